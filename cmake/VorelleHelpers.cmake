@@ -1,13 +1,22 @@
-# vor_module(<name> [LINK libs...])
+# vor_module(<name> [LINK libs...] [EXCLUDE regexes relative to the folder...])
 # Builds one subsystem folder as a static library of position-independent objects from every
-# source below the calling folder. The shared core library bundles these whole.
+# source below it. LINK names external libraries only: the folders reach each other inside the
+# shared core library, which bundles them whole, and headers are included relative to core/.
 function(vor_module name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  add_library(${name} STATIC ${_srcs})
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER _srcs EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/${ex}")
+  endforeach()
+  # An empty folder still gives a library, so dependants link while its sources are written.
+  set(_anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp)
+  if(NOT EXISTS ${_anchor})
+    file(WRITE ${_anchor} "namespace { [[maybe_unused]] int ${name}_anchor = 0; }\n")
+  endif()
+  add_library(${name} STATIC ${_srcs} ${_anchor})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/core)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
