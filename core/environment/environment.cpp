@@ -369,7 +369,7 @@ void Environment::setDisplayColorSpace(const char *icc, int length)
     if (!icc || length <= 0)
         return;
     QColorSpace space = QColorSpace::fromIccProfile(QByteArray(icc, length));
-    qInfo() << "setDisplayColorSpace len: " << length;
+    qInfo().nospace() << "setDisplayColorSpace len: " << length;
     if (!space.isValid()) {
         qInfo() << "displayColorSpace invalid, setting to sRgb";
         space = QColorSpace(QColorSpace::SRgb);
@@ -437,12 +437,11 @@ bool Environment::doOnceaNumerOfMinutes(QString key, int minutes)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QSettings settings;
     bool ok = false;
-    qint64 last = settings.value(key).toLongLong(&ok);
-    if (!ok)
-        last = 0;
-    // 64-bit arithmetic: any int number of minutes fits.
+    const qint64 last = settings.value(key).toLongLong(&ok);
+    // 64-bit arithmetic: any int number of minutes fits. A key never stored counts as due, also
+    // for intervals longer than the time since the epoch.
     const qint64 interval = qint64(minutes) * 60000;
-    if (interval < now - last) {
+    if (!ok || interval < now - last) {
         settings.setValue(key, QString::number(now));
         return true;
     }

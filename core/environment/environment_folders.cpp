@@ -237,9 +237,8 @@ QString Environment::brivexQuentaSharedlocation(bool allUsers)
         return path + name;
     }
     // The user's own folder, also when no computer-wide location exists.
-    QDir dir(dataLocation());
-    dir.cdUp();
-    return dir.absolutePath() + name;
+    const QString data = QDir::cleanPath(QDir(dataLocation()).absolutePath());
+    return data.left(data.lastIndexOf(QLatin1Char('/'))) + name;
 }
 
 QString Environment::presetsLocation()
@@ -417,7 +416,7 @@ QString Environment::getProductInstallPath(QString productId)
         {"Saldine Workflow", "/Vorelle Imaging Labs/Saldine Workflow"},
         {"Truvell Workflow", "/Vorelle Imaging Labs/Truvell Workflow"},
     };
-    qDebug() << "bvxProductId: " << productId;
+    qDebug().nospace() << "bvxProductId: " << productId;
     for (const auto &row : table) {
         if (productId == QLatin1String(row.id))
             return applicationsRoot() + QLatin1String(row.path);
