@@ -78,7 +78,8 @@ QString Environment::logFilePath()
 
 // Each message is one line, built whole and appended with a single write on a descriptor opened
 // for this message only, so lines from several threads never interleave.
-void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext &context,
+                                        const QString &message)
 {
     if (t_inHandler) {
         if (type == QtFatalMsg)
@@ -119,5 +120,6 @@ void Environment::initLogging()
     const QVariant selected = settings->value(QStringLiteral("SelectedLocale"));
     if (selected.isValid())
         qDebug() << "LOCALE from settings" << selected.toString();
-    qDebug() << "Product Patchset" << "unknown";
+    qDebug() << "Product Patchset"
+             << "unknown";
 }

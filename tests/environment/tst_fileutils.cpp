@@ -51,7 +51,8 @@ private slots:
     {
         // Give back write permission so the next case can clear the folders.
         for (const QString &folder : {path("locked"), path("A")})
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void mkdirForFile_data()
@@ -82,7 +83,8 @@ private slots:
         QVERIFY(FileUtils::forceRename(path("from"), path("to")));
         QCOMPARE(read(path("to")), QByteArray("new"));
         QVERIFY(!QFileInfo::exists(path("from")));
-        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"to"});
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"to"});
     }
 
     void forceRenameKeepsTargetOnFailure()
@@ -133,9 +135,15 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("below") << "/a/b" << "/a/b/c/d.cube" << "c/d.cube";
-        QTest::newRow("beside") << "/a/b" << "/a/x" << "../x";
-        QTest::newRow("same") << "/a/b" << "/a/b" << ".";
+        QTest::newRow("below") << "/a/b"
+                               << "/a/b/c/d.cube"
+                               << "c/d.cube";
+        QTest::newRow("beside") << "/a/b"
+                                << "/a/x"
+                                << "../x";
+        QTest::newRow("same") << "/a/b"
+                              << "/a/b"
+                              << ".";
     }
 
     void relativePath()
@@ -211,8 +219,8 @@ private slots:
         QTest::addColumn<bool>("overwrite");
         QTest::addColumn<bool>("stopOnError");
         QTest::addColumn<bool>("expected");
-        QTest::addColumn<QByteArray>("x");   // content of T/A/x afterwards
-        QTest::addColumn<QByteArray>("z");   // content of T/A/z (listed after x) afterwards
+        QTest::addColumn<QByteArray>("x"); // content of T/A/x afterwards
+        QTest::addColumn<QByteArray>("z"); // content of T/A/z (listed after x) afterwards
         QTest::newRow("overwrite") << true << true << true << QByteArray("x") << QByteArray("z");
         QTest::newRow("overwrite, go on") << true << false << true << QByteArray("x") << QByteArray("z");
         // Existing files fail their copy; the others are still copied and the failure reported.
@@ -258,14 +266,22 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("candidate");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("itself") << "a/b" << "a/b" << true;
-        QTest::newRow("child") << "a" << "a/b" << true;
-        QTest::newRow("sibling with a longer name") << "a/b" << "a/bc" << false;
-        QTest::newRow("parent") << "a/b" << "a" << false;
-        QTest::newRow("through a link") << "a/b" << "l/x" << true;
-        QTest::newRow("file") << "a" << "a/f" << false;
-        QTest::newRow("missing") << "a" << "a/none" << false;
-        QTest::newRow("empty") << "" << "a" << false;
+        QTest::newRow("itself") << "a/b"
+                                << "a/b" << true;
+        QTest::newRow("child") << "a"
+                               << "a/b" << true;
+        QTest::newRow("sibling with a longer name") << "a/b"
+                                                    << "a/bc" << false;
+        QTest::newRow("parent") << "a/b"
+                                << "a" << false;
+        QTest::newRow("through a link") << "a/b"
+                                        << "l/x" << true;
+        QTest::newRow("file") << "a"
+                              << "a/f" << false;
+        QTest::newRow("missing") << "a"
+                                 << "a/none" << false;
+        QTest::newRow("empty") << ""
+                               << "a" << false;
     }
 
     void directoryContains()
@@ -276,7 +292,8 @@ private slots:
         QDir().mkpath(path("a/bc"));
         write(path("a/f"), "f");
         QVERIFY(QFile::link(path("a/b"), path("l")));
-        QTEST(FileUtils::directoryContains(folder.isEmpty() ? folder : path(folder), path(candidate)), "expected");
+        QTEST(FileUtils::directoryContains(folder.isEmpty() ? folder : path(folder), path(candidate)),
+              "expected");
     }
 
     void expandHome_data()
@@ -284,10 +301,14 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("~/x") << "~/x" << QDir::homePath() + "/x";
-        QTest::newRow("~x") << "~x" << "~x";
-        QTest::newRow("~") << "~" << "~";
-        QTest::newRow("/x") << "/x" << "/x";
-        QTest::newRow("x/~/y") << "x/~/y" << "x/~/y";
+        QTest::newRow("~x") << "~x"
+                            << "~x";
+        QTest::newRow("~") << "~"
+                           << "~";
+        QTest::newRow("/x") << "/x"
+                            << "/x";
+        QTest::newRow("x/~/y") << "x/~/y"
+                               << "x/~/y";
     }
 
     void expandHome()

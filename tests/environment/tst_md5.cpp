@@ -19,8 +19,8 @@ private slots:
         QTest::newRow("empty") << QByteArray("") << QByteArray("d41d8cd98f00b204e9800998ecf8427e");
         QTest::newRow("a") << QByteArray("a") << QByteArray("0cc175b9c0f1b6a831c399e269772661");
         QTest::newRow("abc") << QByteArray("abc") << QByteArray("900150983cd24fb0d6963f7d28e17f72");
-        QTest::newRow("message digest") << QByteArray("message digest")
-                                        << QByteArray("f96b697d7cb7938d525a2f31aaf161d0");
+        QTest::newRow("message digest")
+            << QByteArray("message digest") << QByteArray("f96b697d7cb7938d525a2f31aaf161d0");
         QTest::newRow("alphabet") << QByteArray("abcdefghijklmnopqrstuvwxyz")
                                   << QByteArray("c3fcd3d76192e4007dfb496cca67e13b");
         QTest::newRow("alphanumeric")
@@ -49,7 +49,8 @@ private slots:
         QByteArray data;
         for (int i = 0; i < 300; ++i)
             data.append(char((i * 131 + 7) & 0xff));
-        for (int length : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 121, 127, 128, 129, 191, 192, 193, 255, 256, 300}) {
+        for (int length :
+             {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 121, 127, 128, 129, 191, 192, 193, 255, 256, 300}) {
             const QByteArray message = data.left(length);
             const QByteArray expected = QCryptographicHash::hash(message, QCryptographicHash::Md5);
             MD5 whole;
