@@ -305,6 +305,17 @@ private slots:
         QCOMPARE(Environment::displayColorSpace(), QColorSpace(QColorSpace::SRgb));
     }
 
+    void openGLTestOffTheGuiThread()
+    {
+        Environment::isOpenGLAvailable(); // any answer, but no crash on the offscreen platform
+        bool fromWorker = true;
+        QThread *worker = QThread::create([&] { fromWorker = Environment::isOpenGLAvailable(); });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QVERIFY(!fromWorker);
+    }
+
     void doOnceaNumerOfMinutes_data()
     {
         QTest::addColumn<int>("minutes");
