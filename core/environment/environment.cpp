@@ -1,4 +1,5 @@
 #include "environment/environment.h"
+#include "environment/environment_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -108,6 +109,16 @@ QString Environment::m_resourcesDir;
 QString Environment::m_workDir;
 
 QString Environment::m_logFileName = QStringLiteral("BrivexQuentaHalvornV3");
+
+std::atomic<bool> environment_private::staticsDestroyed{false};
+
+namespace {
+// Defined after the statics above, so destroyed before them at exit.
+struct StaticsLifetime
+{
+    ~StaticsLifetime() { environment_private::staticsDestroyed = true; }
+} g_staticsLifetime;
+} // namespace
 
 void Environment::resetToDefaults()
 {

@@ -1,5 +1,6 @@
 // The log file and the process-wide message handler.
 #include "environment/environment.h"
+#include "environment/environment_p.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,6 +10,7 @@
 #include <QSettings>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,6 +84,13 @@ void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext
                                         const QString &message)
 {
     if (t_inHandler) {
+        if (type == QtFatalMsg)
+            std::abort();
+        return;
+    }
+    if (environment_private::staticsDestroyed) {
+        // Late messages while the process exits: the log file's name is gone, standard error remains.
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         if (type == QtFatalMsg)
             std::abort();
         return;
