@@ -1,5 +1,7 @@
 #include "vortest.h"
 
+#include "environment/environment.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -59,6 +61,7 @@ void freshFolders()
 
 void resetEnvironment()
 {
+    Environment::resetToDefaults();
 }
 
 } // namespace vortest

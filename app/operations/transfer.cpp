@@ -1,0 +1,72 @@
+#include "transfer.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <atomic>
+
+namespace transfer {
+
+namespace {
+std::atomic<int> g_stallTimeoutMs{60000};
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+} // namespace
+
+int stallTimeoutMs()
+{
+    return g_stallTimeoutMs.load();
+}
+
+void setStallTimeoutMs(int ms)
+{
+    g_stallTimeoutMs.store(ms > 0 ? ms : 60000);
+}
+
+bool schemeAllowed(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
+bool networkAccessible(QNetworkAccessManager &manager, const QUrl &url)
+{
+    if (isLoopbackHost(url.host()))
+        return true;
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return manager.networkAccessible() != QNetworkAccessManager::NotAccessible;
+    QT_WARNING_POP
+}
+
+QNetworkRequest makeRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(stallTimeoutMs());
+    return request;
+}
+
+bool redirectAllowed(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = from.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return to.isValid() && to.scheme().toLower() == scheme &&
+           to.host().compare(from.host(), Qt::CaseInsensitive) == 0 &&
+           to.port(defaultPort) == from.port(defaultPort);
+}
+
+int httpStatus(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace transfer

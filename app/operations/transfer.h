@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// Shared rules of the apps manager's HTTP transfers.
+namespace transfer {
+
+// Time after which a transfer that moves no byte is aborted (milliseconds). Default 60 s.
+int stallTimeoutMs();
+void setStallTimeoutMs(int ms);
+
+// https, or http for a loopback host only.
+bool schemeAllowed(const QUrl &url);
+
+// Loopback hosts always count as reachable; other hosts ask the network manager.
+bool networkAccessible(QNetworkAccessManager &manager, const QUrl &url);
+
+// The request every transfer sends: verified TLS (Qt's default configuration), the stall
+// limit, and redirects left to the caller.
+QNetworkRequest makeRequest(const QUrl &url);
+
+// A redirect is followed only when it keeps the scheme, host and port of the original address.
+bool redirectAllowed(const QUrl &from, const QUrl &to);
+
+// The HTTP status of a finished reply, 0 when none was received.
+int httpStatus(const QNetworkReply *reply);
+
+} // namespace transfer
+

@@ -1,0 +1,3 @@
+#include "vorlog.h"
+
+Q_LOGGING_CATEGORY(ViduVezuderLibrary, "viduvezuder.lib", QtDebugMsg)
