@@ -55,7 +55,8 @@ void Environment::setSDEngineHolder(SDEngineHolder *holder)
 {
     // Replacing the holder waits until no scene engine of the old one runs.
     if (SDEngineReadLocker::heldByCurrentThread()) {
-        qCWarning(CoreLibrary) << "Scene model holder change refused while this thread runs the scene engines";
+        qCWarning(CoreLibrary)
+            << "Scene model holder change refused while this thread runs the scene engines";
         return;
     }
     QWriteLocker lock(&m_sdEngineReloadLock);
@@ -87,22 +88,70 @@ IBVXAIEngine *Environment::aiEngineSecondary()
     return holder ? holder->secondaryEngine() : nullptr;
 }
 
-void Environment::setAiEngine(IBVXAIEngine *engine) { m_aiEngine = engine; }
-void Environment::setAiEngineSkintone(IBVXAIEngine *engine) { m_aiEngineSkintone = engine; }
-void Environment::setAiEngineDynamic(IBVXAIEngine *engine) { m_aiEngineDynamic = engine; }
-IBVXAIEngine *Environment::aiEngineDynamic() { return m_aiEngineDynamic; }
-void Environment::setAiEngineFDfront(IBVXAIEngine *engine) { m_aiEngineFDfront = engine; }
-IBVXAIEngine *Environment::aiEngineFDfront() { return m_aiEngineFDfront; }
-void Environment::setAiEngineFDback(IBVXAIEngine *engine) { m_aiEngineFDback = engine; }
-IBVXAIEngine *Environment::aiEngineFDback() { return m_aiEngineFDback; }
-void Environment::setAiEngineFacemesh(IBVXAIEngine *engine) { m_aiEngineFacemesh = engine; }
-IBVXAIEngine *Environment::aiEngineFacemesh() { return m_aiEngineFacemesh; }
-void Environment::setAiEngineAicolor(IBVXAIEngine *engine) { m_aiEngineAicolor = engine; }
-IBVXAIEngine *Environment::aiEngineAicolor() { return m_aiEngineAicolor; }
-void Environment::setAiEngineFaceshape(IBVXAIEngine *engine) { m_aiEngineFaceshape = engine; }
-IBVXAIEngine *Environment::aiEngineFaceshape() { return m_aiEngineFaceshape; }
-void Environment::setProcessingDelegate(IBVXProcessingDelegate *delegate) { m_processingDelegate = delegate; }
-IBVXProcessingDelegate *Environment::processingDelegate() { return m_processingDelegate; }
+void Environment::setAiEngine(IBVXAIEngine *engine)
+{
+    m_aiEngine = engine;
+}
+void Environment::setAiEngineSkintone(IBVXAIEngine *engine)
+{
+    m_aiEngineSkintone = engine;
+}
+void Environment::setAiEngineDynamic(IBVXAIEngine *engine)
+{
+    m_aiEngineDynamic = engine;
+}
+IBVXAIEngine *Environment::aiEngineDynamic()
+{
+    return m_aiEngineDynamic;
+}
+void Environment::setAiEngineFDfront(IBVXAIEngine *engine)
+{
+    m_aiEngineFDfront = engine;
+}
+IBVXAIEngine *Environment::aiEngineFDfront()
+{
+    return m_aiEngineFDfront;
+}
+void Environment::setAiEngineFDback(IBVXAIEngine *engine)
+{
+    m_aiEngineFDback = engine;
+}
+IBVXAIEngine *Environment::aiEngineFDback()
+{
+    return m_aiEngineFDback;
+}
+void Environment::setAiEngineFacemesh(IBVXAIEngine *engine)
+{
+    m_aiEngineFacemesh = engine;
+}
+IBVXAIEngine *Environment::aiEngineFacemesh()
+{
+    return m_aiEngineFacemesh;
+}
+void Environment::setAiEngineAicolor(IBVXAIEngine *engine)
+{
+    m_aiEngineAicolor = engine;
+}
+IBVXAIEngine *Environment::aiEngineAicolor()
+{
+    return m_aiEngineAicolor;
+}
+void Environment::setAiEngineFaceshape(IBVXAIEngine *engine)
+{
+    m_aiEngineFaceshape = engine;
+}
+IBVXAIEngine *Environment::aiEngineFaceshape()
+{
+    return m_aiEngineFaceshape;
+}
+void Environment::setProcessingDelegate(IBVXProcessingDelegate *delegate)
+{
+    m_processingDelegate = delegate;
+}
+IBVXProcessingDelegate *Environment::processingDelegate()
+{
+    return m_processingDelegate;
+}
 
 bool Environment::hasModelForSDuid(int uid)
 {
@@ -132,8 +181,14 @@ void Environment::setLoadedSDPath(QString path)
     m_sdModelPath = path;
 }
 
-bool Environment::needSkintoneDetection() { return m_needSkintoneDetection; }
-void Environment::setNeedSkintoneDetection(bool on) { m_needSkintoneDetection = on; }
+bool Environment::needSkintoneDetection()
+{
+    return m_needSkintoneDetection;
+}
+void Environment::setNeedSkintoneDetection(bool on)
+{
+    m_needSkintoneDetection = on;
+}
 
 int Environment::needsSecondarySEngineGuid(int uid)
 {

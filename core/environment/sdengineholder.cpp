@@ -150,7 +150,8 @@ QString SDEngineHolder::modelFileFor(const QString &role, int uid) const
 {
     const QString name = QStringLiteral("%1_%2.pnn").arg(role).arg(uid);
     QString path;
-    for (const QString &folder : {Environment::presetsLocation(), Environment::resourcesDirectory(), m_modelDir}) {
+    for (const QString &folder :
+         {Environment::presetsLocation(), Environment::resourcesDirectory(), m_modelDir}) {
         const QString dir = usableFolder(folder);
         if (dir.isEmpty())
             continue;
@@ -164,7 +165,8 @@ QString SDEngineHolder::modelFileFor(const QString &role, int uid) const
 QStringList SDEngineHolder::searchFolders() const
 {
     QStringList folders;
-    for (const QString &folder : {Environment::presetsLocation(), Environment::resourcesDirectory(), m_modelDir}) {
+    for (const QString &folder :
+         {Environment::presetsLocation(), Environment::resourcesDirectory(), m_modelDir}) {
         const QString dir = usableFolder(folder);
         if (!dir.isEmpty())
             folders << dir;

@@ -35,33 +35,62 @@ private slots:
         QTest::addColumn<int>("offset");
         using F = std::function<void(void *)>;
         const int param = sizeof(BVXPARAM);
-        QTest::newRow("BVXPARAM strength") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iStrength = 1; }) << 28;
-        QTest::newRow("BVXPARAM contrast") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iContrast = 1; }) << 40;
-        QTest::newRow("BVXPARAM auto strength") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iAutoStrength = 1; }) << 68;
-        QTest::newRow("BVXPARAM dynamic range") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iDynamicRange = 1; }) << 100;
-        QTest::newRow("BVXPARAM skin-tone exposure") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iSkintoneStrengthExposure = 1; }) << 136;
-        QTest::newRow("BVXPARAM selective colour") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->selectiveColor[0] = 1; }) << 160;
-        QTest::newRow("BVXPARAM selective colour 2 end") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->selectiveColor2[223] = 1; }) << 611;
-        QTest::newRow("BVXPARAM noise removal") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iNoiseRemovalOn = 1; }) << 744;
-        QTest::newRow("BVXPARAM second pass density") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->dp2_iDensity = 1; }) << 764;
-        QTest::newRow("BVXPARAM second pass enable") << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->dp2_bEnable = 1; }) << 800;
+        QTest::newRow("BVXPARAM strength")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iStrength = 1; }) << 28;
+        QTest::newRow("BVXPARAM contrast")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iContrast = 1; }) << 40;
+        QTest::newRow("BVXPARAM auto strength")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iAutoStrength = 1; }) << 68;
+        QTest::newRow("BVXPARAM dynamic range")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iDynamicRange = 1; }) << 100;
+        QTest::newRow("BVXPARAM skin-tone exposure")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iSkintoneStrengthExposure = 1; })
+            << 136;
+        QTest::newRow("BVXPARAM selective colour")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->selectiveColor[0] = 1; }) << 160;
+        QTest::newRow("BVXPARAM selective colour 2 end")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->selectiveColor2[223] = 1; })
+            << 611;
+        QTest::newRow("BVXPARAM noise removal")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->iNoiseRemovalOn = 1; }) << 744;
+        QTest::newRow("BVXPARAM second pass density")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->dp2_iDensity = 1; }) << 764;
+        QTest::newRow("BVXPARAM second pass enable")
+            << param << 804 << F([](void *p) { static_cast<BVXPARAM *>(p)->dp2_bEnable = 1; }) << 800;
         const int re = sizeof(_RE_IMAGE);
-        QTest::newRow("_RE_IMAGE format") << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->format = 1; }) << 12;
-        QTest::newRow("_RE_IMAGE stride") << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->stride = 1; }) << 16;
-        QTest::newRow("_RE_IMAGE pixels") << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->data = p; }) << 24;
-        QTest::newRow("_RE_IMAGE second width") << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->width2 = 1; }) << 72;
-        QTest::newRow("_RE_IMAGE second height") << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->height2 = 1; }) << 76;
-        QTest::newRow("_RE_EXTRA_INFO full image") << int(sizeof(_RE_EXTRA_INFO)) << 16 << F([](void *p) { static_cast<_RE_EXTRA_INFO *>(p)->fullImage = static_cast<_RE_IMAGE *>(p); }) << 8;
+        QTest::newRow("_RE_IMAGE format")
+            << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->format = 1; }) << 12;
+        QTest::newRow("_RE_IMAGE stride")
+            << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->stride = 1; }) << 16;
+        QTest::newRow("_RE_IMAGE pixels")
+            << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->data = p; }) << 24;
+        QTest::newRow("_RE_IMAGE second width")
+            << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->width2 = 1; }) << 72;
+        QTest::newRow("_RE_IMAGE second height")
+            << re << 96 << F([](void *p) { static_cast<_RE_IMAGE *>(p)->height2 = 1; }) << 76;
+        QTest::newRow("_RE_EXTRA_INFO full image") << int(sizeof(_RE_EXTRA_INFO)) << 16 << F([](void *p) {
+            static_cast<_RE_EXTRA_INFO *>(p)->fullImage = static_cast<_RE_IMAGE *>(p);
+        }) << 8;
         const int bg = sizeof(BVX_BGMASK_REQUEST);
-        QTest::newRow("mask request parameter 1") << bg << 68 << F([](void *p) { static_cast<BVX_BGMASK_REQUEST *>(p)->iMaskParam1 = 1; }) << 16;
-        QTest::newRow("mask request flag at 32") << bg << 68 << F([](void *p) { static_cast<BVX_BGMASK_REQUEST *>(p)->bFlagB = 1; }) << 32;
-        QTest::newRow("mask request parameter 2") << bg << 68 << F([](void *p) { static_cast<BVX_BGMASK_REQUEST *>(p)->iMaskParam2 = 1; }) << 36;
-        QTest::newRow("mask request mode") << bg << 68 << F([](void *p) { static_cast<BVX_BGMASK_REQUEST *>(p)->iMode = 1; }) << 40;
+        QTest::newRow("mask request parameter 1")
+            << bg << 68 << F([](void *p) { static_cast<BVX_BGMASK_REQUEST *>(p)->iMaskParam1 = 1; }) << 16;
+        QTest::newRow("mask request flag at 32")
+            << bg << 68 << F([](void *p) { static_cast<BVX_BGMASK_REQUEST *>(p)->bFlagB = 1; }) << 32;
+        QTest::newRow("mask request parameter 2")
+            << bg << 68 << F([](void *p) { static_cast<BVX_BGMASK_REQUEST *>(p)->iMaskParam2 = 1; }) << 36;
+        QTest::newRow("mask request mode")
+            << bg << 68 << F([](void *p) { static_cast<BVX_BGMASK_REQUEST *>(p)->iMode = 1; }) << 40;
         const int image = sizeof(BVXIMAGE);
-        QTest::newRow("BVXIMAGE format") << image << 24 << F([](void *p) { static_cast<BVXIMAGE *>(p)->format = 1; }) << 12;
-        QTest::newRow("BVXIMAGE data") << image << 24 << F([](void *p) { static_cast<BVXIMAGE *>(p)->data = p; }) << 16;
-        QTest::newRow("BVXAIModelInfo uid") << int(sizeof(BVXAIModelInfo)) << 24 << F([](void *p) { static_cast<BVXAIModelInfo *>(p)->uid = 1; }) << 20;
-        QTest::newRow("BVXAIResult valid") << int(sizeof(BVXAIResult)) << 24 << F([](void *p) { static_cast<BVXAIResult *>(p)->valid = 1; }) << 16;
+        QTest::newRow("BVXIMAGE format")
+            << image << 24 << F([](void *p) { static_cast<BVXIMAGE *>(p)->format = 1; }) << 12;
+        QTest::newRow("BVXIMAGE data")
+            << image << 24 << F([](void *p) { static_cast<BVXIMAGE *>(p)->data = p; }) << 16;
+        QTest::newRow("BVXAIModelInfo uid")
+            << int(sizeof(BVXAIModelInfo)) << 24
+            << F([](void *p) { static_cast<BVXAIModelInfo *>(p)->uid = 1; }) << 20;
+        QTest::newRow("BVXAIResult valid")
+            << int(sizeof(BVXAIResult)) << 24 << F([](void *p) { static_cast<BVXAIResult *>(p)->valid = 1; })
+            << 16;
     }
 
     void fieldOffsets()

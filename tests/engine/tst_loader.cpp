@@ -23,10 +23,7 @@ private:
     }
 
 private slots:
-    void cleanup()
-    {
-        EngineLoader::setCpuFlagsForTesting(-1);
-    }
+    void cleanup() { EngineLoader::setCpuFlagsForTesting(-1); }
 
     void libraryNames()
     {
@@ -36,7 +33,8 @@ private slots:
         QCOMPARE(EngineLoader::engineLibraryName(), QStringLiteral("libBrivexQuentaPro_x64_AVX.so"));
         QCOMPARE(EngineLoader::redEyeLibraryName(), QStringLiteral("libRedEye.so"));
         QCOMPARE(EngineLoader::aiEngineLibraryName(), QStringLiteral("libBVXAIEngine.so"));
-        QCOMPARE(EngineLoader::libraryPath(QStringLiteral("relative/bin"), QStringLiteral("libRedEye.so")), QString());
+        QCOMPARE(EngineLoader::libraryPath(QStringLiteral("relative/bin"), QStringLiteral("libRedEye.so")),
+                 QString());
     }
 
     void loading_data()
@@ -45,22 +43,24 @@ private slots:
         QTest::addColumn<int>("cpuFlags");
         QTest::addColumn<bool>("engineOpens");
         QTest::addColumn<bool>("redEyeOpens");
-        QTest::addColumn<QString>("errorPart"); // in the engine error, or the red-eye error when the engine opens
+        QTest::addColumn<QString>(
+            "errorPart"); // in the engine error, or the red-eye error when the engine opens
         QTest::addColumn<int>("engineEntries");
         const QString plain = QStringLiteral("libBrivexQuentaPro_x64.so");
         const QString avx = QStringLiteral("libBrivexQuentaPro_x64_AVX.so");
         const QString redEye = QStringLiteral("libRedEye.so");
-        QTest::newRow("both libraries") << QStringLiteral("both:") + plain + "," + redEye << 0 << true << true
-                                        << QString() << 24;
-        QTest::newRow("AVX name chosen") << QStringLiteral("avx:") + avx + "," + redEye << 0x201 << true << true
-                                         << QString() << 24;
-        QTest::newRow("AVX library missing") << QStringLiteral("noavx:") + plain + "," + redEye << 0x201 << false
-                                             << true << avx << 0;
-        QTest::newRow("red-eye missing") << QStringLiteral("noredeye:") + plain << 0 << true << false << redEye
-                                         << 24;
-        QTest::newRow("engine missing") << QStringLiteral("noengine:") + redEye << 0 << false << true << plain << 0;
-        QTest::newRow("entry missing") << QStringLiteral("missing-entry") << 0 << true << false
-                                       << QStringLiteral("BVX_Sharpen") << 23;
+        QTest::newRow("both libraries")
+            << QStringLiteral("both:") + plain + "," + redEye << 0 << true << true << QString() << 24;
+        QTest::newRow("AVX name chosen")
+            << QStringLiteral("avx:") + avx + "," + redEye << 0x201 << true << true << QString() << 24;
+        QTest::newRow("AVX library missing")
+            << QStringLiteral("noavx:") + plain + "," + redEye << 0x201 << false << true << avx << 0;
+        QTest::newRow("red-eye missing")
+            << QStringLiteral("noredeye:") + plain << 0 << true << false << redEye << 24;
+        QTest::newRow("engine missing")
+            << QStringLiteral("noengine:") + redEye << 0 << false << true << plain << 0;
+        QTest::newRow("entry missing")
+            << QStringLiteral("missing-entry") << 0 << true << false << QStringLiteral("BVX_Sharpen") << 23;
         QTest::newRow("relative bin folder") << QStringLiteral("relative") << 0 << false << false
                                              << QStringLiteral("not an absolute path") << 0;
     }
@@ -106,8 +106,8 @@ private slots:
         if (engineEntries == 23)
             QVERIFY(!entries.BVX_Sharpen && entries.BVX_Apply);
         if (redEyeOpens) {
-            QVERIFY(redEyeEntries.ReDetectAutoEx && redEyeEntries.ReCorrectAuto && redEyeEntries.ReCorrectRegions &&
-                    redEyeEntries.ReListEmpty);
+            QVERIFY(redEyeEntries.ReDetectAutoEx && redEyeEntries.ReCorrectAuto &&
+                    redEyeEntries.ReCorrectRegions && redEyeEntries.ReListEmpty);
         } else {
             QVERIFY(!redEyeEntries.ReDetectAutoEx && !redEyeEntries.ReListEmpty);
         }
@@ -127,7 +127,8 @@ private slots:
         standins::open(engine, EngineLoader::engineLibraryName());
         standins::open(redEye, EngineLoader::redEyeLibraryName());
         standins::open(ai, EngineLoader::aiEngineLibraryName());
-        QVERIFY(engine.resolve("BVX_Calc") && !engine.resolve("ReDetectAutoEx") && !engine.resolve("createBVXAIEngine"));
+        QVERIFY(engine.resolve("BVX_Calc") && !engine.resolve("ReDetectAutoEx") &&
+                !engine.resolve("createBVXAIEngine"));
         QVERIFY(!engine.resolve("analyse")); // internal helpers are hidden
         QVERIFY(redEye.resolve("ReListEmpty") && !redEye.resolve("BVX_Calc"));
         QVERIFY(ai.resolve("createBVXAIEngine") && !ai.resolve("BVX_Apply"));

@@ -34,7 +34,9 @@ class TestSDEngineHolder : public QObject
         if (p[2] == QLatin1String("bad"))
             f.write("not a model\n");
         else
-            f.write(QStringLiteral("PNN 1\nkind %1\nuid %2\ninput 64\nresult 3 1 0 0\n").arg(p[2], p[3]).toUtf8());
+            f.write(QStringLiteral("PNN 1\nkind %1\nuid %2\ninput 64\nresult 3 1 0 0\n")
+                        .arg(p[2], p[3])
+                        .toUtf8());
         return path;
     }
 
@@ -58,7 +60,8 @@ private slots:
     {
         vortest::resetEnvironment();
         vortest::freshFolders();
-        Environment::initApp(QStringLiteral("Vorelle Test"), QStringLiteral("HolderTest"), QStringLiteral("1.0"));
+        Environment::initApp(QStringLiteral("Vorelle Test"), QStringLiteral("HolderTest"),
+                             QStringLiteral("1.0"));
         QSettings().clear();
         m_presets = Environment::presetsLocation();
         m_resources = vortest::homeDir() + QStringLiteral("/resources");
@@ -70,10 +73,7 @@ private slots:
         QCOMPARE(ai.liveEngines(), 0);
     }
 
-    void cleanup()
-    {
-        QCOMPARE(ai.liveEngines(), 0);
-    }
+    void cleanup() { QCOMPARE(ai.liveEngines(), 0); }
 
     void modelChoice_data()
     {
@@ -86,36 +86,35 @@ private slots:
         QTest::addColumn<bool>("secondary");
         const QString def = QStringLiteral("pro_and_universal_20211221.pnn");
         QTest::newRow("no files") << QStringList() << -1 << 20211221 << QString() << false << false << false;
-        QTest::newRow("default model in resources")
-            << QStringList{"R:" + def + ":4:20211221"} << -1 << 20211221 << "R:" + def << true << false << false;
+        QTest::newRow("default model in resources") << QStringList{"R:" + def + ":4:20211221"} << -1
+                                                    << 20211221 << "R:" + def << true << false << false;
         QTest::newRow("wanted uid present")
             << QStringList{"P:alpha.pnn:4:3000100", "R:" + def + ":4:20211221"} << 3000100 << 3000100
             << "P:alpha.pnn" << true << false << false;
         QTest::newRow("wanted uid missing: default from its fixed place")
-            << QStringList{"P:alpha.pnn:4:3000100", "R:" + def + ":4:20211221"} << 3000999 << 20211221 << QString()
-            << true << false << false;
+            << QStringList{"P:alpha.pnn:4:3000100", "R:" + def + ":4:20211221"} << 3000999 << 20211221
+            << QString() << true << false << false;
         QTest::newRow("two files of one uid: the later folder wins")
-            << QStringList{"P:a.pnn:4:3000100", "R:b.pnn:4:3000100"} << 3000100 << 3000100 << "R:b.pnn" << true
-            << false << false;
+            << QStringList{"P:a.pnn:4:3000100", "R:b.pnn:4:3000100"} << 3000100 << 3000100 << "R:b.pnn"
+            << true << false << false;
         QTest::newRow("model folder searched last")
-            << QStringList{"P:a.pnn:4:3000100", "R:b.pnn:4:3000100", "M:c.pnn:4:3000100"} << 3000100 << 3000100
-            << "M:c.pnn" << true << false << false;
-        QTest::newRow("only scene classifiers count")
-            << QStringList{"P:dynamic.pnn:1:3000100"} << 3000100 << 20211221 << QString() << false << false << false;
-        QTest::newRow("unreadable model skipped")
-            << QStringList{"P:bad.pnn:bad", "R:" + def + ":4:20211221"} << -1 << 20211221 << "R:" + def << true
-            << false << false;
-        QTest::newRow("extension in upper case")
-            << QStringList{"P:alpha.PNN:4:3000100"} << 3000100 << 3000100 << "P:alpha.PNN" << true << false << false;
+            << QStringList{"P:a.pnn:4:3000100", "R:b.pnn:4:3000100", "M:c.pnn:4:3000100"} << 3000100
+            << 3000100 << "M:c.pnn" << true << false << false;
+        QTest::newRow("only scene classifiers count") << QStringList{"P:dynamic.pnn:1:3000100"} << 3000100
+                                                      << 20211221 << QString() << false << false << false;
+        QTest::newRow("unreadable model skipped") << QStringList{"P:bad.pnn:bad", "R:" + def + ":4:20211221"}
+                                                  << -1 << 20211221 << "R:" + def << true << false << false;
+        QTest::newRow("extension in upper case") << QStringList{"P:alpha.PNN:4:3000100"} << 3000100 << 3000100
+                                                 << "P:alpha.PNN" << true << false << false;
         QTest::newRow("secondary model of 3000530")
-            << QStringList{"P:m.pnn:4:3000530", "R:sd_3000520.pnn:4:3000520"} << 3000530 << 3000530 << "P:m.pnn"
-            << true << false << true;
+            << QStringList{"P:m.pnn:4:3000530", "R:sd_3000520.pnn:4:3000520"} << 3000530 << 3000530
+            << "P:m.pnn" << true << false << true;
         QTest::newRow("skin-tone model of 3000540 is the default one")
             << QStringList{"P:m.pnn:4:3000540", "M:skintone_20211221.pnn:6:0", "M:skintone_3000540.pnn:6:0"}
             << 3000540 << 3000540 << "P:m.pnn" << true << true << false;
         QTest::newRow("skin-tone model of its own uid")
-            << QStringList{"P:m.pnn:4:3000100", "R:skintone_3000100.pnn:6:0"} << 3000100 << 3000100 << "P:m.pnn"
-            << true << true << false;
+            << QStringList{"P:m.pnn:4:3000100", "R:skintone_3000100.pnn:6:0"} << 3000100 << 3000100
+            << "P:m.pnn" << true << true << false;
     }
 
     void modelChoice()
@@ -248,12 +247,13 @@ private slots:
         QVERIFY(!Environment::aiEngineSecondary());
         using Set = void (*)(IBVXAIEngine *);
         using Get = IBVXAIEngine *(*)();
-        const QList<QPair<Set, Get>> slotTable = {{Environment::setAiEngineDynamic, Environment::aiEngineDynamic},
-                                              {Environment::setAiEngineFDfront, Environment::aiEngineFDfront},
-                                              {Environment::setAiEngineFDback, Environment::aiEngineFDback},
-                                              {Environment::setAiEngineFacemesh, Environment::aiEngineFacemesh},
-                                              {Environment::setAiEngineAicolor, Environment::aiEngineAicolor},
-                                              {Environment::setAiEngineFaceshape, Environment::aiEngineFaceshape}};
+        const QList<QPair<Set, Get>> slotTable = {
+            {Environment::setAiEngineDynamic, Environment::aiEngineDynamic},
+            {Environment::setAiEngineFDfront, Environment::aiEngineFDfront},
+            {Environment::setAiEngineFDback, Environment::aiEngineFDback},
+            {Environment::setAiEngineFacemesh, Environment::aiEngineFacemesh},
+            {Environment::setAiEngineAicolor, Environment::aiEngineAicolor},
+            {Environment::setAiEngineFaceshape, Environment::aiEngineFaceshape}};
         for (const auto &slotPair : slotTable) {
             QVERIFY(!slotPair.second());
             slotPair.first(a);
@@ -304,8 +304,8 @@ private slots:
                     if (!engine)
                         continue;
                     const BVXAIModelInfo info = engine->info(0);
-                    const BVXAIResult r = engine->run(pixels.constData(), 64, 64, 192, 0, 0, 0, nullptr, nullptr,
-                                                      nullptr);
+                    const BVXAIResult r =
+                        engine->run(pixels.constData(), 64, 64, 192, 0, 0, 0, nullptr, nullptr, nullptr);
                     if (IBVXAIEngine *second = Environment::aiEngineSecondary())
                         second->run(pixels.constData(), 64, 64, 192, 0, 0, 0, nullptr, nullptr, nullptr);
                     if (IBVXAIEngine *skin = Environment::aiEngineSkintone())
@@ -348,7 +348,8 @@ private slots:
             calls << QStringLiteral("remover %1").arg(on);
             second.reset(); // removes a later observer while notifying
         });
-        second = std::make_unique<ClipartDetectionObserver>([&](bool on) { calls << QStringLiteral("second %1").arg(on); });
+        second = std::make_unique<ClipartDetectionObserver>(
+            [&](bool on) { calls << QStringLiteral("second %1").arg(on); });
         std::unique_ptr<ClipartDetectionObserver> added;
         ClipartDetectionObserver adder([&](bool on) {
             calls << QStringLiteral("adder %1").arg(on);

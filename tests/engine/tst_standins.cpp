@@ -18,7 +18,7 @@ struct Format
     int sampleBytes, samples, r, g, b, a;
 };
 const Format kFormats[8] = {
-    {1, 3, 2, 1, 0, -1}, {1, 3, 0, 1, 2, -1}, {1, 4, 0, 1, 2, 3}, {2, 3, 2, 1, 0, -1},
+    {1, 3, 2, 1, 0, -1}, {1, 3, 0, 1, 2, -1}, {1, 4, 0, 1, 2, 3},  {2, 3, 2, 1, 0, -1},
     {2, 4, 2, 1, 0, 3},  {1, 4, 2, 1, 0, 3},  {2, 3, 0, 1, 2, -1}, {2, 4, 0, 1, 2, 3},
 };
 
@@ -215,8 +215,9 @@ private slots:
         double c1 = 0, c2 = 0, c3 = 0;
         QCOMPARE(e.BVX_RGBFromBGProfile(bgp, &c1, &c2, &c3), 0);
         QVERIFY(qAbs(c1 - 200) < 1 && qAbs(c3 - 200) < 1);
-        QCOMPARE(e.BVX_BGSyncApply(&gi, mask.data(), m_engine, nullptr, 0, 0, 100, 100, 255, 255, 255, c1, c2, c3),
-                 0);
+        QCOMPARE(
+            e.BVX_BGSyncApply(&gi, mask.data(), m_engine, nullptr, 0, 0, 100, 100, 255, 255, 255, c1, c2, c3),
+            0);
         e.BVX_ReleaseBGProfile(bgp);
         QVERIFY(bg.paddingAndAlphaIntact());
         QCOMPARE(bg.get(0, 0, f.r), 255);
@@ -517,7 +518,8 @@ private slots:
         _RE_IMAGE fullRecord = record(full, 0, 0), previewRecord = record(preview, 40, 40);
         _RE_EXTRA_INFO extra{int(sizeof(_RE_EXTRA_INFO)), 0, &fullRecord};
         tagRE_LIST list{};
-        QCOMPARE(re.ReDetectAutoEx(&previewRecord, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &list), 0);
+        QCOMPARE(re.ReDetectAutoEx(&previewRecord, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &list),
+                 0);
         QCOMPARE(list.refWidth, 40);
         QCOMPARE(re.ReCorrectRegions(&fullRecord, &list, nullptr, nullptr, 0), 0);
         for (int y = 0; y < 40; ++y)
@@ -527,7 +529,8 @@ private slots:
 
         // Scripted failures.
         rt.setFault(RETEST_FAULT_DETECT_RESULT, 5);
-        QCOMPARE(re.ReDetectAutoEx(&previewRecord, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &list), 5);
+        QCOMPARE(re.ReDetectAutoEx(&previewRecord, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &list),
+                 5);
         QCOMPARE(list.count, 0);
         QCOMPARE(rt.callCount("ReDetectAutoEx"), 2);
     }
