@@ -1,6 +1,7 @@
 #include "transfer.h"
 
-#include <QHostAddress>
+#include "environment/environment.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -13,10 +14,7 @@ std::atomic<int> g_stallTimeoutMs{60000};
 
 bool isLoopbackHost(const QString &host)
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return Environment::isLoopbackHost(host);
 }
 } // namespace
 

@@ -196,7 +196,8 @@ public:
     static void setLogFileName(QString name);
     static QString logFileName();
     static QString logFilePath();
-    static void redirectMessageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    static void redirectMessageOutput(QtMsgType type, const QMessageLogContext &context,
+                                      const QString &message);
     static void initLogging();
 
     // --- Locale and translations ---

@@ -192,9 +192,11 @@ private slots:
                                                                 dir.filePath(QStringLiteral("slow.bin")));
         auto second = QSharedPointer<RecordingOperation>::create(QStringLiteral("second"), &log, &lock);
         auto third = QSharedPointer<RecordingOperation>::create(QStringLiteral("silent"), &log, &lock);
-        QSignalSpy waiting(first.data(), &RecordingOperation::waiting);
+        std::atomic<bool> waiting{false};
+        connect(first.data(), &RecordingOperation::waiting, first.data(), [&waiting]() { waiting = true; },
+                Qt::DirectConnection);
         emit starter.operationStart(first);
-        QTRY_VERIFY_WITH_TIMEOUT(waiting.count() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
         emit starter.operationStart(second);
         emit starter.operationStart(third);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 3, 10000);
@@ -250,7 +252,9 @@ private slots:
         QMutex lock;
         auto op = QSharedPointer<RecordingOperation>::create(QStringLiteral("install"), &log, &lock,
                                                              server.url(QStringLiteral("/stall")), target);
-        QSignalSpy waiting(op.data(), &RecordingOperation::waiting);
+        std::atomic<bool> waiting{false};
+        connect(op.data(), &RecordingOperation::waiting, op.data(), [&waiting]() { waiting = true; },
+                Qt::DirectConnection);
         {
             ControllerFactory<OperationController> factory;
             ControllerThread thread(&factory);
@@ -258,7 +262,7 @@ private slots:
             connect(&starter, &Starter::operationStart,
                     qobject_cast<OperationController *>(thread.controller().data()), &OperationController::doPerform);
             emit starter.operationStart(op);
-            QTRY_VERIFY_WITH_TIMEOUT(waiting.count() > 0, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
             QTest::qWait(100);
         }
         QMutexLocker locker(&lock);
