@@ -13,19 +13,23 @@ namespace CommandChannel {
 // Answers of the first instance and exit codes of a later start.
 enum Code
 {
-    Done = 0,              // command carried out (reply "0")
+    Done = 0,                // command carried out (reply "0")
     ProductNotInCatalog = 1, // install of a product the catalog doesn't list
-    NotServed = 2,         // the first instance runs hidden and takes no commands
-    NotSent = 3,           // later start: the first instance could not be reached
+    NotServed = 2,           // the first instance runs hidden and takes no commands
+    NotSent = 3,             // later start: the first instance could not be reached
     ClosedWithoutReply = 4,  // later start: the connection closed before any reply
-    NoReplyInTime = 5,     // later start: no reply within the time limit
-    BadReply = 6,          // later start: the reply is not a number
+    NoReplyInTime = 5,       // later start: no reply within the time limit
+    BadReply = 6,            // later start: the reply is not a number
 };
 
 constexpr int NoCommand = -1;      // later start without a command, or the lock can't be taken
 constexpr int SendTimeoutMs = 100; // connect and write of a later start's message
 constexpr int ReplyWriteTimeoutMs = 30000;
 constexpr int ReplyTimeoutMs = 30000; // a later start gives up waiting for the reply after this
+constexpr int LockWaitMs = 180000;    // a start gives up waiting for the start-up lock after this
+// Time limit of the catalog synchronisation that a first instance makes while it holds the
+// start-up lock (the check-update command), well below LockWaitMs.
+constexpr int StartupCatalogTimeoutMs = 60000;
 
 // The command word, plus "::" and the product id when the id is not empty, as UTF-8.
 QByteArray commandMessage(const QString &command, const QString &productId);

@@ -3,8 +3,8 @@
 
 #include "main/amccommand.h"
 #include "main/commandchannel.h"
-#include "operations/vorlog.h"
 #include "mainwindow/mainwindow.h"
+#include "operations/vorlog.h"
 #include "resources/resources.h"
 #include "singleapplication/singleapplication.h"
 
@@ -78,7 +78,11 @@ void loadFonts(QApplication &app)
 int main(int argc, char **argv)
 {
     QLockFile lockFile(lockFilePath());
-    if (!lockFile.lock())
+    // The lock is held across the first instance's whole start-up; it counts as stale only when
+    // its holder no longer runs, and a start gives up after a time limit instead of waiting
+    // without end for a first instance that hangs.
+    lockFile.setStaleLockTime(0);
+    if (!lockFile.tryLock(CommandChannel::LockWaitMs))
         return CommandChannel::NoCommand;
 
     qInitResources_translations();
@@ -111,14 +115,16 @@ int main(int argc, char **argv)
     Environment::ensurePathsExist();
 
     QCommandLineParser parser;
-    parser.addOption(QCommandLineOption(
-        QStringList{QStringLiteral("c")},
-        QStringLiteral("Command: checkupdate, uploadevents, show, install or quit."), QStringLiteral("command")));
+    parser.addOption(
+        QCommandLineOption(QStringList{QStringLiteral("c")},
+                           QStringLiteral("Command: checkupdate, uploadevents, show, install or quit."),
+                           QStringLiteral("command")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("p")}, QStringLiteral("Product ID"),
                                         QStringLiteral("none")));
     parser.process(app);
     const QString command = parser.isSet(QStringLiteral("c")) ? parser.value(QStringLiteral("c")) : QString();
-    const QString productId = parser.isSet(QStringLiteral("p")) ? parser.value(QStringLiteral("p")) : QString();
+    const QString productId =
+        parser.isSet(QStringLiteral("p")) ? parser.value(QStringLiteral("p")) : QString();
 
     if (app.isSecondary()) {
         lockFile.unlock();
@@ -150,11 +156,13 @@ int main(int argc, char **argv)
     }
 
     if (transient) {
-        QObject::connect(&app, &SingleApplication::receivedMessage, &app, &CommandChannel::transientMessageHandler);
+        QObject::connect(&app, &SingleApplication::receivedMessage, &app,
+                         &CommandChannel::transientMessageHandler);
         lockFile.unlock();
     } else {
         CommandChannel::setCommandWindow(&window);
-        QObject::connect(&app, &SingleApplication::receivedMessage, &app, &CommandChannel::primaryMessageHandler);
+        QObject::connect(&app, &SingleApplication::receivedMessage, &app,
+                         &CommandChannel::primaryMessageHandler);
         lockFile.unlock();
         window.show();
     }

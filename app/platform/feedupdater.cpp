@@ -26,15 +26,14 @@ QString applicationTitle()
 
 bool isWebLink(const QUrl &url)
 {
-    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
-           && !url.host().isEmpty();
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+           !url.host().isEmpty();
 }
 
 } // namespace
 
-FeedUpdater::FeedUpdater(QObject *parent) : QObject(parent)
-{
-}
+FeedUpdater::FeedUpdater(QObject *parent) : QObject(parent) {}
 
 FeedUpdater::~FeedUpdater()
 {
@@ -232,7 +231,8 @@ void FeedUpdater::feedArrived(const QByteArray &body, const QString &fetchError,
                                 QCoreApplication::applicationVersion().toHtmlEscaped());
         if (offer.link.isValid()) {
             text += QStringLiteral("<br/><br/><a href=\"%1\">%2</a>")
-                        .arg(QString::fromUtf8(offer.link.toEncoded()).toHtmlEscaped(), tr("Get the new version"));
+                        .arg(QString::fromUtf8(offer.link.toEncoded()).toHtmlEscaped(),
+                             tr("Get the new version"));
         }
         showDialog(text, false);
     } else {
@@ -247,8 +247,8 @@ void FeedUpdater::showDialog(const QString &text, bool isError)
 {
     if (m_dialog)
         delete m_dialog.data();
-    auto *box = new QMessageBox(isError ? QMessageBox::Warning : QMessageBox::Information, tr("Software Update"),
-                                QString(), QMessageBox::Ok);
+    auto *box = new QMessageBox(isError ? QMessageBox::Warning : QMessageBox::Information,
+                                tr("Software Update"), QString(), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::RichText);
     box->setTextInteractionFlags(Qt::TextBrowserInteraction);

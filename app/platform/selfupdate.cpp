@@ -23,9 +23,7 @@ void SelfUpdate::check()
         mac_sparkle_check_update_with_ui();
 }
 
-void SelfUpdate::checkBackground()
-{
-}
+void SelfUpdate::checkBackground() {}
 
 bool SelfUpdate::updateDialogActive() const
 {

@@ -136,7 +136,8 @@ QByteArray connectMessage(const QByteArray &key, char type, quint32 instance)
     QByteArray message = key;
     message.append(type);
     message.append(reinterpret_cast<const char *>(&instance), sizeof instance);
-    const quint16 sum = checksum(reinterpret_cast<const uchar *>(message.constData()), size_t(message.size()));
+    const quint16 sum =
+        checksum(reinterpret_cast<const uchar *>(message.constData()), size_t(message.size()));
     message.append(checkText(sum));
     return message;
 }
@@ -201,9 +202,7 @@ using namespace SingleApplicationProtocol;
 // ---------------------------------------------------------------------------------------------
 // Private half
 
-SingleApplicationPrivate::SingleApplicationPrivate(SingleApplication *q) : QObject(nullptr), q_ptr(q)
-{
-}
+SingleApplicationPrivate::SingleApplicationPrivate(SingleApplication *q) : QObject(nullptr), q_ptr(q) {}
 
 SingleApplicationPrivate::~SingleApplicationPrivate()
 {
@@ -332,9 +331,10 @@ void SingleApplicationPrivate::startPrimary()
     QLocalServer::removeServer(path);
     server = new QLocalServer(this);
     server->setSocketOptions(options.testFlag(SingleApplication::User) ? QLocalServer::UserAccessOption
-                                                                         : QLocalServer::WorldAccessOption);
+                                                                       : QLocalServer::WorldAccessOption);
     if (!server->listen(path))
-        qWarning("SingleApplication: can't listen on %s: %s", qPrintable(path), qPrintable(server->errorString()));
+        qWarning("SingleApplication: can't listen on %s: %s", qPrintable(path),
+                 qPrintable(server->errorString()));
     connect(server, &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
 
     InstancesInfo *b = block();
@@ -362,7 +362,8 @@ void SingleApplicationPrivate::crashHandler()
     installSignalHandlers();
     if (!m_signalNotifier && g_signalPipe[0] >= 0) {
         m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-        connect(m_signalNotifier, &QSocketNotifier::activated, this, &SingleApplicationPrivate::signalArrived);
+        connect(m_signalNotifier, &QSocketNotifier::activated, this,
+                &SingleApplicationPrivate::signalArrived);
     }
 }
 
@@ -461,8 +462,8 @@ void SingleApplicationPrivate::slotConnectionEstablished()
         if (options.testFlag(SingleApplication::User)) {
             struct ucred cred;
             socklen_t len = sizeof cred;
-            if (::getsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0
-                || cred.uid != ::getuid()) {
+            if (::getsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+                cred.uid != ::getuid()) {
                 s->abort();
                 s->deleteLater();
                 continue;
@@ -478,9 +479,8 @@ void SingleApplicationPrivate::slotConnectionEstablished()
         in.deadline->start(ConnectMessageTimeoutMs);
         m_inbound.insert(s, in);
         connect(s, &QLocalSocket::readyRead, this, [this, s] { inboundReadable(s); });
-        connect(s, &QLocalSocket::disconnected, this, [this, s] {
-            slotClientConnectionClosed(s, m_inbound.value(s).instance);
-        });
+        connect(s, &QLocalSocket::disconnected, this,
+                [this, s] { slotClientConnectionClosed(s, m_inbound.value(s).instance); });
         if (s->bytesAvailable() > 0)
             inboundReadable(s);
     }
@@ -563,7 +563,8 @@ void SingleApplicationPrivate::inboundReadable(QLocalSocket *s)
 // ---------------------------------------------------------------------------------------------
 // Public half
 
-SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary, Options options, int timeout)
+SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary, Options options,
+                                     int timeout)
     : QApplication(argc, argv), d_ptr(new SingleApplicationPrivate(this))
 {
     Q_D(SingleApplication);

@@ -16,11 +16,11 @@ class QTimer;
 // The shared block of one instance key: 24 bytes, integers in machine byte order.
 struct InstancesInfo
 {
-    quint8 primary;     // 1 while a primary holds the key
-    quint8 gap1[3];     // never written; inside the checksum range
-    quint32 secondary;  // secondary starts since the block was made or reset
-    qint64 primaryPid;  // -1 when there is no primary
-    quint16 checksum;   // CRC-16 (ISO 3309) of bytes 0 to 15
+    quint8 primary;    // 1 while a primary holds the key
+    quint8 gap1[3];    // never written; inside the checksum range
+    quint32 secondary; // secondary starts since the block was made or reset
+    qint64 primaryPid; // -1 when there is no primary
+    quint16 checksum;  // CRC-16 (ISO 3309) of bytes 0 to 15
     quint8 gap2[6];
 };
 static_assert(sizeof(InstancesInfo) == 24, "the shared block is 24 bytes");

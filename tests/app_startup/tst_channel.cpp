@@ -60,7 +60,8 @@ int runPeer(int argc, char **argv)
                          } else if (reply == "close") {
                              socket->abort();
                          } else {
-                             SingleApplication::sendReply(socket, reply.isEmpty() ? QByteArray("0") : reply, 1000);
+                             SingleApplication::sendReply(socket, reply.isEmpty() ? QByteArray("0") : reply,
+                                                          1000);
                          }
                      });
     return app.exec();

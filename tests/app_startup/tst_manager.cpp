@@ -116,8 +116,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("show") << QStringList{"-c", "show"} << 0;
         QTest::newRow("show in other case") << QStringList{"-c", "Show"} << 0;
-        QTest::newRow("install unknown product")
-            << QStringList{"-c", "install", "-p", "Nothing Like It"} << int(CommandChannel::ProductNotInCatalog);
+        QTest::newRow("install unknown product") << QStringList{"-c", "install", "-p", "Nothing Like It"}
+                                                 << int(CommandChannel::ProductNotInCatalog);
         QTest::newRow("install without product") << QStringList{"-c", "install"} << 0;
         QTest::newRow("checkupdate") << QStringList{"-c", "checkupdate", "-p", "Vorelle Photo 2"} << 0;
         QTest::newRow("no command") << QStringList{} << 255;
@@ -152,7 +152,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("uploadevents") << QStringList{"-c", "uploadevents"};
-        QTest::newRow("checkupdate without update") << QStringList{"-c", "checkupdate", "-p", "Vorelle Photo 2"};
+        QTest::newRow("checkupdate without update")
+            << QStringList{"-c", "checkupdate", "-p", "Vorelle Photo 2"};
     }
     void transientInstanceEndsByItself()
     {
