@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QTranslator>
 
 #include <cstdio>
@@ -28,7 +27,7 @@ const char *const kVersion = "1.1.0.255";
 QString lockFilePath()
 {
     // Lock files live in the user's private runtime folder, not in the shared /tmp.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = Environment::runtimeLocation();
     if (folder.isEmpty())
         folder = QDir::tempPath();
     return folder + QStringLiteral("/VorelleManager.lock");
