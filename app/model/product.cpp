@@ -1,7 +1,7 @@
 #include "model/product.h"
 
-#include "operations/vorlog.h"
 #include "model/settingsparser.h"
+#include "operations/vorlog.h"
 
 #include "environment/environment.h"
 
@@ -33,8 +33,8 @@ int orderOfType(int type)
 
 } // namespace
 
-Product::Product(const QString &name, const ProductVersion &availableVersion, const QUrl &url, const QUrl &url2,
-                 const QUrl &helpUrl, const QString &remoteInstallerChecksum, int type,
+Product::Product(const QString &name, const ProductVersion &availableVersion, const QUrl &url,
+                 const QUrl &url2, const QUrl &helpUrl, const QString &remoteInstallerChecksum, int type,
                  const QString &fsProductVerbose)
     : m_name(name), m_availableVersion(availableVersion), m_url(stripped(url)), m_url2(stripped(url2)),
       m_helpUrl(stripped(helpUrl)), m_remoteInstallerChecksum(remoteInstallerChecksum), m_type(type),
@@ -139,8 +139,9 @@ bool Product::refreshInstalledVersion()
     const ProductVersion recorded = determineInstalledVersion();
     if (recorded == m_installedVersion)
         return false;
-    qCDebug(ViduVezuderLibrary) << "Installed version of" << m_name << "changed externally:"
-                                << m_installedVersion.toString() << "->" << recorded.toString();
+    qCDebug(ViduVezuderLibrary) << "Installed version of" << m_name
+                                << "changed externally:" << m_installedVersion.toString() << "->"
+                                << recorded.toString();
     m_installedVersion = recorded;
     setStatus(deriveStatus(), false);
     return true;

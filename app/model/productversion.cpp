@@ -17,8 +17,8 @@ int jsonPart(const QJsonArray &array, int index)
         return 0;
     const double d = v.toDouble();
     // Only whole numbers that fit the field count; 1.5 or 1e12 give 0.
-    if (!std::isfinite(d) || std::floor(d) != d || d < std::numeric_limits<int>::min()
-        || d > std::numeric_limits<int>::max())
+    if (!std::isfinite(d) || std::floor(d) != d || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
         return 0;
     return static_cast<int>(d);
 }

@@ -16,8 +16,7 @@ Q_DECLARE_METATYPE(QList<Product::Action>)
 
 namespace {
 
-Product makeProduct(const QString &name, const QString &available, int type = 1,
-                    const QUrl &helpUrl = QUrl())
+Product makeProduct(const QString &name, const QString &available, int type = 1, const QUrl &helpUrl = QUrl())
 {
     return Product(name, ProductVersion(available), QUrl(QStringLiteral("https://dl.example.test/p.pkg/")),
                    QUrl(), helpUrl, QStringLiteral("abc"), type, QString());
@@ -52,15 +51,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("three parts") << "2.0.1" << "2.0.1.0" << true;
-        QTest::newRow("four parts") << "1.2.3.4" << "1.2.3.4" << true;
-        QTest::newRow("empty") << "" << "0.0.0.0" << false;
-        QTest::newRow("build only") << "0.0.0.7" << "0.0.0.7" << false;
-        QTest::newRow("not a number") << "1.x.3.4" << "1.0.3.4" << true;
-        QTest::newRow("five parts") << "1.2.3.4.5" << "1.2.3.4" << true;
-        QTest::newRow("empty part") << "1..3" << "1.0.3.0" << true;
-        QTest::newRow("negative") << "-1.0.0.0" << "-1.0.0.0" << true;
-        QTest::newRow("overflow") << "99999999999.1" << "0.1.0.0" << true;
+        QTest::newRow("three parts") << "2.0.1"
+                                     << "2.0.1.0" << true;
+        QTest::newRow("four parts") << "1.2.3.4"
+                                    << "1.2.3.4" << true;
+        QTest::newRow("empty") << ""
+                               << "0.0.0.0" << false;
+        QTest::newRow("build only") << "0.0.0.7"
+                                    << "0.0.0.7" << false;
+        QTest::newRow("not a number") << "1.x.3.4"
+                                      << "1.0.3.4" << true;
+        QTest::newRow("five parts") << "1.2.3.4.5"
+                                    << "1.2.3.4" << true;
+        QTest::newRow("empty part") << "1..3"
+                                    << "1.0.3.0" << true;
+        QTest::newRow("negative") << "-1.0.0.0"
+                                  << "-1.0.0.0" << true;
+        QTest::newRow("overflow") << "99999999999.1"
+                                  << "0.1.0.0" << true;
     }
     void versionFromText()
     {
@@ -95,11 +103,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("result");
-        QTest::newRow("build numeric") << "1.2.3.4" << "1.2.3.10" << -1;
-        QTest::newRow("minor numeric") << "1.10.0.0" << "1.9.9.9" << 1;
-        QTest::newRow("equal") << "2.0.1" << "2.0.1.0" << 0;
-        QTest::newRow("differ in build") << "1.2.3.4" << "1.2.3.5" << -1;
-        QTest::newRow("major first") << "2.0.0.0" << "1.99.99.99" << 1;
+        QTest::newRow("build numeric") << "1.2.3.4"
+                                       << "1.2.3.10" << -1;
+        QTest::newRow("minor numeric") << "1.10.0.0"
+                                       << "1.9.9.9" << 1;
+        QTest::newRow("equal") << "2.0.1"
+                               << "2.0.1.0" << 0;
+        QTest::newRow("differ in build") << "1.2.3.4"
+                                         << "1.2.3.5" << -1;
+        QTest::newRow("major first") << "2.0.0.0"
+                                     << "1.99.99.99" << 1;
     }
     void versionOrder()
     {
@@ -126,36 +139,45 @@ private Q_SLOTS:
         QTest::addColumn<QList<Product::Action>>("actions");
         QTest::addColumn<int>("order");
         using A = QList<Product::Action>;
-        QTest::newRow("type 0 not installed") << "Alpha" << 0 << "" << "1.0" << int(Product::NotInstalled)
-                                              << A{Product::Install} << 4;
-        QTest::newRow("type 1 not installed") << "Alpha" << 1 << "" << "1.0" << int(Product::NotInstalled)
-                                              << A{Product::Install} << 2;
-        QTest::newRow("type 2 not installed") << "Alpha" << 2 << "" << "1.0" << int(Product::NotInstalled) << A{}
-                                              << 3;
-        QTest::newRow("type 3 not installed") << "Alpha" << 3 << "" << "1.0" << int(Product::NotInstalled)
-                                              << A{Product::Install} << 1;
-        QTest::newRow("type 4 not installed") << "Alpha" << 4 << "" << "1.0" << int(Product::NotInstalled) << A{}
-                                              << 3;
-        QTest::newRow("type 5 not installed") << "Alpha" << 5 << "" << "1.0" << int(Product::NotInstalled)
-                                              << A{Product::Install} << 5;
-        QTest::newRow("type 7 acts like 1") << "Alpha" << 7 << "" << "1.0" << int(Product::NotInstalled)
-                                            << A{Product::Install} << int(Product::UnknownTypeOrder);
-        QTest::newRow("older installed") << "Alpha" << 1 << "1.0.0.0" << "1.1" << int(Product::UpdateAvailable)
-                                         << A{Product::Update, Product::Uninstall} << 2;
-        QTest::newRow("same installed") << "Alpha" << 2 << "1.1.0.0" << "1.1" << int(Product::Installed)
-                                        << A{Product::Open, Product::Uninstall} << 3;
-        QTest::newRow("newer installed") << "Alpha" << 1 << "3.0.0.0" << "2.5.0.0" << int(Product::Installed)
-                                         << A{Product::Open, Product::Uninstall} << 2;
-        QTest::newRow("build-only record") << "Alpha" << 1 << "0.0.0.7" << "1.0" << int(Product::NotInstalled)
-                                           << A{Product::Install} << 2;
-        QTest::newRow("garbage record") << "Alpha" << 1 << "abc" << "1.0" << int(Product::NotInstalled)
-                                        << A{Product::Install} << 2;
-        QTest::newRow("photo 2 first") << "Vorelle Photo 2" << 5 << "" << "1.0" << int(Product::NotInstalled)
-                                       << A{Product::Install} << 0;
-        QTest::newRow("photo second") << "Vorelle Photo" << 4 << "" << "1.0" << int(Product::NotInstalled) << A{}
-                                      << 1;
-        QTest::newRow("group is case-blind") << "MiXed Name" << 1 << "2.0" << "1.0" << int(Product::Installed)
-                                             << A{Product::Open, Product::Uninstall} << 2;
+        QTest::newRow("type 0 not installed")
+            << "Alpha" << 0 << ""
+            << "1.0" << int(Product::NotInstalled) << A{Product::Install} << 4;
+        QTest::newRow("type 1 not installed")
+            << "Alpha" << 1 << ""
+            << "1.0" << int(Product::NotInstalled) << A{Product::Install} << 2;
+        QTest::newRow("type 2 not installed") << "Alpha" << 2 << ""
+                                              << "1.0" << int(Product::NotInstalled) << A{} << 3;
+        QTest::newRow("type 3 not installed")
+            << "Alpha" << 3 << ""
+            << "1.0" << int(Product::NotInstalled) << A{Product::Install} << 1;
+        QTest::newRow("type 4 not installed") << "Alpha" << 4 << ""
+                                              << "1.0" << int(Product::NotInstalled) << A{} << 3;
+        QTest::newRow("type 5 not installed")
+            << "Alpha" << 5 << ""
+            << "1.0" << int(Product::NotInstalled) << A{Product::Install} << 5;
+        QTest::newRow("type 7 acts like 1")
+            << "Alpha" << 7 << ""
+            << "1.0" << int(Product::NotInstalled) << A{Product::Install} << int(Product::UnknownTypeOrder);
+        QTest::newRow("older installed")
+            << "Alpha" << 1 << "1.0.0.0"
+            << "1.1" << int(Product::UpdateAvailable) << A{Product::Update, Product::Uninstall} << 2;
+        QTest::newRow("same installed")
+            << "Alpha" << 2 << "1.1.0.0"
+            << "1.1" << int(Product::Installed) << A{Product::Open, Product::Uninstall} << 3;
+        QTest::newRow("newer installed")
+            << "Alpha" << 1 << "3.0.0.0"
+            << "2.5.0.0" << int(Product::Installed) << A{Product::Open, Product::Uninstall} << 2;
+        QTest::newRow("build-only record") << "Alpha" << 1 << "0.0.0.7"
+                                           << "1.0" << int(Product::NotInstalled) << A{Product::Install} << 2;
+        QTest::newRow("garbage record") << "Alpha" << 1 << "abc"
+                                        << "1.0" << int(Product::NotInstalled) << A{Product::Install} << 2;
+        QTest::newRow("photo 2 first") << "Vorelle Photo 2" << 5 << ""
+                                       << "1.0" << int(Product::NotInstalled) << A{Product::Install} << 0;
+        QTest::newRow("photo second") << "Vorelle Photo" << 4 << ""
+                                      << "1.0" << int(Product::NotInstalled) << A{} << 1;
+        QTest::newRow("group is case-blind")
+            << "MiXed Name" << 1 << "2.0"
+            << "1.0" << int(Product::Installed) << A{Product::Open, Product::Uninstall} << 2;
     }
     void state()
     {
@@ -185,7 +207,8 @@ private Q_SLOTS:
         QTest::newRow("brandelo") << "Brivex Quenta Brandelo" << QByteArray("Brivex Quenta Brandelo v3");
         QTest::newRow("dunmaris") << "Brivex Quenta Dunmaris" << QByteArray("Brivex Quenta Dunmaris");
         QTest::newRow("tessarine") << "Brivex Quenta Tessarine" << QByteArray("Brivex Quenta Tessarine v3");
-        QTest::newRow("mirrowfield inside") << "The Mirrowfield Kit" << QByteArray("Brivex Quenta Tessarine v3");
+        QTest::newRow("mirrowfield inside")
+            << "The Mirrowfield Kit" << QByteArray("Brivex Quenta Tessarine v3");
         QTest::newRow("ronsel") << "Brivex Quenta Ronsel 2" << QByteArray("Brivex Quenta Ronsel");
         QTest::newRow("photo 2 and more") << "Vorelle Photo 2 Studio" << QByteArray("Vorelle Photo 2");
         QTest::newRow("photo") << "Vorelle Photo" << QByteArray("Vorelle Photo");
@@ -311,7 +334,8 @@ private Q_SLOTS:
     void addressesAndFiles()
     {
         const Product p(QStringLiteral("Vorelle  Photo 2"), ProductVersion(1, 0, 0, 0),
-                        QUrl(QStringLiteral("https://dl.example.test/a//")), QUrl(QStringLiteral("https://x.test/")),
+                        QUrl(QStringLiteral("https://dl.example.test/a//")),
+                        QUrl(QStringLiteral("https://x.test/")),
                         QUrl(QStringLiteral("https://help.example.test/h/")), QString(), 0, QString());
         QCOMPARE(p.url().toString(), QStringLiteral("https://dl.example.test/a"));
         QCOMPARE(p.url2().toString(), QStringLiteral("https://x.test/"));
