@@ -1,7 +1,6 @@
 #include "operations/helpupdateroperation.h"
 
 #include "environment/environment.h"
-#include "environment/fileutils.h"
 #include "operations/httpgetoperation.h"
 #include "operations/vorlog.h"
 
@@ -48,6 +47,13 @@ bool HelpUpdaterOperation::fetch(const Product &product)
     // A product without a help address has no help to keep current.
     if (product.helpUrl().isEmpty())
         return false;
+    // The bundles go into the product's own help folder, or nowhere.
+    const QString folder = Environment::productHelpLocation(product.name());
+    if (folder.isEmpty()) {
+        qCWarning(ViduVezuderLibrary).noquote() << "No help folder for product " + product.name();
+        m_fetchFailed = true;
+        return false;
+    }
     const QString helpAddress = product.helpUrl().toString();
     const QUrl versionUrl(helpAddress + QStringLiteral("/version.txt"), QUrl::TolerantMode);
 
@@ -55,7 +61,7 @@ bool HelpUpdaterOperation::fetch(const Product &product)
     QTemporaryFile versionFile;
     if (!versionFile.open()) {
         qCWarning(ViduVezuderLibrary).noquote()
-            << "Can't download help versions from " << versionUrl.toString();
+            << "Can't download help versions from " + versionUrl.toString();
         m_fetchFailed = true;
         return false;
     }
@@ -64,7 +70,7 @@ bool HelpUpdaterOperation::fetch(const Product &product)
         HttpGetOperation download(versionUrl, &versionFile);
         if (performBlocking(&download, 0) != 0) {
             qCWarning(ViduVezuderLibrary).noquote()
-                << "Can't download help versions from " << versionUrl.toString();
+                << "Can't download help versions from " + versionUrl.toString();
             m_fetchFailed = true;
             return false;
         }
@@ -72,7 +78,7 @@ bool HelpUpdaterOperation::fetch(const Product &product)
     QFile downloaded(versionFile.fileName());
     int number = 0;
     if (!downloaded.open(QIODevice::ReadOnly) || !parseVersion(downloaded.readAll(), &number)) {
-        qCWarning(ViduVezuderLibrary).noquote() << "no number in version file for product " << product.name();
+        qCWarning(ViduVezuderLibrary).noquote() << "no number in version file for product " + product.name();
         m_fetchFailed = true;
         return false;
     }
@@ -82,17 +88,10 @@ bool HelpUpdaterOperation::fetch(const Product &product)
 
     const QString fileName = QString::number(number) + QStringLiteral(".rcc");
     const QUrl remote(helpAddress + QLatin1Char('/') + fileName, QUrl::TolerantMode);
-    const QString folder = Environment::productHelpLocation(product.name());
-    const QString local = folder.isEmpty() ? QString() : FileUtils::childPath(folder, fileName);
-    if (local.isEmpty()) {
-        qCWarning(ViduVezuderLibrary).noquote() << "No help folder for product " << product.name();
-        m_fetchFailed = true;
-        return false;
-    }
-    QFile target(local);
+    QFile target(folder + QLatin1Char('/') + fileName);
     HttpGetOperation download(remote, &target);
     if (performBlocking(&download, 0) != 0) {
-        qCWarning(ViduVezuderLibrary).noquote() << "Can't download help versions from " << remote.toString();
+        qCWarning(ViduVezuderLibrary).noquote() << "Can't download help versions from " + remote.toString();
         m_fetchFailed = true;
         return false;
     }

@@ -155,7 +155,7 @@ void InstallOperation::asyncPerform()
     if (QFileInfo::exists(packagePath)) {
         const QString digest = fileSha1(packagePath);
         if (!digest.isEmpty()) {
-            qCDebug(ViduVezuderLibrary).noquote() << "cached installer checksum=" << digest;
+            qCDebug(ViduVezuderLibrary).noquote() << "cached installer checksum=" + digest;
             cached = sameChecksum(digest, checksum);
         }
     }
@@ -165,10 +165,10 @@ void InstallOperation::asyncPerform()
         qCDebug(ViduVezuderLibrary).noquote() << "Downloading installer for " + name + " to " + packagePath;
         const QUrl address = installerUrl();
         url = address.toString();
-        qCDebug(ViduVezuderLibrary).noquote() << "  Downloading from " << url;
+        qCDebug(ViduVezuderLibrary).noquote() << "  Downloading from " + url;
         if (!urlAllowed(address)) {
             qCWarning(ViduVezuderLibrary).noquote()
-                << "Can't download installer for product " + name << "under url " << url << "(https only)";
+                << "Can't download installer for product " + name + " under url " + url + " (https only)";
             setErrorString(downloadFailure);
             setStatus(Failed);
             return;
@@ -177,8 +177,9 @@ void InstallOperation::asyncPerform()
         HttpGetOperation download(address, &target);
         connect(&download, &Operation::progress, this, &InstallOperation::onProgress);
         if (performBlocking(&download, kDownloadTimeoutMs) != 0) {
-            qCWarning(ViduVezuderLibrary).noquote() << "Can't download installer for product " + name
-                                                    << "under url " << url << download.errorString();
+            qCWarning(ViduVezuderLibrary).noquote() << "Can't download installer for product " + name +
+                                                           " under url " + url + ": " +
+                                                           download.errorString();
             setErrorString(downloadFailure);
             setStatus(Failed);
             return;

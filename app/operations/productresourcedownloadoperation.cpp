@@ -47,7 +47,7 @@ bool ProductResourceDownloadOperation::downloadIcon()
     const QString address = m_resourceUrl + QStringLiteral("/icon.png");
     const QString path = resourceFile(m_product->iconFile());
     if (path.isEmpty() || !download(address, path)) {
-        qCWarning(ViduVezuderLibrary).noquote() << "Can't download icon file from " << address;
+        qCWarning(ViduVezuderLibrary).noquote() << "Can't download icon file from " + address;
         return false;
     }
     return true;

@@ -61,6 +61,7 @@ private slots:
     void helpSkipsProductsNotUpToDate();
     void resources_data();
     void resources();
+    void refusesNameThatIsNoFileName();
 };
 
 void TestHelp::initTestCase()
@@ -238,6 +239,25 @@ void TestHelp::resources()
     QCOMPARE(requested(), requests);
     QCOMPARE(readFile(p.iconFile()), storedIcon);
     QCOMPARE(readFile(p.descriptionFile()), storedDescription);
+}
+
+void TestHelp::refusesNameThatIsNoFileName()
+{
+    m_server->setRoute("/help/x/version.txt", vortest::Route::ok("7\n"));
+    m_server->setRoute("/help/x/7.rcc", vortest::Route::ok("seven"));
+    m_server->setRoute("/help/x/resources/icon.png", vortest::Route::ok("icon"));
+    m_server->setRoute("/help/x/resources/description.en_US.txt", vortest::Route::ok("text"));
+    const QString name = QStringLiteral("../x");
+    Product p(name, ProductVersion(1, 0, 0, 0), QUrl(), QUrl(), m_server->url(QStringLiteral("/help/x")),
+              QStringLiteral("00"), 0, name);
+    p.setStatus(Product::Installed, true);
+    HelpUpdaterOperation help({p});
+    QCOMPARE(performBlocking(&help, 0), int(Operation::Failed));
+    QCOMPARE(help.errorString(), QStringLiteral("Can't update help for ../x"));
+    ProductResourceDownloadOperation resources(p);
+    QCOMPARE(performBlocking(&resources, 0), int(Operation::Failed));
+    QCOMPARE(requested(), QStringList());
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("icon.png"))));
 }
 
 VOR_TEST_GUILESS_MAIN(TestHelp)

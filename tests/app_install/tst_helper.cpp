@@ -44,6 +44,7 @@ private slots:
     void clientAgainstHelper_data();
     void clientAgainstHelper();
     void missingHelper();
+    void eachOperationStartsItsOwnHelper();
 
 private:
     QString script(const QString &body);
@@ -283,6 +284,21 @@ void TestHelper::missingHelper()
     QCOMPARE(uninstallProductLinux(QStringLiteral("Vorelle Photo 2"), text), -1);
     QCOMPARE(text,
              QStringLiteral("Failed to start uninstaller helper tool %1: no such program.").arg(program));
+}
+
+void TestHelper::eachOperationStartsItsOwnHelper()
+{
+    const QString log = m_work->filePath(QStringLiteral("pids.log"));
+    qputenv("LOG", log.toUtf8());
+    HelperClient::setHelperProgram(
+        script(QStringLiteral("read -r l && echo $$ >> \"$LOG\"; echo '{\"return\":0}'; "
+                              "read -r l && echo '{\"return\":0}'")));
+    QString text;
+    QCOMPARE(uninstallProductLinux(QStringLiteral("A"), text), 0);
+    QCOMPARE(uninstallProductLinux(QStringLiteral("B"), text), 0);
+    const QList<QByteArray> pids = readFile(log).trimmed().split('\n');
+    QCOMPARE(pids.size(), 2);
+    QVERIFY(pids.at(0) != pids.at(1));
 }
 
 VOR_TEST_GUILESS_MAIN(TestHelper)

@@ -43,6 +43,8 @@ private slots:
     void install_data();
     void install();
     void updateUsesInstalledArchitecture();
+    void refusesNameThatIsNoFileName_data();
+    void refusesNameThatIsNoFileName();
     void factory();
     void installUpdateUninstallOnControllerThread();
 };
@@ -270,6 +272,31 @@ void TestInstall::updateUsesInstalledArchitecture()
     QCOMPARE(update.status(), Product::Installed);
     QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("2"));
     QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.0.0"));
+}
+
+void TestInstall::refusesNameThatIsNoFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << "../escape";
+    QTest::newRow("sub-folder") << "a/b";
+    QTest::newRow("backslash") << "a\\b";
+}
+
+void TestInstall::refusesNameThatIsNoFileName()
+{
+    QFETCH(QString, name);
+    const QByteArray pkg = productPackage(62, "1");
+    m_server->setRoute("/pkg/intel.tar.gz", vortest::Route::ok(pkg));
+    Product p(name, ProductVersion(1, 0, 0, 0), m_server->url(QStringLiteral("/pkg/intel.tar.gz")), QUrl(),
+              QUrl(), sha1(pkg), 0, name);
+    InstallOperation op(&p, m_downloads->path());
+    op.perform();
+    QCOMPARE(op.status(), int(Operation::Failed));
+    QCOMPARE(op.errorString(),
+             QStringLiteral("Can't install product %1 error: the product name cannot name a file").arg(name));
+    QCOMPARE(m_server->hits("/pkg/intel.tar.gz"), 0);
+    QCOMPARE(p.status(), Product::NotInstalled);
+    QVERIFY(!QFileInfo::exists(bundlePath()));
 }
 
 void TestInstall::factory()
