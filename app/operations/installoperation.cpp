@@ -49,8 +49,10 @@ QPair<bool, QString> installProduct(const QFile *package)
 
 QPair<bool, QString> installPlatformSpecific(const QFile *package)
 {
-    const tarinstaller::Result r =
-        tarinstaller::install(package->fileName(), Environment::applicationsRoot());
+    // The applications root is an ordinary folder of the user's; the first installation makes it.
+    const QString root = Environment::applicationsRoot();
+    QDir().mkpath(root);
+    const tarinstaller::Result r = tarinstaller::install(package->fileName(), root);
     return qMakePair(r.ok, r.errorText);
 }
 

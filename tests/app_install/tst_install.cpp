@@ -188,6 +188,8 @@ void TestInstall::install()
     QFETCH(QString, error);
     QFETCH(bool, packageLeft);
 
+    // The first installation also makes the applications root.
+    QVERIFY(QDir(applicationsRoot()).removeRecursively());
     const QUrl url = address.startsWith(QLatin1String("http")) ? QUrl(address) : m_server->url(address);
     m_server->setRoute("/pkg/intel.tar.gz", route);
     if (!cached.isEmpty())
