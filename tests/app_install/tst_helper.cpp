@@ -244,8 +244,7 @@ void TestHelper::clientAgainstHelper_data()
                            << "Uninstaller helper tool ended without a reply."
                            << QByteArray("{\"cmd\":1,\"param\":\"com.Calderwyn.Vorelle Photo 2\"}\n");
     QTest::newRow("no reply in time")
-        << record + "exec sleep 30" << 300 << -1
-        << "No reply from uninstaller helper tool within 0.3 seconds."
+        << record + "exec sleep 30" << 2000 << -1 << "No reply from uninstaller helper tool within 2 seconds."
         << QByteArray("{\"cmd\":1,\"param\":\"com.Calderwyn.Vorelle Photo 2\"}\n");
     QTest::newRow("reply without return")
         << record + "echo '{\"error\":\"\"}'" << 10000 << -1 << "Invalid reply from uninstaller helper tool."

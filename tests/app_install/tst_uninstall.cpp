@@ -90,8 +90,8 @@ void TestUninstall::uninstall_data()
                                     << QByteArray();
     QTest::newRow("crash") << record + "kill -SEGV $$" << 20000
                            << prefix + "Uninstaller helper tool ended without a reply." << request;
-    QTest::newRow("no reply within the limit") << record + "exec sleep 30" << 300
-                                               << prefix + "No reply from uninstaller helper tool within 0.3 "
+    QTest::newRow("no reply within the limit") << record + "exec sleep 30" << 2000
+                                               << prefix + "No reply from uninstaller helper tool within 2 "
                                                            "seconds."
                                                << request;
     QTest::newRow("reply without return")
