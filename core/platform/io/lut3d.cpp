@@ -768,6 +768,9 @@ int apply_lut_bvx(const AVFilterContext *context, void *pixels, int rowStride, i
     const int step = hasAlpha ? 4 : 3;
     if ((long long)rowStride < (long long)width * step * (is16Bit ? 2 : 1))
         return 0;
+    // 16-bit samples must be aligned to read them as such.
+    if (is16Bit && ((reinterpret_cast<uintptr_t>(pixels) | uintptr_t(rowStride)) & 1u))
+        return 0;
     int kernel = interpolation;
     if (kernel < 0 || kernel > 2)
         kernel = (record->kernel >= 0 && record->kernel <= 2) ? record->kernel : Lut3dTetrahedral;

@@ -311,6 +311,8 @@ void applyChannelLuts(const ChannelLutJob &job, const uint8_t *first, const uint
     if (job.bytesPerPixel < 3 * sampleSize ||
         (long long)job.rowStride < (long long)job.width * job.bytesPerPixel)
         return;
+    if (job.is16 && ((reinterpret_cast<uintptr_t>(job.pixels) | uintptr_t(job.rowStride) | uintptr_t(job.bytesPerPixel)) & 1u))
+        return;
     auto *base = static_cast<uint8_t *>(job.pixels);
     const int bands = rowbands::bandCount(job.height);
 
