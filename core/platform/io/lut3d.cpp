@@ -549,6 +549,34 @@ inline v4f finish(const ApplyJob &job, int kernel, v4f in, v4f lut, float maxVal
     return out;
 }
 
+// Tetrahedral lookup without branches: the fractions are ranked with three comparisons and the
+// tetrahedron's two middle corners are found through that ranking. Same weights as the table form:
+// (1 - max) c000 + (max - mid) c1 + (mid - min) c2 + min c111.
+struct Rank
+{
+    uint8_t max, mid, min;
+};
+// Index: (fr > fg) | (fg > fb) << 1 | (fr > fb) << 2; 3 and 4 cannot occur.
+constexpr Rank kRank[8] = {{2, 1, 0}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2}, {2, 1, 0}, {0, 2, 1}, {1, 0, 2}, {0, 1, 2}};
+
+inline v4f tetrahedralRanked(const v4f *tab, int base, const int step[3], const float f[3])
+{
+    const Rank &k = kRank[int(f[0] > f[1]) | int(f[1] > f[2]) << 1 | int(f[0] > f[2]) << 2];
+    const v4f c000 = tab[base];
+    const v4f c1 = tab[base + step[k.max]];
+    const v4f c2 = tab[base + step[k.max] + step[k.mid]];
+    const v4f c111 = tab[base + step[0] + step[1] + step[2]];
+    return c000 + f[k.max] * (c1 - c000) + f[k.mid] * (c2 - c1) + f[k.min] * (c111 - c2);
+}
+
+// Per sample value of one axis: offset of the lower table point, step to the upper one, fraction.
+struct AxisPoint
+{
+    int offset;
+    int step;
+    float f;
+};
+
 // 8-bit kernels: the corner and fraction of each sample value come from per-apply tables.
 template <int Kernel>
 void kernel8(const ApplyJob &job, int band, int bandCount)
@@ -557,10 +585,14 @@ void kernel8(const ApplyJob &job, int band, int bandCount)
     const int n = t.size;
     Corner axis[256];
     int nearest[256];
+    AxisPoint ax[3][256];
+    const int strides[3] = {n * n, n, 1};
     for (int v = 0; v < 256; ++v) {
         const float pos = float(v) * float(n - 1) / 255.f;
         axis[v] = corner(pos, n);
         nearest[v] = int(pos + 0.5f);
+        for (int a = 0; a < 3; ++a)
+            ax[a][v] = AxisPoint{axis[v].prev * strides[a], (axis[v].next - axis[v].prev) * strides[a], axis[v].f};
     }
     const int m0 = job.map[0], m1 = job.map[1], m2 = job.map[2];
     const int step = job.step;
@@ -576,8 +608,12 @@ void kernel8(const ApplyJob &job, int band, int bandCount)
                 lut = t(nearest[r], nearest[g], nearest[b]);
             else if (Kernel == Lut3dTrilinear)
                 lut = trilinear<PaddedTable, v4f>(t, axis[r], axis[g], axis[b]);
-            else
-                lut = tetrahedral<PaddedTable, v4f>(t, axis[r], axis[g], axis[b]);
+            else {
+                const AxisPoint &R = ax[0][r], &G = ax[1][g], &B = ax[2][b];
+                const int step3[3] = {R.step, G.step, B.step};
+                const float f3[3] = {R.f, G.f, B.f};
+                lut = tetrahedralRanked(t.e, R.offset + G.offset + B.offset, step3, f3);
+            }
             v4f out;
             if (plain) {
                 out = lut * 255.f + 0.5f;
@@ -616,8 +652,12 @@ void kernel16(const ApplyJob &job, int band, int bandCount)
                 lut = t(int(pr + 0.5f), int(pg + 0.5f), int(pb + 0.5f));
             else if (Kernel == Lut3dTrilinear)
                 lut = trilinear<PaddedTable, v4f>(t, corner(pr, n), corner(pg, n), corner(pb, n));
-            else
-                lut = tetrahedral<PaddedTable, v4f>(t, corner(pr, n), corner(pg, n), corner(pb, n));
+            else {
+                const Corner R = corner(pr, n), G = corner(pg, n), B = corner(pb, n);
+                const int step3[3] = {(R.next - R.prev) * n * n, (G.next - G.prev) * n, B.next - B.prev};
+                const float f3[3] = {R.f, G.f, B.f};
+                lut = tetrahedralRanked(t.e, (R.prev * n + G.prev) * n + B.prev, step3, f3);
+            }
             const v4f in = v4f{float(r), float(g), float(b), 0.f} * (1.f / 65535.f);
             const v4f out = finish(job, Kernel, in, lut, 65535.f);
             p[m0] = uint16_t(int(out[0]));
