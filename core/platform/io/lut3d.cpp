@@ -458,16 +458,16 @@ inline T tetrahedral(const Fetch &at, const Corner &r, const Corner &g, const Co
             return (1 - fr) * c000 + (fr - fb) * at(r.next, g.prev, b.prev) +
                    (fb - fg) * at(r.next, g.prev, b.next) + fg * c111;
         }
-        return (1 - fb) * c000 + (fb - fr) * at(r.prev, g.prev, b.next) + (fr - fg) * at(r.next, g.prev, b.next) +
-               fg * c111;
+        return (1 - fb) * c000 + (fb - fr) * at(r.prev, g.prev, b.next) +
+               (fr - fg) * at(r.next, g.prev, b.next) + fg * c111;
     }
     if (fb > fg) {
-        return (1 - fb) * c000 + (fb - fg) * at(r.prev, g.prev, b.next) + (fg - fr) * at(r.prev, g.next, b.next) +
-               fr * c111;
+        return (1 - fb) * c000 + (fb - fg) * at(r.prev, g.prev, b.next) +
+               (fg - fr) * at(r.prev, g.next, b.next) + fr * c111;
     }
     if (fb > fr) {
-        return (1 - fg) * c000 + (fg - fb) * at(r.prev, g.next, b.prev) + (fb - fr) * at(r.prev, g.next, b.next) +
-               fr * c111;
+        return (1 - fg) * c000 + (fg - fb) * at(r.prev, g.next, b.prev) +
+               (fb - fr) * at(r.prev, g.next, b.next) + fr * c111;
     }
     return (1 - fg) * c000 + (fg - fr) * at(r.prev, g.next, b.prev) + (fr - fb) * at(r.next, g.next, b.prev) +
            fb * c111;
@@ -476,10 +476,14 @@ inline T tetrahedral(const Fetch &at, const Corner &r, const Corner &g, const Co
 template <typename Fetch, typename T>
 inline T trilinear(const Fetch &at, const Corner &r, const Corner &g, const Corner &b)
 {
-    const T c00 = at(r.prev, g.prev, b.prev) + r.f * (at(r.next, g.prev, b.prev) - at(r.prev, g.prev, b.prev));
-    const T c01 = at(r.prev, g.prev, b.next) + r.f * (at(r.next, g.prev, b.next) - at(r.prev, g.prev, b.next));
-    const T c10 = at(r.prev, g.next, b.prev) + r.f * (at(r.next, g.next, b.prev) - at(r.prev, g.next, b.prev));
-    const T c11 = at(r.prev, g.next, b.next) + r.f * (at(r.next, g.next, b.next) - at(r.prev, g.next, b.next));
+    const T c00 =
+        at(r.prev, g.prev, b.prev) + r.f * (at(r.next, g.prev, b.prev) - at(r.prev, g.prev, b.prev));
+    const T c01 =
+        at(r.prev, g.prev, b.next) + r.f * (at(r.next, g.prev, b.next) - at(r.prev, g.prev, b.next));
+    const T c10 =
+        at(r.prev, g.next, b.prev) + r.f * (at(r.next, g.next, b.prev) - at(r.prev, g.next, b.prev));
+    const T c11 =
+        at(r.prev, g.next, b.next) + r.f * (at(r.next, g.next, b.next) - at(r.prev, g.next, b.next));
     const T c0 = c00 + g.f * (c10 - c00);
     const T c1 = c01 + g.f * (c11 - c01);
     return c0 + b.f * (c1 - c0);
@@ -557,7 +561,8 @@ struct Rank
     uint8_t max, mid, min;
 };
 // Index: (fr > fg) | (fg > fb) << 1 | (fr > fb) << 2; 3 and 4 cannot occur.
-constexpr Rank kRank[8] = {{2, 1, 0}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2}, {2, 1, 0}, {0, 2, 1}, {1, 0, 2}, {0, 1, 2}};
+constexpr Rank kRank[8] = {{2, 1, 0}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2},
+                           {2, 1, 0}, {0, 2, 1}, {1, 0, 2}, {0, 1, 2}};
 
 inline v4f tetrahedralRanked(const v4f *tab, int base, const int step[3], const float f[3])
 {
@@ -578,8 +583,7 @@ struct AxisPoint
 };
 
 // 8-bit kernels: the corner and fraction of each sample value come from per-apply tables.
-template <int Kernel>
-void kernel8(const ApplyJob &job, int band, int bandCount)
+template <int Kernel> void kernel8(const ApplyJob &job, int band, int bandCount)
 {
     const PaddedTable &t = *job.table;
     const int n = t.size;
@@ -592,7 +596,8 @@ void kernel8(const ApplyJob &job, int band, int bandCount)
         axis[v] = corner(pos, n);
         nearest[v] = int(pos + 0.5f);
         for (int a = 0; a < 3; ++a)
-            ax[a][v] = AxisPoint{axis[v].prev * strides[a], (axis[v].next - axis[v].prev) * strides[a], axis[v].f};
+            ax[a][v] =
+                AxisPoint{axis[v].prev * strides[a], (axis[v].next - axis[v].prev) * strides[a], axis[v].f};
     }
     const int m0 = job.map[0], m1 = job.map[1], m2 = job.map[2];
     const int step = job.step;
@@ -632,8 +637,7 @@ void kernel8(const ApplyJob &job, int band, int bandCount)
     }
 }
 
-template <int Kernel>
-void kernel16(const ApplyJob &job, int band, int bandCount)
+template <int Kernel> void kernel16(const ApplyJob &job, int band, int bandCount)
 {
     const PaddedTable &t = *job.table;
     const int n = t.size;
@@ -670,18 +674,39 @@ void kernel16(const ApplyJob &job, int band, int bandCount)
 using KernelFn = void (*)(const ApplyJob &, int, int);
 
 // The six kernels by name.
-void lut_kernel_nearest_8(const ApplyJob &j, int b, int c) { kernel8<Lut3dNearest>(j, b, c); }
-void lut_kernel_trilinear_8(const ApplyJob &j, int b, int c) { kernel8<Lut3dTrilinear>(j, b, c); }
-void lut_kernel_tetrahedral_8(const ApplyJob &j, int b, int c) { kernel8<Lut3dTetrahedral>(j, b, c); }
-void lut_kernel_nearest_16(const ApplyJob &j, int b, int c) { kernel16<Lut3dNearest>(j, b, c); }
-void lut_kernel_trilinear_16(const ApplyJob &j, int b, int c) { kernel16<Lut3dTrilinear>(j, b, c); }
-void lut_kernel_tetrahedral_16(const ApplyJob &j, int b, int c) { kernel16<Lut3dTetrahedral>(j, b, c); }
+void lut_kernel_nearest_8(const ApplyJob &j, int b, int c)
+{
+    kernel8<Lut3dNearest>(j, b, c);
+}
+void lut_kernel_trilinear_8(const ApplyJob &j, int b, int c)
+{
+    kernel8<Lut3dTrilinear>(j, b, c);
+}
+void lut_kernel_tetrahedral_8(const ApplyJob &j, int b, int c)
+{
+    kernel8<Lut3dTetrahedral>(j, b, c);
+}
+void lut_kernel_nearest_16(const ApplyJob &j, int b, int c)
+{
+    kernel16<Lut3dNearest>(j, b, c);
+}
+void lut_kernel_trilinear_16(const ApplyJob &j, int b, int c)
+{
+    kernel16<Lut3dTrilinear>(j, b, c);
+}
+void lut_kernel_tetrahedral_16(const ApplyJob &j, int b, int c)
+{
+    kernel16<Lut3dTetrahedral>(j, b, c);
+}
 
 struct RecordFetch
 {
     const float *table;
     int size;
-    const float *operator()(int r, int g, int b) const { return table + ((std::size_t(r) * size + g) * size + b) * 3; }
+    const float *operator()(int r, int g, int b) const
+    {
+        return table + ((std::size_t(r) * size + g) * size + b) * 3;
+    }
 };
 
 // Scalar lookup over a plain table (resampling, combination); three components in float.
@@ -689,8 +714,14 @@ struct Rgb
 {
     float c[3];
 };
-inline Rgb operator*(float k, const Rgb &a) { return {{k * a.c[0], k * a.c[1], k * a.c[2]}}; }
-inline Rgb operator+(const Rgb &a, const Rgb &b) { return {{a.c[0] + b.c[0], a.c[1] + b.c[1], a.c[2] + b.c[2]}}; }
+inline Rgb operator*(float k, const Rgb &a)
+{
+    return {{k * a.c[0], k * a.c[1], k * a.c[2]}};
+}
+inline Rgb operator+(const Rgb &a, const Rgb &b)
+{
+    return {{a.c[0] + b.c[0], a.c[1] + b.c[1], a.c[2] + b.c[2]}};
+}
 
 struct RgbFetch
 {
@@ -724,7 +755,8 @@ void lut3d_resample16(Lut3dRecord *record, const float *source, int n)
     for (int i = 0; i < kLut3dSize; ++i)
         for (int j = 0; j < kLut3dSize; ++j)
             for (int k = 0; k < kLut3dSize; ++k)
-                lut_tetrahedral_point(source, n, float(i) * s, float(j) * s, float(k) * s, record->table[i][j][k]);
+                lut_tetrahedral_point(source, n, float(i) * s, float(j) * s, float(k) * s,
+                                      record->table[i][j][k]);
     record->lutsize = kLut3dSize;
 }
 
