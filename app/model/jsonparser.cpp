@@ -1,6 +1,7 @@
 #include "jsonparser.h"
 
 #include "environment/fileutils.h"
+#include "model/product.h"
 #include "operations/vorlog.h"
 
 #include <QJsonArray>
@@ -38,6 +39,31 @@ int digitsToInt(const QJsonValue &value)
 bool JsonParser::isOnePathComponent(const QString &name)
 {
     return FileUtils::isSinglePathComponent(name);
+}
+
+QList<Product> JsonParser::getProducts(QJsonDocument &doc)
+{
+    QList<Product> products;
+    const QJsonArray list = entries(doc, QStringLiteral("ProductCatalog"), QStringLiteral("Products"));
+    for (const QJsonValue &value : list) {
+        const QJsonObject entry = value.toObject();
+        const QString name = entry.value(QStringLiteral("Product")).toString();
+        // The name keys the settings group and the product's folders.
+        if (!isOnePathComponent(name)) {
+            qCWarning(ViduVezuderLibrary) << "catalog: skipping product with unusable name" << name;
+            continue;
+        }
+        const ProductVersion version(entry.value(QStringLiteral("Version")).toArray());
+        const QUrl url(entry.value(QStringLiteral("URL")).toString(), QUrl::TolerantMode);
+        const QUrl url2(entry.value(QStringLiteral("URL2")).toString(), QUrl::TolerantMode);
+        const QUrl helpUrl(entry.value(QStringLiteral("HelpURL")).toString(), QUrl::TolerantMode);
+        const QJsonValue sha1 = entry.value(QStringLiteral("sha1"));
+        const QString checksum = sha1.isNull() ? QString() : sha1.toString();
+        const int type = digitsToInt(entry.value(QStringLiteral("forSale")));
+        const QString displayName = entry.value(QStringLiteral("fsProductVerbose")).toString();
+        products.append(Product(name, version, url, url2, helpUrl, checksum, type, displayName));
+    }
+    return products;
 }
 
 QList<Message> JsonParser::getMessages(QJsonDocument &doc)

@@ -138,6 +138,7 @@ void Environment::resetToDefaults()
     m_imagesNeedCategoryPresetOnLoad = true;
     m_rawLibHandle = nullptr;
     m_bvxtopheadParams = BVXTOPHEADParams();
+    resetAiDefaults();
     displaySpace() = QColorSpace(QColorSpace::SRgb);
     m_binDir = QString();
     m_resourcesDir = QString();

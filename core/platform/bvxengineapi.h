@@ -25,83 +25,83 @@ constexpr int BVXIMAGE_FORMAT_COUNT = 8;
 // Bytes per pixel of each engine pixel format, indexed by format code.
 constexpr int bvxBytesPerPixel(int format)
 {
-    return format == 0 || format == 1 ? 3
+    return format == 0 || format == 1   ? 3
            : format == 2 || format == 5 ? 4
            : format == 3 || format == 6 ? 6
            : format == 4 || format == 7 ? 8
-                                         : 0;
+                                        : 0;
 }
 
 // The engine's parameter record, written whole before each correction.
 struct BVXPARAM
 {
-    int32_t iDoBV;                  // 0
-    int32_t iTintOn;                // 4
-    int32_t iTintMethod;            // 8
-    float fTintScale;               // 12
-    int32_t iBlackEnhance;          // 16
-    int32_t iTCCOn;                 // 20
-    int32_t iTCC;                   // 24
-    int32_t iStrength;              // 28: exposure strength; the engine writes the chosen one here
-    int32_t iContrastOn;            // 32
-    int32_t iContrastMode;          // 36
-    int32_t iContrast;              // 40: contrast x 100
-    int32_t iSkinDepthBias;         // 44
-    float fSkinDepth;               // 48
-    int32_t iHighlightPreservation; // 52
-    int32_t bHighlightPreservation; // 56
-    int32_t iSharpenOn;             // 60: always 0, sharpening is done outside the engine
-    float fSharpenScale;            // 64
-    int32_t iAutoStrength;          // 68: 1 asks the engine to choose the exposure strength
-    int32_t bFAE;                   // 72
-    int32_t iAggressive;            // 76
-    int32_t iGovernor;              // 80
-    int32_t iSkinToneCorrectionOn;  // 84
-    float fSkinToneScale;           // 88
-    int32_t iLightDiffusionOn;      // 92
-    float fLightDiffusion;          // 96
-    int32_t iDynamicRange;          // 100
-    int32_t iDCFOn;                 // 104
-    int32_t iDCF;                   // 108
-    float fFidelity;                // 112
-    int32_t iLocalContrast;         // 116
-    int32_t iLocalContrastOn;       // 120: always 0
-    int32_t iMinStrength;           // 124
-    int32_t reserved128[2];         // 128
+    int32_t iDoBV;                     // 0
+    int32_t iTintOn;                   // 4
+    int32_t iTintMethod;               // 8
+    float fTintScale;                  // 12
+    int32_t iBlackEnhance;             // 16
+    int32_t iTCCOn;                    // 20
+    int32_t iTCC;                      // 24
+    int32_t iStrength;                 // 28: exposure strength; the engine writes the chosen one here
+    int32_t iContrastOn;               // 32
+    int32_t iContrastMode;             // 36
+    int32_t iContrast;                 // 40: contrast x 100
+    int32_t iSkinDepthBias;            // 44
+    float fSkinDepth;                  // 48
+    int32_t iHighlightPreservation;    // 52
+    int32_t bHighlightPreservation;    // 56
+    int32_t iSharpenOn;                // 60: always 0, sharpening is done outside the engine
+    float fSharpenScale;               // 64
+    int32_t iAutoStrength;             // 68: 1 asks the engine to choose the exposure strength
+    int32_t bFAE;                      // 72
+    int32_t iAggressive;               // 76
+    int32_t iGovernor;                 // 80
+    int32_t iSkinToneCorrectionOn;     // 84
+    float fSkinToneScale;              // 88
+    int32_t iLightDiffusionOn;         // 92
+    float fLightDiffusion;             // 96
+    int32_t iDynamicRange;             // 100
+    int32_t iDCFOn;                    // 104
+    int32_t iDCF;                      // 108
+    float fFidelity;                   // 112
+    int32_t iLocalContrast;            // 116
+    int32_t iLocalContrastOn;          // 120: always 0
+    int32_t iMinStrength;              // 124
+    int32_t reserved128[2];            // 128
     int32_t iSkintoneStrengthExposure; // 136
-    int32_t reserved140[4];         // 140
-    int32_t bSelectiveColor;        // 156
-    uint8_t selectiveColor[224];    // 160
-    int32_t bSelectiveColor2;       // 384
-    uint8_t selectiveColor2[224];   // 388
-    int32_t reserved612[33];        // 612
-    int32_t iNoiseRemovalOn;        // 744
-    int32_t iPresetNumber;          // 748
-    int32_t iNoiseStrength;         // 752
-    int32_t iNoiseDetail;           // 756
-    int32_t reserved760;            // 760
-    int32_t dp2_iDensity;           // 764
-    int32_t dp2_iDeltaR;            // 768
-    int32_t dp2_iDeltaG;            // 772
-    int32_t dp2_iDeltaB;            // 776
-    float dp2_fGamma;               // 780
-    int32_t dp2_iContrast;          // 784
-    int32_t dp2_iSaturation;        // 788
-    int32_t dp2_mode;               // 792
-    int32_t dp2_bAuto;              // 796
-    int32_t dp2_bEnable;            // 800
+    int32_t reserved140[4];            // 140
+    int32_t bSelectiveColor;           // 156
+    uint8_t selectiveColor[224];       // 160
+    int32_t bSelectiveColor2;          // 384
+    uint8_t selectiveColor2[224];      // 388
+    int32_t reserved612[33];           // 612
+    int32_t iNoiseRemovalOn;           // 744
+    int32_t iPresetNumber;             // 748
+    int32_t iNoiseStrength;            // 752
+    int32_t iNoiseDetail;              // 756
+    int32_t reserved760;               // 760
+    int32_t dp2_iDensity;              // 764
+    int32_t dp2_iDeltaR;               // 768
+    int32_t dp2_iDeltaG;               // 772
+    int32_t dp2_iDeltaB;               // 776
+    float dp2_fGamma;                  // 780
+    int32_t dp2_iContrast;             // 784
+    int32_t dp2_iSaturation;           // 788
+    int32_t dp2_mode;                  // 792
+    int32_t dp2_bAuto;                 // 796
+    int32_t dp2_bEnable;               // 800
 };
 
 // Request of BVX_FillBGMask (background mask).
 struct BVX_BGMASK_REQUEST
 {
-    int32_t iVersion;   // 0: 7
+    int32_t iVersion; // 0: 7
     int32_t reserved4[3];
     int32_t iMaskParam1; // 16: colour tolerance of the background
     int32_t iScale;      // 20: 100
     uint8_t bFlagA;      // 24: 1
     uint8_t reserved25[7];
-    uint8_t bFlagB;      // 32: 1
+    uint8_t bFlagB; // 32: 1
     uint8_t reserved33[3];
     int32_t iMaskParam2; // 36: softness of the mask edge
     int32_t iMode;       // 40: 4
@@ -202,6 +202,7 @@ static_assert(offsetof(BVXPARAM, iStrength) == 28 && offsetof(BVXPARAM, iContras
 static_assert(sizeof(BVX_BGMASK_REQUEST) == 68 && offsetof(BVX_BGMASK_REQUEST, iMaskParam1) == 16 &&
                   offsetof(BVX_BGMASK_REQUEST, iScale) == 20 && offsetof(BVX_BGMASK_REQUEST, bFlagA) == 24 &&
                   offsetof(BVX_BGMASK_REQUEST, bFlagB) == 32 &&
-                  offsetof(BVX_BGMASK_REQUEST, iMaskParam2) == 36 && offsetof(BVX_BGMASK_REQUEST, iMode) == 40,
+                  offsetof(BVX_BGMASK_REQUEST, iMaskParam2) == 36 &&
+                  offsetof(BVX_BGMASK_REQUEST, iMode) == 40,
               "background-mask request layout");
 static_assert(sizeof(BVX_FAE_FACE) == 64, "engine face record");

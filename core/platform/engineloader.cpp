@@ -27,8 +27,9 @@ bool DynamicLibrary::open(const QString &absolutePath)
     m_handle = dlopen(QFile::encodeName(absolutePath).constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!m_handle) {
         const char *reason = dlerror();
-        m_error = QStringLiteral("Cannot open library \"%1\": %2")
-                      .arg(absolutePath, reason ? QString::fromLocal8Bit(reason) : QStringLiteral("unknown error"));
+        m_error =
+            QStringLiteral("Cannot open library \"%1\": %2")
+                .arg(absolutePath, reason ? QString::fromLocal8Bit(reason) : QStringLiteral("unknown error"));
         return false;
     }
     return true;
@@ -77,7 +78,8 @@ template <typename T> void lookUp(DynamicLibrary &library, T &entry, const char 
 
 QString missingText(const DynamicLibrary &library, const QStringList &missing)
 {
-    return QStringLiteral("Library \"%1\" lacks the entry points: %2").arg(library.path(), missing.join(", "));
+    return QStringLiteral("Library \"%1\" lacks the entry points: %2")
+        .arg(library.path(), missing.join(", "));
 }
 } // namespace
 
@@ -126,10 +128,11 @@ bool loadEngine(const QString &binDir, DynamicLibrary &library, BVXEngineEntries
     const QString name = engineLibraryName();
     const QString path = libraryPath(binDir, name);
     if (path.isEmpty() || !library.open(path)) {
-        const QString text = path.isEmpty()
-                                 ? QStringLiteral("Cannot open \"%1\": the bin folder \"%2\" is not an absolute path")
-                                       .arg(name, binDir)
-                                 : library.errorString();
+        const QString text =
+            path.isEmpty()
+                ? QStringLiteral("Cannot open \"%1\": the bin folder \"%2\" is not an absolute path")
+                      .arg(name, binDir)
+                : library.errorString();
         qWarning().noquote() << text;
         if (error)
             *error = text;
@@ -149,7 +152,8 @@ bool loadEngine(const QString &binDir, DynamicLibrary &library, BVXEngineEntries
     lookUp(library, entries.BVX_SetSingleThreadedEngine, "BVX_SetSingleThreadedEngine", missing);
     lookUp(library, entries.BVX_BGSyncCalc, "BVX_BGSyncCalc", missing);
     lookUp(library, entries.BVX_BGSyncApply, "BVX_BGSyncApply", missing);
-    lookUp(library, entries.BVX_GetCartoonDetectionDescriptors, "BVX_GetCartoonDetectionDescriptors", missing);
+    lookUp(library, entries.BVX_GetCartoonDetectionDescriptors, "BVX_GetCartoonDetectionDescriptors",
+           missing);
     lookUp(library, entries.BVX_CreateBGProfile, "BVX_CreateBGProfile", missing);
     lookUp(library, entries.BVX_ReleaseBGProfile, "BVX_ReleaseBGProfile", missing);
     lookUp(library, entries.BVX_RGBFromBGProfile, "BVX_RGBFromBGProfile", missing);
@@ -177,10 +181,11 @@ bool loadRedEye(const QString &binDir, DynamicLibrary &library, RedEyeEntries &e
     const QString name = redEyeLibraryName();
     const QString path = libraryPath(binDir, name);
     if (path.isEmpty() || !library.open(path)) {
-        const QString text = path.isEmpty()
-                                 ? QStringLiteral("Cannot open \"%1\": the bin folder \"%2\" is not an absolute path")
-                                       .arg(name, binDir)
-                                 : library.errorString();
+        const QString text =
+            path.isEmpty()
+                ? QStringLiteral("Cannot open \"%1\": the bin folder \"%2\" is not an absolute path")
+                      .arg(name, binDir)
+                : library.errorString();
         qWarning().noquote() << text;
         if (error)
             *error = text;

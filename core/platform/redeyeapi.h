@@ -75,9 +75,10 @@ typedef int (*ReCorrectRegions_t)(_RE_IMAGE *image, tagRE_LIST *list, void *rese
 typedef void (*ReListEmpty_t)(tagRE_LIST *list);
 }
 
-static_assert(sizeof(_RE_IMAGE) == 96 && offsetof(_RE_IMAGE, format) == 12 && offsetof(_RE_IMAGE, stride) == 16 &&
-                  offsetof(_RE_IMAGE, data) == 24 && offsetof(_RE_IMAGE, width2) == 72 &&
-                  offsetof(_RE_IMAGE, height2) == 76,
+static_assert(sizeof(_RE_IMAGE) == 96 && offsetof(_RE_IMAGE, format) == 12 &&
+                  offsetof(_RE_IMAGE, stride) == 16 && offsetof(_RE_IMAGE, data) == 24 &&
+                  offsetof(_RE_IMAGE, width2) == 72 && offsetof(_RE_IMAGE, height2) == 76,
               "_RE_IMAGE layout");
-static_assert(sizeof(_RE_EXTRA_INFO) == 16 && offsetof(_RE_EXTRA_INFO, fullImage) == 8, "_RE_EXTRA_INFO layout");
+static_assert(sizeof(_RE_EXTRA_INFO) == 16 && offsetof(_RE_EXTRA_INFO, fullImage) == 8,
+              "_RE_EXTRA_INFO layout");
 static_assert(sizeof(tagRE_LIST) == 24, "tagRE_LIST layout");

@@ -23,7 +23,7 @@ struct Profile
     BVXPROFILEHEADER header; // first member: the profile pointer points at it
     int width;
     int height;
-    double mean[3];  // red, green, blue, 0..255
+    double mean[3];   // red, green, blue, 0..255
     double luminance; // 0..255
     double noise;     // mean local deviation of the luminance, 0..255
     double tint;      // spread of the channel means, 0..255
@@ -209,9 +209,9 @@ STANDIN_EXPORT void BVX_SetSingleThreadedEngine(BVXENGINE engine, bool singleThr
     e->singleThreaded = singleThreaded;
 }
 
-STANDIN_EXPORT void BVX_SetAIEngines(BVXENGINE engine, IBVXAIEngine *aiColour, IBVXAIEngine *faceDetectorFront,
-                                     IBVXAIEngine *faceDetectorBack, IBVXAIEngine *faceMesh,
-                                     IBVXAIEngine *faceShape)
+STANDIN_EXPORT void BVX_SetAIEngines(BVXENGINE engine, IBVXAIEngine *aiColour,
+                                     IBVXAIEngine *faceDetectorFront, IBVXAIEngine *faceDetectorBack,
+                                     IBVXAIEngine *faceMesh, IBVXAIEngine *faceShape)
 {
     logCall("BVX_SetAIEngines");
     if (!knownEngine(engine))
@@ -235,8 +235,8 @@ STANDIN_EXPORT int BVX_SetParam(BVXENGINE engine, int id, int value)
 
 // ---- Analysis ------------------------------------------------------------------------------
 
-STANDIN_EXPORT BVXPROFILE BVX_Calc(const BVXIMAGE *image, const void *, BVXENGINE engine, unsigned featureMask,
-                                   int, const char *, int, int, int, BVXENGINE)
+STANDIN_EXPORT BVXPROFILE BVX_Calc(const BVXIMAGE *image, const void *, BVXENGINE engine,
+                                   unsigned featureMask, int, const char *, int, int, int, BVXENGINE)
 {
     logCall("BVX_Calc");
     if (fault(BVXTEST_FAULT_CALC_NULL))
@@ -316,7 +316,8 @@ STANDIN_EXPORT const BVX_FAE_FACE *BVX_EnumFAEFaceRect(BVXPROFILE profile, const
 }
 
 STANDIN_EXPORT int BVX_GetCartoonDetectionDescriptors(BVXPROFILE profile, float *descriptors, int *count,
-                                                      float *threshold, float *value, int *monolith, int *version)
+                                                      float *threshold, float *value, int *monolith,
+                                                      int *version)
 {
     logCall("BVX_GetCartoonDetectionDescriptors");
     const Profile *p = goodProfile(profile);
@@ -419,7 +420,8 @@ STANDIN_EXPORT int BVX_Resize(const BVXIMAGE *source, BVXIMAGE *destination)
                                    standin::readSample(p01, i, l.sampleBytes) * wx;
                 const double bottom = standin::readSample(p10, i, l.sampleBytes) * (1 - wx) +
                                       standin::readSample(p11, i, l.sampleBytes) * wx;
-                standin::writeSample(out, i, l.sampleBytes, static_cast<int>(top * (1 - wy) + bottom * wy + 0.5));
+                standin::writeSample(out, i, l.sampleBytes,
+                                     static_cast<int>(top * (1 - wy) + bottom * wy + 0.5));
             }
         }
     }
@@ -467,8 +469,8 @@ static double gradient(const BVXIMAGE *image, const Layout &l)
     return n ? sum / n : 0;
 }
 
-STANDIN_EXPORT int BVX_CalcAutoSharpness(const BVXIMAGE *image, void *, float *amount, int *threshold, int *radius,
-                                         void *)
+STANDIN_EXPORT int BVX_CalcAutoSharpness(const BVXIMAGE *image, void *, float *amount, int *threshold,
+                                         int *radius, void *)
 {
     logCall("BVX_CalcAutoSharpness");
     Layout l;
@@ -528,8 +530,8 @@ STANDIN_EXPORT int BVX_Sharpen(BVXIMAGE *image, int amount, int threshold, float
     for (int c = 0; c < 3; ++c) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                blurred[static_cast<size_t>(y) * w + x] =
-                    static_cast<float>(standin::readSample(pixelAt(image, l, x, y), channel[c], l.sampleBytes));
+                blurred[static_cast<size_t>(y) * w + x] = static_cast<float>(
+                    standin::readSample(pixelAt(image, l, x, y), channel[c], l.sampleBytes));
         boxBlur(blurred, w, h, r);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -589,8 +591,8 @@ STANDIN_EXPORT int BVX_RGBFromBGProfile(BVXBGPROFILE bgProfile, double *c1, doub
 }
 
 STANDIN_EXPORT int BVX_BGSyncApply(BVXIMAGE *image, const uint8_t *mask, BVXENGINE, void *, int, int,
-                                   int background, int, double red, double green, double blue, double c1, double c2,
-                                   double c3)
+                                   int background, int, double red, double green, double blue, double c1,
+                                   double c2, double c3)
 {
     logCall("BVX_BGSyncApply");
     Layout l;
@@ -647,8 +649,9 @@ STANDIN_EXPORT const char *BVX_GetAutoSkintoneParameters(int type, int *a, int *
 {
     logCall("BVX_GetAutoSkintoneParameters");
     static const char *const guids[] = {
-        "4f1c2a9e0b7d46e38a5c1d2e3f405162", "9a8b7c6d5e4f30211203f4e5d6c7b8a9", "0d1e2f30415263748596a7b8c9dae0f1",
-        "c3b2a1908f7e6d5c4b3a291807f6e5d4", "5e6f708192a3b4c5d6e7f80910213243",
+        "4f1c2a9e0b7d46e38a5c1d2e3f405162", "9a8b7c6d5e4f30211203f4e5d6c7b8a9",
+        "0d1e2f30415263748596a7b8c9dae0f1", "c3b2a1908f7e6d5c4b3a291807f6e5d4",
+        "5e6f708192a3b4c5d6e7f80910213243",
     };
     if (type < 0 || type >= static_cast<int>(sizeof(guids) / sizeof(guids[0]))) {
         if (a)
@@ -727,29 +730,30 @@ STANDIN_EXPORT int BVXTest_EngineState(void *engine, int *singleThreaded, IBVXAI
 }
 
 // The exported entries have exactly the types the platform looks them up with.
-static_assert(std::is_same<decltype(&BVX_FAEFaceCount), BVX_FAEFaceCount_t>::value &&
-                  std::is_same<decltype(&BVX_EnumFAEFaceRect), BVX_EnumFAEFaceRect_t>::value &&
-                  std::is_same<decltype(&BVX_AbnormalTintDetected), BVX_AbnormalTintDetected_t>::value &&
-                  std::is_same<decltype(&BVX_IsNoiseDetected), BVX_IsNoiseDetected_t>::value &&
-                  std::is_same<decltype(&BVX_SetParam), BVX_SetParam_t>::value &&
-                  std::is_same<decltype(&BVX_Apply), BVX_Apply_t>::value &&
-                  std::is_same<decltype(&BVX_Calc), BVX_Calc_t>::value &&
-                  std::is_same<decltype(&BVX_CreateEngine), BVX_CreateEngine_t>::value &&
-                  std::is_same<decltype(&BVX_DestroyEngine), BVX_DestroyEngine_t>::value &&
-                  std::is_same<decltype(&BVX_ReleaseProfile), BVX_ReleaseProfile_t>::value &&
-                  std::is_same<decltype(&BVX_SetSingleThreadedEngine), BVX_SetSingleThreadedEngine_t>::value &&
-                  std::is_same<decltype(&BVX_BGSyncCalc), BVX_BGSyncCalc_t>::value &&
-                  std::is_same<decltype(&BVX_BGSyncApply), BVX_BGSyncApply_t>::value &&
-                  std::is_same<decltype(&BVX_GetCartoonDetectionDescriptors),
-                               BVX_GetCartoonDetectionDescriptors_t>::value &&
-                  std::is_same<decltype(&BVX_CreateBGProfile), BVX_CreateBGProfile_t>::value &&
-                  std::is_same<decltype(&BVX_ReleaseBGProfile), BVX_ReleaseBGProfile_t>::value &&
-                  std::is_same<decltype(&BVX_RGBFromBGProfile), BVX_RGBFromBGProfile_t>::value &&
-                  std::is_same<decltype(&BVX_FillBGMask), BVX_FillBGMask_t>::value &&
-                  std::is_same<decltype(&BVX_SetAIEngines), BVX_SetAIEngines_t>::value &&
-                  std::is_same<decltype(&BVX_Resize), BVX_Resize_t>::value &&
-                  std::is_same<decltype(&BVX_CalcAutoSharpness), BVX_CalcAutoSharpness_t>::value &&
-                  std::is_same<decltype(&BVX_Sharpen), BVX_Sharpen_t>::value &&
-                  std::is_same<decltype(&BVX_CropToFill), BVX_CropToFill_t>::value &&
-                  std::is_same<decltype(&BVX_GetAutoSkintoneParameters), BVX_GetAutoSkintoneParameters_t>::value,
-              "entry point types");
+static_assert(
+    std::is_same<decltype(&BVX_FAEFaceCount), BVX_FAEFaceCount_t>::value &&
+        std::is_same<decltype(&BVX_EnumFAEFaceRect), BVX_EnumFAEFaceRect_t>::value &&
+        std::is_same<decltype(&BVX_AbnormalTintDetected), BVX_AbnormalTintDetected_t>::value &&
+        std::is_same<decltype(&BVX_IsNoiseDetected), BVX_IsNoiseDetected_t>::value &&
+        std::is_same<decltype(&BVX_SetParam), BVX_SetParam_t>::value &&
+        std::is_same<decltype(&BVX_Apply), BVX_Apply_t>::value &&
+        std::is_same<decltype(&BVX_Calc), BVX_Calc_t>::value &&
+        std::is_same<decltype(&BVX_CreateEngine), BVX_CreateEngine_t>::value &&
+        std::is_same<decltype(&BVX_DestroyEngine), BVX_DestroyEngine_t>::value &&
+        std::is_same<decltype(&BVX_ReleaseProfile), BVX_ReleaseProfile_t>::value &&
+        std::is_same<decltype(&BVX_SetSingleThreadedEngine), BVX_SetSingleThreadedEngine_t>::value &&
+        std::is_same<decltype(&BVX_BGSyncCalc), BVX_BGSyncCalc_t>::value &&
+        std::is_same<decltype(&BVX_BGSyncApply), BVX_BGSyncApply_t>::value &&
+        std::is_same<decltype(&BVX_GetCartoonDetectionDescriptors),
+                     BVX_GetCartoonDetectionDescriptors_t>::value &&
+        std::is_same<decltype(&BVX_CreateBGProfile), BVX_CreateBGProfile_t>::value &&
+        std::is_same<decltype(&BVX_ReleaseBGProfile), BVX_ReleaseBGProfile_t>::value &&
+        std::is_same<decltype(&BVX_RGBFromBGProfile), BVX_RGBFromBGProfile_t>::value &&
+        std::is_same<decltype(&BVX_FillBGMask), BVX_FillBGMask_t>::value &&
+        std::is_same<decltype(&BVX_SetAIEngines), BVX_SetAIEngines_t>::value &&
+        std::is_same<decltype(&BVX_Resize), BVX_Resize_t>::value &&
+        std::is_same<decltype(&BVX_CalcAutoSharpness), BVX_CalcAutoSharpness_t>::value &&
+        std::is_same<decltype(&BVX_Sharpen), BVX_Sharpen_t>::value &&
+        std::is_same<decltype(&BVX_CropToFill), BVX_CropToFill_t>::value &&
+        std::is_same<decltype(&BVX_GetAutoSkintoneParameters), BVX_GetAutoSkintoneParameters_t>::value,
+    "entry point types");

@@ -112,8 +112,8 @@ class Engine final : public IBVXAIEngine
 public:
     explicit Engine(Model model) : m(std::move(model)) { ++state().live; }
 
-    BVXAIResult run(const void *input, int width, int height, int stride, int, int, int, void *out1, void *out2,
-                    void *out3) override
+    BVXAIResult run(const void *input, int width, int height, int stride, int, int, int, void *out1,
+                    void *out2, void *out3) override
     {
         state().log.add("run " + m.path);
         BVXAIResult r = answer(input, width, height);
@@ -127,7 +127,8 @@ public:
         if (!r.valid)
             return r;
         if (m.info.kind == BVXAI_KIND_DYNAMIC)
-            fillDynamic(static_cast<int32_t *>(out1), static_cast<int32_t *>(out2), static_cast<int32_t *>(out3));
+            fillDynamic(static_cast<int32_t *>(out1), static_cast<int32_t *>(out2),
+                        static_cast<int32_t *>(out3));
         else if (m.info.kind == BVXAI_KIND_FACE && m.info.uid == BVXAI_FACE_DETECTOR_UID)
             fillFaces(static_cast<int32_t *>(out2));
         else if (m.info.kind == BVXAI_KIND_FACE && out2)
@@ -150,7 +151,8 @@ public:
         state().log.add("accepts " + m.path);
         if (!prior.valid)
             return false;
-        return m.acceptsAll || std::find(m.accepts.begin(), m.accepts.end(), prior.values[0]) != m.accepts.end();
+        return m.acceptsAll ||
+               std::find(m.accepts.begin(), m.accepts.end(), prior.values[0]) != m.accepts.end();
     }
 
     void reserved1() override {}
@@ -174,10 +176,7 @@ public:
     }
 
 private:
-    ~Engine()
-    {
-        --state().live;
-    }
+    ~Engine() { --state().live; }
 
     BVXAIResult answer(const void *input, int width, int height) const
     {

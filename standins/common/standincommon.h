@@ -78,15 +78,32 @@ inline bool engineLayout(int format, Layout *out)
 {
     Layout l;
     switch (format) {
-    case 0: l = {1, 3, 2, 1, 0, -1}; break;  // 8-bit BGR
-    case 1: l = {1, 3, 0, 1, 2, -1}; break;  // 8-bit RGB
-    case 2: l = {1, 4, 0, 1, 2, 3}; break;   // 8-bit RGBA
-    case 3: l = {2, 3, 2, 1, 0, -1}; break;  // 16-bit BGR
-    case 4: l = {2, 4, 2, 1, 0, 3}; break;   // 16-bit BGRA
-    case 5: l = {1, 4, 2, 1, 0, 3}; break;   // 8-bit BGRA
-    case 6: l = {2, 3, 0, 1, 2, -1}; break;  // 16-bit RGB
-    case 7: l = {2, 4, 0, 1, 2, 3}; break;   // 16-bit RGBA
-    default: return false;
+    case 0:
+        l = {1, 3, 2, 1, 0, -1};
+        break; // 8-bit BGR
+    case 1:
+        l = {1, 3, 0, 1, 2, -1};
+        break; // 8-bit RGB
+    case 2:
+        l = {1, 4, 0, 1, 2, 3};
+        break; // 8-bit RGBA
+    case 3:
+        l = {2, 3, 2, 1, 0, -1};
+        break; // 16-bit BGR
+    case 4:
+        l = {2, 4, 2, 1, 0, 3};
+        break; // 16-bit BGRA
+    case 5:
+        l = {1, 4, 2, 1, 0, 3};
+        break; // 8-bit BGRA
+    case 6:
+        l = {2, 3, 0, 1, 2, -1};
+        break; // 16-bit RGB
+    case 7:
+        l = {2, 4, 0, 1, 2, 3};
+        break; // 16-bit RGBA
+    default:
+        return false;
     }
     *out = l;
     return true;

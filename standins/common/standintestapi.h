@@ -16,10 +16,10 @@ enum BVXTestObject
 // Faults the correction engine stand-in can inject.
 enum BVXTestFault
 {
-    BVXTEST_FAULT_CALC_ERROR = 0,  // value: error code of a failed analysis (0 = off)
-    BVXTEST_FAULT_CALC_NULL = 1,   // value 1: BVX_Calc returns no profile
-    BVXTEST_FAULT_NO_NOISE = 2,    // value 1: profiles say noise was not analysed
-    BVXTEST_FAULT_NO_CARTOON = 3,  // value 1: no cartoon descriptors
+    BVXTEST_FAULT_CALC_ERROR = 0,   // value: error code of a failed analysis (0 = off)
+    BVXTEST_FAULT_CALC_NULL = 1,    // value 1: BVX_Calc returns no profile
+    BVXTEST_FAULT_NO_NOISE = 2,     // value 1: profiles say noise was not analysed
+    BVXTEST_FAULT_NO_CARTOON = 3,   // value 1: no cartoon descriptors
     BVXTEST_FAULT_APPLY_RESULT = 4, // value: what BVX_Apply returns instead of correcting (0 = off)
     BVXTEST_FAULT_NO_BGPROFILE = 5, // value 1: BVX_CreateBGProfile returns null
     BVXTEST_FAULT_COUNT = 6,
@@ -47,10 +47,10 @@ struct BVX_FAE_FACE;
 
 extern "C" {
 // Correction engine stand-in.
-typedef void (*BVXTest_Reset_t)(void);                         // clears log, faults, faces, last record
-typedef int (*BVXTest_CallCount_t)(const char *entry);          // calls of one entry since the reset
-typedef int (*BVXTest_CallLog_t)(char *buffer, int size);       // entry names, one a line; returns length
-typedef int (*BVXTest_LastParam_t)(BVXPARAM *out);              // 1 and a copy of the last applied record
+typedef void (*BVXTest_Reset_t)(void);                    // clears log, faults, faces, last record
+typedef int (*BVXTest_CallCount_t)(const char *entry);    // calls of one entry since the reset
+typedef int (*BVXTest_CallLog_t)(char *buffer, int size); // entry names, one a line; returns length
+typedef int (*BVXTest_LastParam_t)(BVXPARAM *out);        // 1 and a copy of the last applied record
 typedef void (*BVXTest_SetFault_t)(int fault, int value);
 typedef void (*BVXTest_SetFaces_t)(const BVX_FAE_FACE *faces, int count); // faces of later analyses
 typedef int (*BVXTest_LiveObjects_t)(int kind);

@@ -30,14 +30,29 @@ State &state()
 bool reLayout(int format, Layout *out)
 {
     switch (format) {
-    case RE_FMT_RGB8: *out = {1, 3, 0, 1, 2, -1}; return true;
-    case RE_FMT_BGR8: *out = {1, 3, 2, 1, 0, -1}; return true;
-    case RE_FMT_RGBA8: *out = {1, 4, 0, 1, 2, 3}; return true;
-    case RE_FMT_BGRA8: *out = {1, 4, 2, 1, 0, 3}; return true;
-    case RE_FMT_RGB16: *out = {2, 3, 0, 1, 2, -1}; return true;
-    case RE_FMT_BGR16: *out = {2, 3, 2, 1, 0, -1}; return true;
-    case RE_FMT_RGBA16: *out = {2, 4, 0, 1, 2, 3}; return true;
-    default: return false;
+    case RE_FMT_RGB8:
+        *out = {1, 3, 0, 1, 2, -1};
+        return true;
+    case RE_FMT_BGR8:
+        *out = {1, 3, 2, 1, 0, -1};
+        return true;
+    case RE_FMT_RGBA8:
+        *out = {1, 4, 0, 1, 2, 3};
+        return true;
+    case RE_FMT_BGRA8:
+        *out = {1, 4, 2, 1, 0, 3};
+        return true;
+    case RE_FMT_RGB16:
+        *out = {2, 3, 0, 1, 2, -1};
+        return true;
+    case RE_FMT_BGR16:
+        *out = {2, 3, 2, 1, 0, -1};
+        return true;
+    case RE_FMT_RGBA16:
+        *out = {2, 4, 0, 1, 2, 3};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -92,7 +107,8 @@ std::vector<RE_REGION> findRedDiscs(const _RE_IMAGE *image, const Layout &l)
             const int i = stack.back();
             stack.pop_back();
             const int x = i % w, y = i / w;
-            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+            maxY = std::max(maxY, y);
             sx += x, sy += y, ++area;
             const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
             for (const auto &n : next) {
@@ -168,7 +184,8 @@ STANDIN_EXPORT int ReDetectAutoEx(_RE_IMAGE *image, _RE_EXTRA_INFO *extra, void 
     if (!list->regions)
         return -1;
     ++state().liveLists;
-    const double sx = static_cast<double>(refW) / image->width, sy = static_cast<double>(refH) / image->height;
+    const double sx = static_cast<double>(refW) / image->width,
+                 sy = static_cast<double>(refH) / image->height;
     for (size_t i = 0; i < found.size(); ++i) {
         RE_REGION r = found[i];
         r.x = static_cast<float>((r.x + 0.5) * sx - 0.5);

@@ -44,6 +44,7 @@ private slots:
     void clientAgainstHelper_data();
     void clientAgainstHelper();
     void missingHelper();
+    void eachOperationStartsItsOwnHelper();
 
 private:
     QString script(const QString &body);
@@ -243,8 +244,7 @@ void TestHelper::clientAgainstHelper_data()
                            << "Uninstaller helper tool ended without a reply."
                            << QByteArray("{\"cmd\":1,\"param\":\"com.Calderwyn.Vorelle Photo 2\"}\n");
     QTest::newRow("no reply in time")
-        << record + "exec sleep 30" << 300 << -1
-        << "No reply from uninstaller helper tool within 0.3 seconds."
+        << record + "exec sleep 30" << 2000 << -1 << "No reply from uninstaller helper tool within 2 seconds."
         << QByteArray("{\"cmd\":1,\"param\":\"com.Calderwyn.Vorelle Photo 2\"}\n");
     QTest::newRow("reply without return")
         << record + "echo '{\"error\":\"\"}'" << 10000 << -1 << "Invalid reply from uninstaller helper tool."
@@ -283,6 +283,21 @@ void TestHelper::missingHelper()
     QCOMPARE(uninstallProductLinux(QStringLiteral("Vorelle Photo 2"), text), -1);
     QCOMPARE(text,
              QStringLiteral("Failed to start uninstaller helper tool %1: no such program.").arg(program));
+}
+
+void TestHelper::eachOperationStartsItsOwnHelper()
+{
+    const QString log = m_work->filePath(QStringLiteral("pids.log"));
+    qputenv("LOG", log.toUtf8());
+    HelperClient::setHelperProgram(
+        script(QStringLiteral("read -r l && echo $$ >> \"$LOG\"; echo '{\"return\":0}'; "
+                              "read -r l && echo '{\"return\":0}'")));
+    QString text;
+    QCOMPARE(uninstallProductLinux(QStringLiteral("A"), text), 0);
+    QCOMPARE(uninstallProductLinux(QStringLiteral("B"), text), 0);
+    const QList<QByteArray> pids = readFile(log).trimmed().split('\n');
+    QCOMPARE(pids.size(), 2);
+    QVERIFY(pids.at(0) != pids.at(1));
 }
 
 VOR_TEST_GUILESS_MAIN(TestHelper)

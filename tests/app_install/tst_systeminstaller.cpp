@@ -8,8 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 namespace {
 
 // Runs a shell command in a folder; the test fails when it does not succeed.
@@ -227,31 +225,32 @@ void TestSystemInstaller::refusesPackage()
 
 void TestSystemInstaller::reportsTarFailure()
 {
-    // Extraction fails when a member cannot be written: here a file stands where a folder must go.
-    QVERIFY(sh(m_src, QStringLiteral("mkdir -p a/b && echo x > a/b/f && tar -czf ../pkg.tar.gz a")));
-    QVERIFY(sh(m_root, QStringLiteral("mkdir a && echo blocker > a/b")));
+    // A tar that lists like GNU tar but fails to extract: its exit status and message decide.
+    QVERIFY(sh(m_work->path(),
+               QStringLiteral("printf '#!/bin/sh\\nif [ \"$1\" = --list ]; then exec tar \"$@\"; fi\\n"
+                              "echo \"tar: a/f: Cannot open: No space left on device\" >&2\\nexit 2\\n' "
+                              "> failing-tar && chmod +x failing-tar")));
+    QVERIFY(sh(m_src, QStringLiteral("mkdir a && echo x > a/f && tar -czf ../pkg.tar.gz a")));
+    tarinstaller::setTarProgram(m_work->filePath(QStringLiteral("failing-tar")));
     const tarinstaller::Result r =
         tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root);
-    if (getuid() == 0 && r.ok)
-        QSKIP("tar replaces the blocking file when running as root");
     QVERIFY(!r.ok);
-    QVERIFY2(
-        r.errorText.startsWith(QStringLiteral("the installer failed with exit status 2 while extracting the "
-                                              "package")),
-        qPrintable(r.errorText));
+    QCOMPARE(r.errorText,
+             QStringLiteral("the installer failed with exit status 2 while extracting the package: "
+                            "tar: a/f: Cannot open: No space left on device"));
 
-    const tarinstaller::Result missing =
-        tarinstaller::install(m_work->filePath(QStringLiteral("none.tar.gz")), m_root);
+    tarinstaller::setTarProgram(QStringLiteral("tar"));
+    const QString none = m_work->filePath(QStringLiteral("none.tar.gz"));
+    const tarinstaller::Result missing = tarinstaller::install(none, m_root);
     QVERIFY(!missing.ok);
-    QCOMPARE(missing.errorText, QStringLiteral("the installer package %1 does not exist")
-                                    .arg(m_work->filePath(QStringLiteral("none.tar.gz"))));
+    QCOMPARE(missing.errorText, QStringLiteral("the installer package %1 does not exist").arg(none));
 
     tarinstaller::setTarProgram(m_work->filePath(QStringLiteral("no-such-tar")));
-    QVERIFY(sh(m_src, QStringLiteral("echo x > f && tar -czf ../pkg.tar.gz f")));
     const tarinstaller::Result noTar =
         tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root);
     QVERIFY(!noTar.ok);
-    QVERIFY2(noTar.errorText.contains(QStringLiteral("could not be started")), qPrintable(noTar.errorText));
+    QCOMPARE(noTar.errorText, QStringLiteral("the installer program %1 could not be started")
+                                  .arg(m_work->filePath(QStringLiteral("no-such-tar"))));
 }
 
 void TestSystemInstaller::timesOut()
