@@ -194,9 +194,32 @@ private slots:
             got << r.left();
         }
         QCOMPARE(got, xs);
-        pager.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pager));
-        pager.repaint();
+    }
+
+    // The current dot and the hovered one are orange, the others grey.
+    void pagerPaintsDots()
+    {
+        MessageViewPager pager;
+        pager.resize(600, 14);
+        pager.setMessageCount(3);
+        pager.setCurrentMessage(1);
+        auto colourAt = [&pager](int marker) {
+            const QImage image = pager.grab().toImage();
+            return QColor(image.pixel(pager.markers().at(marker).center()));
+        };
+        const QColor orange(0xe6, 0x93, 0x2e);
+        const QColor grey(0xa0, 0xa0, 0xa0);
+        QCOMPARE(colourAt(0), grey);
+        QCOMPARE(colourAt(1), orange);
+        QCOMPARE(colourAt(2), grey);
+        QTest::mouseMove(&pager, pager.markers().at(2).center());
+        QMouseEvent move(QEvent::MouseMove, pager.markers().at(2).center(), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&pager, &move);
+        QCOMPARE(colourAt(2), orange);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&pager, &leave);
+        QCOMPARE(colourAt(2), grey);
     }
 
     void pagerClicks_data()
