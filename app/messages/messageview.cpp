@@ -101,7 +101,8 @@ void MessageView::onAnchorClicked(QUrl url)
         return;
     }
     // Only web and mail addresses leave the banner; anything else a page names is refused.
-    if (scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto")) {
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
+        scheme == QLatin1String("mailto")) {
         QDesktopServices::openUrl(url);
         return;
     }
@@ -112,7 +113,8 @@ QString MessageView::rewriteMargins(const QString &html)
 {
     static const QRegularExpression margin(QStringLiteral("margin(?:-left|-right|-top|-bottom)?\\s*:[^;}<]*"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression autoWord(QStringLiteral("\\bauto\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression autoWord(QStringLiteral("\\bauto\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
     QString result;
     result.reserve(html.size());
     int last = 0;

@@ -48,8 +48,9 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             const QByteArray rcc = makeBundle(
                 {{QStringLiteral("index.html"),
-                  QStringLiteral("<html><head><style>.c { margin: 0 auto; }</style></head><body><p>banner %1</p>"
-                                 "<p style=\"MARGIN-LEFT:AUTO; width: auto\">x</p></body></html>")
+                  QStringLiteral(
+                      "<html><head><style>.c { margin: 0 auto; }</style></head><body><p>banner %1</p>"
+                      "<p style=\"MARGIN-LEFT:AUTO; width: auto\">x</p></body></html>")
                       .arg(i)
                       .toUtf8()}});
             QVERIFY(!rcc.isEmpty());
@@ -271,16 +272,22 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("margin 0 auto") << "div { margin: 0 auto; }" << "div { margin: 0 0; }";
-        QTest::newRow("width auto kept") << "div { width: auto; }" << "div { width: auto; }";
-        QTest::newRow("capitals") << "<p style=\"MARGIN-LEFT:AUTO\">" << "<p style=\"MARGIN-LEFT:0\">";
+        QTest::newRow("margin 0 auto") << "div { margin: 0 auto; }"
+                                       << "div { margin: 0 0; }";
+        QTest::newRow("width auto kept") << "div { width: auto; }"
+                                         << "div { width: auto; }";
+        QTest::newRow("capitals") << "<p style=\"MARGIN-LEFT:AUTO\">"
+                                  << "<p style=\"MARGIN-LEFT:0\">";
         QTest::newRow("up to the brace") << "a{margin-right:auto}b{margin:auto auto}"
                                          << "a{margin-right:0}b{margin:0 0}";
         QTest::newRow("only the margin declaration") << "p { margin-top: auto; padding: auto; }"
                                                      << "p { margin-top: 0; padding: auto; }";
-        QTest::newRow("whole words only") << "p { margin: autoX 1px; }" << "p { margin: autoX 1px; }";
-        QTest::newRow("text outside styles") << "<p>margin auto</p>" << "<p>margin auto</p>";
-        QTest::newRow("stops at a tag") << "<style>p{margin:1px</style>auto" << "<style>p{margin:1px</style>auto";
+        QTest::newRow("whole words only") << "p { margin: autoX 1px; }"
+                                          << "p { margin: autoX 1px; }";
+        QTest::newRow("text outside styles") << "<p>margin auto</p>"
+                                             << "<p>margin auto</p>";
+        QTest::newRow("stops at a tag") << "<style>p{margin:1px</style>auto"
+                                        << "<style>p{margin:1px</style>auto";
     }
 
     void rewrite()
@@ -293,9 +300,9 @@ private slots:
     void loadResourceRewritesPages()
     {
         MessageView view;
-        const QString page =
-            view.loadResource(QTextDocument::HtmlResource, QUrl(QStringLiteral("qrc:/test_banner_4/index.html")))
-                .toString();
+        const QString page = view.loadResource(QTextDocument::HtmlResource,
+                                               QUrl(QStringLiteral("qrc:/test_banner_4/index.html")))
+                                 .toString();
         QVERIFY(page.contains(QStringLiteral("margin: 0 0;")));
         QVERIFY(page.contains(QStringLiteral("MARGIN-LEFT:0; width: auto")));
         QVERIFY(page.contains(QStringLiteral("banner 4")));
