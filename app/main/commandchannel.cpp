@@ -92,6 +92,8 @@ int runLaterInstance(SingleApplication &app, const QByteArray &message, int send
     g_answered = false;
     QObject::connect(&app, &SingleApplication::receivedMessage, &app, &secondaryReplyHandler);
     QObject::connect(&app, &SingleApplication::primaryConnectionClosed, &app, [] {
+        if (g_answered)
+            return;
         qCWarning(ViduVezuderLibrary) << "the first instance closed the connection without a reply";
         finish(ClosedWithoutReply);
     });
@@ -103,6 +105,8 @@ int runLaterInstance(SingleApplication &app, const QByteArray &message, int send
     if (g_answered)
         return g_code;
     QTimer::singleShot(replyTimeoutMs, &app, [] {
+        if (g_answered)
+            return;
         qCWarning(ViduVezuderLibrary) << "no reply from the first instance in time";
         finish(NoReplyInTime);
     });

@@ -7,7 +7,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QSharedMemory>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
@@ -19,7 +18,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -216,23 +218,18 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
         delete socket;
         socket = nullptr;
     }
-    if (memory) {
+    if (mapped || blockFd >= 0) {
         const bool locked = lockBlock();
-        if (server) {
+        if (server && mapped) {
             server->close();
             delete server;
             server = nullptr;
-            if (memory->isAttached()) {
-                InstancesInfo *b = block();
-                b->primary = 0;
-                b->primaryPid = -1;
-                writeChecksum();
-            }
+            InstancesInfo *b = block();
+            b->primary = 0;
+            b->primaryPid = -1;
+            writeChecksum();
         }
-        // Detaching under the lock: the last one out removes the block, and no start can attach
-        // to it meanwhile.
-        delete memory;
-        memory = nullptr;
+        detachBlock();
         if (locked)
             unlockBlock();
     }
@@ -268,7 +265,7 @@ QString SingleApplicationPrivate::genBlockServerName() const
 
 InstancesInfo *SingleApplicationPrivate::block() const
 {
-    return static_cast<InstancesInfo *>(memory->data());
+    return mapped;
 }
 
 bool SingleApplicationPrivate::lockBlock() const
@@ -284,7 +281,7 @@ void SingleApplicationPrivate::unlockBlock() const
 
 quint16 SingleApplicationPrivate::blockChecksum() const
 {
-    return checksum(static_cast<const uchar *>(memory->constData()), offsetof(InstancesInfo, checksum));
+    return checksum(reinterpret_cast<const uchar *>(mapped), offsetof(InstancesInfo, checksum));
 }
 
 void SingleApplicationPrivate::writeChecksum()
@@ -303,7 +300,7 @@ void SingleApplicationPrivate::initializeMemoryBlock()
 
 qint64 SingleApplicationPrivate::primaryPid() const
 {
-    if (!memory || !memory->isAttached())
+    if (!mapped)
         return -1;
     const bool locked = lockBlock();
     const qint64 pid = block()->primaryPid;
@@ -320,6 +317,49 @@ bool SingleApplicationPrivate::primaryAlive() const
     if (::kill(pid_t(pid), 0) == 0)
         return true;
     return errno == EPERM;
+}
+
+bool SingleApplicationPrivate::attachBlock(const QString &path)
+{
+    // Called with the block lock held. The block is a file in the runtime folder mapped into
+    // every instance of the key. Each attached instance holds a shared flock on it; when no one
+    // else holds one, the block is stale (every user of it has ended, perhaps killed) and is
+    // made anew, as a fresh shared-memory block would be.
+    blockPath = QFile::encodeName(path);
+    blockFd = ::open(blockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (blockFd < 0)
+        return false;
+    const bool alone = ::flock(blockFd, LOCK_EX | LOCK_NB) == 0;
+    if (alone && ::ftruncate(blockFd, sizeof(InstancesInfo)) != 0)
+        return false;
+    struct stat st;
+    if (::fstat(blockFd, &st) != 0 || st.st_size < off_t(sizeof(InstancesInfo))) {
+        errno = EINVAL;
+        return false;
+    }
+    void *address = ::mmap(nullptr, sizeof(InstancesInfo), PROT_READ | PROT_WRITE, MAP_SHARED, blockFd, 0);
+    if (address == MAP_FAILED)
+        return false;
+    mapped = static_cast<InstancesInfo *>(address);
+    if (alone)
+        initializeMemoryBlock();
+    // From exclusive to shared: others may attach beside us from now on.
+    return ::flock(blockFd, LOCK_SH) == 0;
+}
+
+void SingleApplicationPrivate::detachBlock()
+{
+    // Called with the block lock held: the last instance out removes the block.
+    if (mapped) {
+        ::munmap(mapped, sizeof(InstancesInfo));
+        mapped = nullptr;
+    }
+    if (blockFd >= 0) {
+        if (::flock(blockFd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(blockPath.constData());
+        ::close(blockFd);
+        blockFd = -1;
+    }
 }
 
 void SingleApplicationPrivate::startPrimary()
@@ -585,32 +625,9 @@ SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary
         ::exit(1);
     }
 
-    const QString nativeKey = base + QStringLiteral(".shm");
-    {
-        // Attaching and detaching at once removes a block that no process uses any more, such
-        // as one left by a primary that was killed. The key file must exist for that: a block
-        // can outlive its key file (a runtime folder emptied at logout) and a new key file may
-        // name it again.
-        QFile keyFile(nativeKey);
-        if (!keyFile.exists() && keyFile.open(QIODevice::WriteOnly))
-            keyFile.close();
-        QSharedMemory probe;
-        probe.setNativeKey(nativeKey);
-        probe.attach();
-    }
-    d->memory = new QSharedMemory;
-    d->memory->setNativeKey(nativeKey);
-    if (d->memory->create(int(sizeof(InstancesInfo)), QSharedMemory::ReadWrite)) {
-        d->initializeMemoryBlock();
-    } else {
-        // A failed create leaves the object unusable for attach with a native key: start afresh.
-        delete d->memory;
-        d->memory = new QSharedMemory;
-        d->memory->setNativeKey(nativeKey);
-    }
-    if (!d->memory->isAttached() && !d->memory->attach(QSharedMemory::ReadWrite)) {
-        qWarning("SingleApplication: can't create or attach the shared block: %s",
-                 qPrintable(d->memory->errorString()));
+    if (!d->attachBlock(base + QStringLiteral(".block"))) {
+        qWarning("SingleApplication: can't open the shared block %s.block: %s", qPrintable(base),
+                 std::strerror(errno));
         d->unlockBlock();
         delete d;
         ::exit(1);

@@ -9,7 +9,6 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QSharedMemory;
 class QSocketNotifier;
 class QTimer;
 
@@ -82,6 +81,8 @@ public:
     void crashHandler();
     static void terminate(int signum);
 
+    bool attachBlock(const QString &path);
+    void detachBlock();
     bool lockBlock() const;
     void unlockBlock() const;
     InstancesInfo *block() const;
@@ -90,7 +91,9 @@ public:
     bool primaryAlive() const;
 
     SingleApplication *q_ptr;
-    QSharedMemory *memory = nullptr;
+    InstancesInfo *mapped = nullptr; // the block, mapped from its file
+    int blockFd = -1;
+    QByteArray blockPath;
     QLocalSocket *socket = nullptr;
     QLocalServer *server = nullptr;
     QString blockServerName;

@@ -354,10 +354,13 @@ private Q_SLOTS:
 
         QProcess *primary = startPeer();
         QCOMPARE(firstLine(primary), QByteArray("role primary id 0"));
+        QProcess *once = startPeer();
+        QCOMPARE(firstLine(once), QByteArray("role secondary id 1"));
+        QCOMPARE(finish(once), 0);
         if (lingeringSecondary) {
             // Keeps the shared block alive, so the dead primary's claim is still in it.
             QProcess *stay = startPeer({{QStringLiteral("VOR_PEER_STAY"), QStringLiteral("1")}});
-            QCOMPARE(firstLine(stay), QByteArray("role secondary id 1"));
+            QCOMPARE(firstLine(stay), QByteArray("role secondary id 2"));
         }
         ::kill(pid_t(primary->processId()), signal);
         QProcess::ExitStatus status = QProcess::NormalExit;
@@ -369,7 +372,9 @@ private Q_SLOTS:
         QProcess *next = startPeer();
         QCOMPARE(firstLine(next), QByteArray("role primary id 0"));
         QProcess *quit = startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("quit")}});
-        QVERIFY(firstLine(quit).startsWith("role secondary"));
+        // With no instance left, the block is made anew and the count starts again.
+        QCOMPARE(firstLine(quit),
+                 lingeringSecondary ? QByteArray("role secondary id 3") : QByteArray("role secondary id 1"));
         QCOMPARE(finish(quit), 0);
         QCOMPARE(finish(next), 0);
     }
