@@ -137,7 +137,10 @@ private slots:
         m_server->setRoute("/file", route);
         m_server->setRoute("/final", vortest::Route::ok("final body"));
         m_server->setCertificate(cert);
-        transfer::setStallTimeoutMs(400);
+        // A short stall limit only where the row needs it, so slow machines do not trip the others.
+        if (QByteArray(QTest::currentDataTag()).contains("stalled") ||
+            QByteArray(QTest::currentDataTag()) == "no answer")
+            transfer::setStallTimeoutMs(400);
 
         const QString target = m_dir.filePath(QStringLiteral("target.json"));
         writeFile(target, "previous contents");
