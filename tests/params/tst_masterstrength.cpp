@@ -170,12 +170,12 @@ private slots:
             QCOMPARE(out.fbLipSharp, high ? 100 : 0);
         }
         // Everything the rule does not name keeps its base value.
-        const QSet<QString> scaled =
-            names("ASSOn tintScale TCC strength contrast shrp_scal_1 skinToneScale noiseStrength noiseDetail "
-                  "skinDepth fbSmooth fbTeeth fbFaceSlim fbEyeEnhance fbEyeEnlarge fbEyeCircles fbCatchlight "
-                  "fbBlemish fbDeflash fbSkinToning fbBlush fbLipSharp iBlackEnhance iHighlightPreservation "
-                  "iFidelity iLightDiffusion iBuiltinInLutSky iBuiltinInLutFoliageGreen iBuiltinInLutFoliageBrown "
-                  "iFinishPositiveContrast iLocalContrast");
+        const QSet<QString> scaled = names(
+            "ASSOn tintScale TCC strength contrast shrp_scal_1 skinToneScale noiseStrength noiseDetail "
+            "skinDepth fbSmooth fbTeeth fbFaceSlim fbEyeEnhance fbEyeEnlarge fbEyeCircles fbCatchlight "
+            "fbBlemish fbDeflash fbSkinToning fbBlush fbLipSharp iBlackEnhance iHighlightPreservation "
+            "iFidelity iLightDiffusion iBuiltinInLutSky iBuiltinInLutFoliageGreen iBuiltinInLutFoliageBrown "
+            "iFinishPositiveContrast iLocalContrast");
         for (const Field &f : fields()) {
             if (!scaled.contains(f.name))
                 QVERIFY2(sameBytes(base, out, f), qPrintable(f.name));

@@ -22,9 +22,11 @@ int indexOf(const QStringList &lines, const QString &line, int from = 0)
 // The layer heading of the export: an empty line, the heading, an empty line.
 bool headingAt(const QStringList &lines, int i, bool enabled)
 {
-    const QString text = enabled ? QStringLiteral("//This layer is ENABLED")
-                                 : QStringLiteral("//This layer is DISABLED.  Ignore this set of params if you wish");
-    return i > 0 && i + 1 < lines.size() && lines[i - 1].isEmpty() && lines[i] == text && lines[i + 1].isEmpty();
+    const QString text =
+        enabled ? QStringLiteral("//This layer is ENABLED")
+                : QStringLiteral("//This layer is DISABLED.  Ignore this set of params if you wish");
+    return i > 0 && i + 1 < lines.size() && lines[i - 1].isEmpty() && lines[i] == text &&
+           lines[i + 1].isEmpty();
 }
 
 } // namespace
@@ -86,23 +88,27 @@ private slots:
         QVERIFY(lines.contains(P + QStringLiteral("core.fSharpenScale=0.0f;")));
         QVERIFY(lines.contains(P + QStringLiteral("core.fDCF=0.50f;")));
         QVERIFY(lines.contains(P + QStringLiteral("core.fBiasScale=0.0f;")));
-        QVERIFY(lines.contains(P + QStringLiteral("core.eBiasMode=") +
-                               (csharp ? QStringLiteral("BIASMODE.BIAS_NONE;") : QStringLiteral("BIAS_NONE;"))));
+        QVERIFY(
+            lines.contains(P + QStringLiteral("core.eBiasMode=") +
+                           (csharp ? QStringLiteral("BIASMODE.BIAS_NONE;") : QStringLiteral("BIAS_NONE;"))));
         QVERIFY(lines.contains(P + QStringLiteral("core.selectiveColor[0].r=337;")));
         QVERIFY(lines.contains(P + QStringLiteral("core.selectiveColor2[7].S=-100;")));
         QVERIFY(lines.contains(P + QStringLiteral("re.bEnabled=false;")));
         QVERIFY(lines.contains(P + QStringLiteral("fb.iSmoothLevel=0;")));
         QVERIFY(lines.contains(P + QStringLiteral("v3.iDynamic=0;")));
         const QString zeros(32, QLatin1Char('0'));
-        QVERIFY(lines.contains(csharp ? P + QStringLiteral("v3.lutOutput.guid = \"") + zeros + QStringLiteral("\";")
-                                      : QStringLiteral("strcpy(param.v3.lutOutput.guid,\"") + zeros +
-                                            QStringLiteral("\");")));
-        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("selectiveColor2?\\[\\d\\]\\."))).size(), 112);
+        QVERIFY(lines.contains(
+            csharp ? P + QStringLiteral("v3.lutOutput.guid = \"") + zeros + QStringLiteral("\";")
+                   : QStringLiteral("strcpy(param.v3.lutOutput.guid,\"") + zeros + QStringLiteral("\");")));
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("selectiveColor2?\\[\\d\\]\\."))).size(),
+                 112);
 
         // Three extra layers, all disabled, with their masks; only the first two carry sky and foliage.
         for (int k = 0; k < 3; ++k) {
-            const QString layer = csharp ? P + QStringLiteral("layer%1").arg(k) : P + QStringLiteral("layer[%1]").arg(k);
-            const QString mask = csharp ? P + QStringLiteral("mask%1").arg(k) : P + QStringLiteral("mask[%1]").arg(k);
+            const QString layer =
+                csharp ? P + QStringLiteral("layer%1").arg(k) : P + QStringLiteral("layer[%1]").arg(k);
+            const QString mask =
+                csharp ? P + QStringLiteral("mask%1").arg(k) : P + QStringLiteral("mask[%1]").arg(k);
             const int temp = indexOf(lines, layer + QStringLiteral(".iFinishTemp=0;"));
             QVERIFY(temp > 0);
             QVERIFY(headingAt(lines, temp - 2, false));
@@ -171,7 +177,10 @@ private slots:
         stack.masks[3].type = MASK_CUSTOM;
 
         const QStringList c = getAPIStringV10(&stack, false).split(QLatin1Char('\n'));
-        QCOMPARE(c[0], QStringLiteral("//NOTE: exported parameters contains parameters not available in BVX SDK prior to v10"));
+        QCOMPARE(
+            c[0],
+            QStringLiteral(
+                "//NOTE: exported parameters contains parameters not available in BVX SDK prior to v10"));
         QVERIFY(c[1].isEmpty());
         QCOMPARE(c[2], QStringLiteral("//BEGIN C and C++ code for Image Correction Parameters"));
         const QStringList expected = {
@@ -236,7 +245,8 @@ private slots:
         p.boutLUT = true; // the Looks group is off
         const QString zeros(32, QLatin1Char('0'));
         QString text = getAPIStringV10(&stack, false);
-        QVERIFY(text.contains(QStringLiteral("strcpy(param.v3.lutOutput.guid,\"") + zeros + QStringLiteral("\");")));
+        QVERIFY(text.contains(QStringLiteral("strcpy(param.v3.lutOutput.guid,\"") + zeros +
+                              QStringLiteral("\");")));
         QVERIFY(text.contains(QStringLiteral("param.v3.lutOutput.strength=0;")));
         p.bGroupLooks = true;
         p.boutLUT = false;
