@@ -1,6 +1,7 @@
 #include "transfer.h"
 
-#include <QHostAddress>
+#include "environment/environment.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -13,10 +14,7 @@ std::atomic<int> g_stallTimeoutMs{60000};
 
 bool isLoopbackHost(const QString &host)
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return Environment::isLoopbackHost(host);
 }
 } // namespace
 
@@ -33,7 +31,8 @@ void setStallTimeoutMs(int ms)
 bool schemeAllowed(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+    return scheme == QLatin1String("https") ||
+           (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
 }
 
 bool networkAccessible(QNetworkAccessManager &manager, const QUrl &url)
@@ -49,7 +48,8 @@ bool networkAccessible(QNetworkAccessManager &manager, const QUrl &url)
 QNetworkRequest makeRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(stallTimeoutMs());
     return request;

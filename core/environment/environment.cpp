@@ -1,4 +1,5 @@
 #include "environment/environment.h"
+#include "environment/environment_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -109,6 +110,16 @@ QString Environment::m_workDir;
 
 QString Environment::m_logFileName = QStringLiteral("BrivexQuentaHalvornV3");
 
+std::atomic<bool> environment_private::staticsDestroyed{false};
+
+namespace {
+// Defined after the statics above, so destroyed before them at exit.
+struct StaticsLifetime
+{
+    ~StaticsLifetime() { environment_private::staticsDestroyed = true; }
+} g_staticsLifetime;
+} // namespace
+
 void Environment::resetToDefaults()
 {
     aspectsCache = initialAspects();
@@ -127,6 +138,7 @@ void Environment::resetToDefaults()
     m_imagesNeedCategoryPresetOnLoad = true;
     m_rawLibHandle = nullptr;
     m_bvxtopheadParams = BVXTOPHEADParams();
+    resetAiDefaults();
     displaySpace() = QColorSpace(QColorSpace::SRgb);
     m_binDir = QString();
     m_resourcesDir = QString();
@@ -197,7 +209,8 @@ bool Environment::isTessarine()
 bool Environment::isBrandelo()
 {
     const QString id = productIdText();
-    return id == QLatin1String("Brivex Quenta Brandelo v3") || id == QLatin1String("BrivexQuentaHarlixPlugin");
+    return id == QLatin1String("Brivex Quenta Brandelo v3") ||
+           id == QLatin1String("BrivexQuentaHarlixPlugin");
 }
 
 bool Environment::useAMC()
@@ -275,8 +288,8 @@ void Environment::setConfigFile(QString path)
             continue;
         const int valueEnd = entry.indexOf(QLatin1Char('"'), valueStart + 1);
         const QString key = entry.mid(1, keyEnd - 1);
-        const QString value = valueEnd < 0 ? entry.mid(valueStart + 1)
-                                           : entry.mid(valueStart + 1, valueEnd - valueStart - 1);
+        const QString value =
+            valueEnd < 0 ? entry.mid(valueStart + 1) : entry.mid(valueStart + 1, valueEnd - valueStart - 1);
         m_configMap.insert(key, value);
     }
 }
@@ -326,10 +339,10 @@ bool Environment::isSupportedExtension(const QString &ext)
 
 QStringList Environment::supportedRawExtensions()
 {
-    return {QStringLiteral("nef"), QStringLiteral("orf"), QStringLiteral("cr2"),  QStringLiteral("raw"),
-            QStringLiteral("pef"), QStringLiteral("arw"), QStringLiteral("nrw"),  QStringLiteral("srw"),
-            QStringLiteral("rw2"), QStringLiteral("dng"), QStringLiteral("rwl"),  QStringLiteral("raf"),
-            QStringLiteral("crw"), QStringLiteral("mrw"), QStringLiteral("dcr"),  QStringLiteral("cr3"),
+    return {QStringLiteral("nef"),  QStringLiteral("orf"),  QStringLiteral("cr2"), QStringLiteral("raw"),
+            QStringLiteral("pef"),  QStringLiteral("arw"),  QStringLiteral("nrw"), QStringLiteral("srw"),
+            QStringLiteral("rw2"),  QStringLiteral("dng"),  QStringLiteral("rwl"), QStringLiteral("raf"),
+            QStringLiteral("crw"),  QStringLiteral("mrw"),  QStringLiteral("dcr"), QStringLiteral("cr3"),
             QStringLiteral("heif"), QStringLiteral("heic"), QStringLiteral("hif"), QStringLiteral("psd")};
 }
 
@@ -340,28 +353,94 @@ bool Environment::isSupportedRawExtension(const QString &ext)
 
 // --- Switches and host values ---
 
-void Environment::setMFCanListen(bool on) { m_MFCanListen = on; }
-bool Environment::MFCanListen() { return m_MFCanListen; }
-void Environment::setMFCanAutoCrop(bool on) { m_MFCanAutoCrop = on; }
-bool Environment::MFCanAutoCrop() { return m_MFCanAutoCrop; }
-void Environment::setMFCanRemoveGlassesGlare(bool on) { m_MFCanRemoveGlassesGlare = on; }
-bool Environment::MFCanRemoveGlassesGlare() { return m_MFCanRemoveGlassesGlare; }
-void Environment::setMFCanRemoveBackground(bool on) { m_MFCanRemoveBackground = on; }
-bool Environment::MFCanRemoveBackground() { return m_MFCanRemoveBackground; }
-void Environment::setMFAIEnabled(bool on) { m_MFAiEnabled = on; }
-bool Environment::MFHasAIEnabled() { return m_MFAiEnabled; }
-void Environment::setMFMaxWorkerCount(int count) { m_MFMaxWorkerCount = count; }
-int Environment::MFMaxWorkerCount() { return m_MFMaxWorkerCount; }
-void Environment::setMFCloudRegion(QString region) { m_MFCloudRegion = region; }
-QString Environment::MFCloudRegion() { return m_MFCloudRegion; }
-void Environment::setIsPhotoshopPlugin(bool on) { m_isPhotoshopPlugin = on; }
-bool Environment::isPhotoshopPlugin() { return m_isPhotoshopPlugin; }
-void Environment::setImagesNeedCategoryPresetOnLoad(bool on) { m_imagesNeedCategoryPresetOnLoad = on; }
-bool Environment::imagesNeedCategoryPresetOnLoad() { return m_imagesNeedCategoryPresetOnLoad; }
-void Environment::setRawLibHandle(void *handle) { m_rawLibHandle = handle; }
-void *Environment::rawLibHandle() { return m_rawLibHandle; }
-void Environment::setBVXTOPHEADParams(BVXTOPHEADParams params) { m_bvxtopheadParams = params; }
-BVXTOPHEADParams Environment::getBVXTOPHEADParams() { return m_bvxtopheadParams; }
+void Environment::setMFCanListen(bool on)
+{
+    m_MFCanListen = on;
+}
+bool Environment::MFCanListen()
+{
+    return m_MFCanListen;
+}
+void Environment::setMFCanAutoCrop(bool on)
+{
+    m_MFCanAutoCrop = on;
+}
+bool Environment::MFCanAutoCrop()
+{
+    return m_MFCanAutoCrop;
+}
+void Environment::setMFCanRemoveGlassesGlare(bool on)
+{
+    m_MFCanRemoveGlassesGlare = on;
+}
+bool Environment::MFCanRemoveGlassesGlare()
+{
+    return m_MFCanRemoveGlassesGlare;
+}
+void Environment::setMFCanRemoveBackground(bool on)
+{
+    m_MFCanRemoveBackground = on;
+}
+bool Environment::MFCanRemoveBackground()
+{
+    return m_MFCanRemoveBackground;
+}
+void Environment::setMFAIEnabled(bool on)
+{
+    m_MFAiEnabled = on;
+}
+bool Environment::MFHasAIEnabled()
+{
+    return m_MFAiEnabled;
+}
+void Environment::setMFMaxWorkerCount(int count)
+{
+    m_MFMaxWorkerCount = count;
+}
+int Environment::MFMaxWorkerCount()
+{
+    return m_MFMaxWorkerCount;
+}
+void Environment::setMFCloudRegion(QString region)
+{
+    m_MFCloudRegion = region;
+}
+QString Environment::MFCloudRegion()
+{
+    return m_MFCloudRegion;
+}
+void Environment::setIsPhotoshopPlugin(bool on)
+{
+    m_isPhotoshopPlugin = on;
+}
+bool Environment::isPhotoshopPlugin()
+{
+    return m_isPhotoshopPlugin;
+}
+void Environment::setImagesNeedCategoryPresetOnLoad(bool on)
+{
+    m_imagesNeedCategoryPresetOnLoad = on;
+}
+bool Environment::imagesNeedCategoryPresetOnLoad()
+{
+    return m_imagesNeedCategoryPresetOnLoad;
+}
+void Environment::setRawLibHandle(void *handle)
+{
+    m_rawLibHandle = handle;
+}
+void *Environment::rawLibHandle()
+{
+    return m_rawLibHandle;
+}
+void Environment::setBVXTOPHEADParams(BVXTOPHEADParams params)
+{
+    m_bvxtopheadParams = params;
+}
+BVXTOPHEADParams Environment::getBVXTOPHEADParams()
+{
+    return m_bvxtopheadParams;
+}
 
 void Environment::setDisplayColorSpace(const char *icc, int length)
 {

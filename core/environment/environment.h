@@ -7,15 +7,21 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QPair>
+#include <QReadWriteLock>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 class QSettings;
 class QTranslator;
+class IBVXAIEngine;
+class IBVXProcessingDelegate;
+class SDEngineHolder;
+class ClipartDetectionObserver;
 
 // The core library's logging category "core.lib", every level enabled.
 Q_DECLARE_LOGGING_CATEGORY(CoreLibrary)
@@ -196,7 +202,8 @@ public:
     static void setLogFileName(QString name);
     static QString logFileName();
     static QString logFilePath();
-    static void redirectMessageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    static void redirectMessageOutput(QtMsgType type, const QMessageLogContext &context,
+                                      const QString &message);
     static void initLogging();
 
     // --- Locale and translations ---
@@ -207,6 +214,44 @@ public:
     static QTranslator *loadTranslation(QLocale locale);
     static QTranslator *loadTranslation(QLocale locale, QString fileName, QString folder);
     static QTranslator *loadQtTranslation(QLocale locale);
+
+    // --- AI model holder and AI engine slots (environment_ai.cpp) ---
+    static void setSDEngineHolder(SDEngineHolder *holder);
+    static SDEngineHolder *sdEngineHolder();
+    static IBVXAIEngine *aiEngine();
+    static IBVXAIEngine *aiEngineSkintone();
+    static IBVXAIEngine *aiEngineSecondary();
+    static void setAiEngine(IBVXAIEngine *engine);
+    static void setAiEngineSkintone(IBVXAIEngine *engine);
+    static void setAiEngineDynamic(IBVXAIEngine *engine);
+    static IBVXAIEngine *aiEngineDynamic();
+    static void setAiEngineFDfront(IBVXAIEngine *engine);
+    static IBVXAIEngine *aiEngineFDfront();
+    static void setAiEngineFDback(IBVXAIEngine *engine);
+    static IBVXAIEngine *aiEngineFDback();
+    static void setAiEngineFacemesh(IBVXAIEngine *engine);
+    static IBVXAIEngine *aiEngineFacemesh();
+    static void setAiEngineAicolor(IBVXAIEngine *engine);
+    static IBVXAIEngine *aiEngineAicolor();
+    static void setAiEngineFaceshape(IBVXAIEngine *engine);
+    static IBVXAIEngine *aiEngineFaceshape();
+    static void setProcessingDelegate(IBVXProcessingDelegate *delegate);
+    static IBVXProcessingDelegate *processingDelegate();
+    static bool hasModelForSDuid(int uid);
+    static bool loadSDEngine(int uid);
+    static QString loadedSDPath();
+    static void setLoadedSDPath(QString path);
+    static bool needSkintoneDetection();
+    static void setNeedSkintoneDetection(bool on);
+    static int needsSecondarySEngineGuid(int uid);
+    static int classFromTwoModels(int uid, int cls, int secondCls);
+    static bool isClipartDetectionEnabled();
+    static void setClipartDetectionEnabled(bool enabled);
+    static void addClipartDetectionObserver(ClipartDetectionObserver *observer);
+    static void removeClipartDetectionObserver(ClipartDetectionObserver *observer);
+    // Guards the scene-detection engines while they run: readers hold it for reading (through
+    // SDEngineReadLocker), every replacement or release of a model holds it for writing.
+    static QReadWriteLock m_sdEngineReloadLock;
 
     // Test seam: puts every static of this class back to its start-up value and forgets the
     // settings stores made so far.
@@ -238,6 +283,23 @@ private:
     static QString m_workDir;
 
     static QString m_logFileName;
+
+    static std::atomic<SDEngineHolder *> m_SDEngineHolder;
+    static std::atomic<IBVXAIEngine *> m_aiEngine;
+    static std::atomic<IBVXAIEngine *> m_aiEngineSkintone;
+    static std::atomic<IBVXAIEngine *> m_aiEngineDynamic;
+    static std::atomic<IBVXAIEngine *> m_aiEngineFDfront;
+    static std::atomic<IBVXAIEngine *> m_aiEngineFDback;
+    static std::atomic<IBVXAIEngine *> m_aiEngineFacemesh;
+    static std::atomic<IBVXAIEngine *> m_aiEngineAicolor;
+    static std::atomic<IBVXAIEngine *> m_aiEngineFaceshape;
+    static std::atomic<IBVXProcessingDelegate *> m_processingDelegate;
+    static QString m_sdModelPath;
+    static std::atomic<bool> m_needSkintoneDetection;
+    static std::atomic<bool> m_doClipartDetection;
+    static QList<ClipartDetectionObserver *> m_clipartDetectionObservers;
+    static void resetAiDefaults();
+    friend class SDEngineHolder;
 
     static QString productIdText();
     static QString sharedFolderName();

@@ -348,8 +348,12 @@ QString Environment::runtimeLocation()
 
 void Environment::ensurePathsExist()
 {
-    QStringList folders{cacheLocation(),    dataLocation(),    genericCacheLocation(), appTrackLocation(),
-                        presetsLocation(),  looksLocation(),   rawCacheLocation()};
+    QStringList folders{cacheLocation(), dataLocation(), genericCacheLocation(), appTrackLocation(),
+                        presetsLocation()};
+    // The SE edition keeps its looks in the bin folder: nothing is made before that folder is set.
+    if (QCoreApplication::applicationName() != QLatin1String(kSEApplication) || !binDirectory().isEmpty())
+        folders << looksLocation();
+    folders << rawCacheLocation();
     if (!isVorelle() && !isVorelleAMC())
         folders << pendingUploadsLocation();
     for (const QString &folder : qAsConst(folders))
@@ -508,14 +512,14 @@ ServerAddress Environment::server()
 
 QUrl Environment::productCatalogUrl()
 {
-    return managerUrl(QStringLiteral("/products/") + QCoreApplication::applicationVersion() + QLatin1Char('/') +
-                      platform() + QStringLiteral("/uid"));
+    return managerUrl(QStringLiteral("/products/") + QCoreApplication::applicationVersion() +
+                      QLatin1Char('/') + platform() + QStringLiteral("/uid"));
 }
 
 QUrl Environment::messageCatalogUrl()
 {
-    QUrl url = managerUrl(QStringLiteral("/messages/") + QCoreApplication::applicationVersion() +
-                          QLatin1Char('/'));
+    QUrl url =
+        managerUrl(QStringLiteral("/messages/") + QCoreApplication::applicationVersion() + QLatin1Char('/'));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("lang"), QLocale::system().name());
     url.setQuery(query);

@@ -9,7 +9,8 @@
 std::unique_ptr<QSettings> Environment::localeSettings()
 {
     if (isVorelle() || isVorelleAMC())
-        return std::make_unique<QSettings>(QStringLiteral("Vorelle Imaging Labs"), QStringLiteral("Vorelle Photo 2"));
+        return std::make_unique<QSettings>(QStringLiteral("Vorelle Imaging Labs"),
+                                           QStringLiteral("Vorelle Photo 2"));
     return std::make_unique<QSettings>(QStringLiteral("Calderwyn"), QStringLiteral("Calderwyn Apps Manager"));
 }
 
@@ -36,9 +37,10 @@ void Environment::setLocale(QString code)
         const char *code;
         QLocale::Language language;
     } languages[] = {
-        {"en", QLocale::English}, {"de", QLocale::German},  {"fr", QLocale::French},   {"es", QLocale::Spanish},
-        {"zh", QLocale::Chinese}, {"ru", QLocale::Russian}, {"ko", QLocale::Korean},   {"ja", QLocale::Japanese},
-        {"nl", QLocale::Dutch},   {"pt", QLocale::Portuguese},
+        {"en", QLocale::English},    {"de", QLocale::German},   {"fr", QLocale::French},
+        {"es", QLocale::Spanish},    {"zh", QLocale::Chinese},  {"ru", QLocale::Russian},
+        {"ko", QLocale::Korean},     {"ja", QLocale::Japanese}, {"nl", QLocale::Dutch},
+        {"pt", QLocale::Portuguese},
     };
     qDebug() << "setting language for" << code;
     for (const auto &entry : languages) {

@@ -1,5 +1,6 @@
 // The log file and the process-wide message handler.
 #include "environment/environment.h"
+#include "environment/environment_p.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,6 +10,7 @@
 #include <QSettings>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -78,9 +80,17 @@ QString Environment::logFilePath()
 
 // Each message is one line, built whole and appended with a single write on a descriptor opened
 // for this message only, so lines from several threads never interleave.
-void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void Environment::redirectMessageOutput(QtMsgType type, const QMessageLogContext &context,
+                                        const QString &message)
 {
     if (t_inHandler) {
+        if (type == QtFatalMsg)
+            std::abort();
+        return;
+    }
+    if (environment_private::staticsDestroyed) {
+        // Late messages while the process exits: the log file's name is gone, standard error remains.
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         if (type == QtFatalMsg)
             std::abort();
         return;
@@ -119,5 +129,6 @@ void Environment::initLogging()
     const QVariant selected = settings->value(QStringLiteral("SelectedLocale"));
     if (selected.isValid())
         qDebug() << "LOCALE from settings" << selected.toString();
-    qDebug() << "Product Patchset" << "unknown";
+    qDebug() << "Product Patchset"
+             << "unknown";
 }

@@ -28,7 +28,8 @@ QString resolvedPath(const QString &path)
 
 bool isSameOrInside(const QString &folder, const QString &candidate)
 {
-    return candidate == folder || candidate.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+    return candidate == folder ||
+           candidate.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
 }
 
 // A folder copy must not land inside the folder it copies.
@@ -42,9 +43,9 @@ QString newBackupName(const QString &path)
 {
     const QFileInfo info(path);
     for (int i = 0;; ++i) {
-        const QString candidate = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                  QStringLiteral(".old-") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
-                                  QLatin1Char('-') + QString::number(i);
+        const QString candidate =
+            info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".old-") +
+            QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('-') + QString::number(i);
         if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink())
             return candidate;
     }

@@ -22,7 +22,10 @@ public:
     std::string string() const;
 
 private:
-    enum { BlockSize = 64 };
+    enum
+    {
+        BlockSize = 64
+    };
 
     void transform(const unsigned char block[BlockSize]);
 

@@ -52,12 +52,12 @@ private slots:
                                        << "Vorelle Photo 2" << vorelleThumb << ".vorelle";
         QTest::newRow("lower case") << QByteArray("vorelle photo 2") << false << false << false << false
                                     << "Host App" << otherThumb << ".preset";
-        QTest::newRow("manager") << QByteArray("Vorelle Manager") << false << true << false << false << "Host App"
-                                 << otherThumb << ".preset";
-        QTest::newRow("Tessarine") << QByteArray("Brivex Quenta Tessarine v3") << false << false << true << false
-                                   << "Host App" << otherThumb << ".preset";
-        QTest::newRow("Brandelo") << QByteArray("Brivex Quenta Brandelo v3") << false << false << false << true
-                                  << "Host App" << otherThumb << ".preset";
+        QTest::newRow("manager") << QByteArray("Vorelle Manager") << false << true << false << false
+                                 << "Host App" << otherThumb << ".preset";
+        QTest::newRow("Tessarine") << QByteArray("Brivex Quenta Tessarine v3") << false << false << true
+                                   << false << "Host App" << otherThumb << ".preset";
+        QTest::newRow("Brandelo") << QByteArray("Brivex Quenta Brandelo v3") << false << false << false
+                                  << true << "Host App" << otherThumb << ".preset";
         QTest::newRow("Harlix plug-in") << QByteArray("BrivexQuentaHarlixPlugin") << false << false << false
                                         << true << "Host App" << otherThumb << ".preset";
         QTest::newRow("Halvorn") << QByteArray("Brivex Quenta Halvorn v3") << false << false << false << false
@@ -128,28 +128,46 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("normal") << QByteArray("\"Hello\" = \"World\";\n") << "Hello" << "World";
-        QTest::newRow("no blanks") << QByteArray("\"Hello\"=\"World\";\n") << "Hello" << "World";
-        QTest::newRow("missing key returns key") << QByteArray("\"Hello\" = \"World\";\n") << "Bye" << "Bye";
-        QTest::newRow("blank lines and comments")
-            << QByteArray("\n\n// a comment\n\"A\" = \"1\";\n\n") << "A" << "1";
-        QTest::newRow("leading blank is a comment") << QByteArray(" \"B\" = \"2\";\n") << "B" << "B";
-        QTest::newRow("blank after semicolon is a comment") << QByteArray("\"C\" = \"3\"; \n") << "C" << "C";
-        QTest::newRow("no semicolon") << QByteArray("\"C\" = \"3\"\n") << "C" << "C";
-        QTest::newRow("CRLF line ends") << QByteArray("\"C\" = \"3\";\r\n") << "C" << "3";
+        QTest::newRow("normal") << QByteArray("\"Hello\" = \"World\";\n") << "Hello"
+                                << "World";
+        QTest::newRow("no blanks") << QByteArray("\"Hello\"=\"World\";\n") << "Hello"
+                                   << "World";
+        QTest::newRow("missing key returns key") << QByteArray("\"Hello\" = \"World\";\n") << "Bye"
+                                                 << "Bye";
+        QTest::newRow("blank lines and comments") << QByteArray("\n\n// a comment\n\"A\" = \"1\";\n\n") << "A"
+                                                  << "1";
+        QTest::newRow("leading blank is a comment") << QByteArray(" \"B\" = \"2\";\n") << "B"
+                                                    << "B";
+        QTest::newRow("blank after semicolon is a comment") << QByteArray("\"C\" = \"3\"; \n") << "C"
+                                                            << "C";
+        QTest::newRow("no semicolon") << QByteArray("\"C\" = \"3\"\n") << "C"
+                                      << "C";
+        QTest::newRow("CRLF line ends") << QByteArray("\"C\" = \"3\";\r\n") << "C"
+                                        << "3";
         QTest::newRow("= inside value")
             << QByteArray("\"https://www.example.org/help\" = \"https://mirror.example.org/page?a=1&b=2\";\n")
-            << "https://www.example.org/help" << "https://mirror.example.org/page?a=1&b=2";
-        QTest::newRow("= inside key") << QByteArray("\"a=b\" = \"c\";\n") << "a=b" << "c";
+            << "https://www.example.org/help"
+            << "https://mirror.example.org/page?a=1&b=2";
+        QTest::newRow("= inside key") << QByteArray("\"a=b\" = \"c\";\n") << "a=b"
+                                      << "c";
         QTest::newRow("duplicate keys, later wins")
-            << QByteArray("\"K\" = \"first\";\n\"K\" = \"second\";\n") << "K" << "second";
-        QTest::newRow("value with one quote runs to the end") << QByteArray("\"D\" = \"open;\n") << "D" << "open";
-        QTest::newRow("value without quotes is ignored") << QByteArray("\"E\" = bare;\n") << "E" << "E";
-        QTest::newRow("no equals sign") << QByteArray("\"F\" \"x\";\n") << "F" << "F";
-        QTest::newRow("cut at last semicolon") << QByteArray("\"G\" = \"a;b\";\n") << "G" << "a;b";
-        QTest::newRow("UTF-8 value") << QByteArray("\"H\" = \"Gr\xc3\xbc\xc3\x9f" "e\";\n") << "H"
-                                     << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e");
-        QTest::newRow("initial empty entry") << QByteArray() << "" << "";
+            << QByteArray("\"K\" = \"first\";\n\"K\" = \"second\";\n") << "K"
+            << "second";
+        QTest::newRow("value with one quote runs to the end") << QByteArray("\"D\" = \"open;\n") << "D"
+                                                              << "open";
+        QTest::newRow("value without quotes is ignored") << QByteArray("\"E\" = bare;\n") << "E"
+                                                         << "E";
+        QTest::newRow("no equals sign") << QByteArray("\"F\" \"x\";\n") << "F"
+                                        << "F";
+        QTest::newRow("cut at last semicolon") << QByteArray("\"G\" = \"a;b\";\n") << "G"
+                                               << "a;b";
+        QTest::newRow("UTF-8 value") << QByteArray("\"H\" = \"Gr\xc3\xbc\xc3\x9f"
+                                                   "e\";\n")
+                                     << "H"
+                                     << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                                          "e");
+        QTest::newRow("initial empty entry") << QByteArray() << ""
+                                             << "";
     }
 
     void configFile()
@@ -194,7 +212,8 @@ private slots:
         QTest::addColumn<bool>("supported");
 
         QTest::newRow("none set") << QStringList() << QStringList() << "xyz" << true;
-        QTest::newRow("JPEG in capitals") << QStringList{"JPEG"} << QStringList{"jpg", "jpeg"} << "JPG" << true;
+        QTest::newRow("JPEG in capitals")
+            << QStringList{"JPEG"} << QStringList{"jpg", "jpeg"} << "JPG" << true;
         QTest::newRow("tif") << QStringList{"tif"} << QStringList{"tif", "tiff"} << "TIFF" << true;
         QTest::newRow("png, bmp") << QStringList{"PNG", "Bmp"} << QStringList{"png", "bmp"} << "jpg" << false;
         QTest::newRow("unknown kept as written")
@@ -286,6 +305,17 @@ private slots:
         QCOMPARE(Environment::displayColorSpace(), QColorSpace(QColorSpace::SRgb));
     }
 
+    void openGLTestOffTheGuiThread()
+    {
+        Environment::isOpenGLAvailable(); // any answer, but no crash on the offscreen platform
+        bool fromWorker = true;
+        QThread *worker = QThread::create([&] { fromWorker = Environment::isOpenGLAvailable(); });
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        QVERIFY(!fromWorker);
+    }
+
     void doOnceaNumerOfMinutes_data()
     {
         QTest::addColumn<int>("minutes");
@@ -331,7 +361,8 @@ private slots:
         QCOMPARE(Environment::getLastSaveFolder(), QString());
         Environment::saveLastSaveFolder(QStringLiteral("/photos/out"));
         QCOMPARE(Environment::getLastSaveFolder(), QStringLiteral("/photos/out"));
-        QCOMPARE(QSettings().value(QStringLiteral("sLastSaveFolder")).toString(), QStringLiteral("/photos/out"));
+        QCOMPARE(QSettings().value(QStringLiteral("sLastSaveFolder")).toString(),
+                 QStringLiteral("/photos/out"));
     }
 
     void regValueAbsent()

@@ -39,10 +39,14 @@ private slots:
         QTest::addColumn<QString>("stored"); // empty: refused
         for (const char *code : {"en", "de", "fr", "es", "zh", "ru", "ko", "ja", "nl", "pt"})
             QTest::newRow(code) << QString::fromLatin1(code) << QString::fromLatin1(code);
-        QTest::newRow("EN in capitals") << "EN" << "";
-        QTest::newRow("Italian") << "it" << "";
-        QTest::newRow("with country") << "de_DE" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("EN in capitals") << "EN"
+                                        << "";
+        QTest::newRow("Italian") << "it"
+                                 << "";
+        QTest::newRow("with country") << "de_DE"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void codes()
@@ -52,9 +56,11 @@ private slots:
         Environment::setLocale(QStringLiteral("fr"));
         QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("setting language for \"%1\"").arg(code)));
         if (stored.isEmpty())
-            QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("no localization for \"%1\"").arg(code)));
+            QTest::ignoreMessage(QtDebugMsg,
+                                 qPrintable(QStringLiteral("no localization for \"%1\"").arg(code)));
         else
-            QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("setting language to \"%1\"").arg(stored)));
+            QTest::ignoreMessage(QtDebugMsg,
+                                 qPrintable(QStringLiteral("setting language to \"%1\"").arg(stored)));
         Environment::setLocale(code);
         const QString expected = stored.isEmpty() ? QStringLiteral("fr") : stored;
         QCOMPARE(TestLocale::stored("Vorelle Imaging Labs", "Vorelle Photo 2").toString(), expected);
@@ -66,9 +72,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("language");
-        QTest::newRow("pt-BR") << "pt-BR" << "pt";
-        QTest::newRow("zh-Hant-TW") << "zh-Hant-TW" << "zh";
-        QTest::newRow("de") << "de" << "de";
+        QTest::newRow("pt-BR") << "pt-BR"
+                               << "pt";
+        QTest::newRow("zh-Hant-TW") << "zh-Hant-TW"
+                                    << "zh";
+        QTest::newRow("de") << "de"
+                            << "de";
     }
 
     void languageIsoCode()

@@ -25,7 +25,8 @@ class TestLocations : public QObject
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                                 QFileDevice::FileModificationTime));
     }
 
 private slots:
@@ -56,24 +57,30 @@ private slots:
         QTest::addColumn<QString>("looks"); // "BIN" stands for the bin folder
         QTest::addColumn<bool>("pendingUploadsMade");
 
-        QTest::newRow("apps manager")
-            << QByteArray("Vorelle Manager") << "Vorelle Imaging Labs" << "Vorelle Manager"
-            << "/Vorelle Imaging Labs/Vorelle Photo 2" << "/Vorelle Imaging Labs/Vorelle Photo 2/Presets/"
-            << "/Vorelle Imaging Labs/Vorelle Photo/Presets/" << "/Vorelle Imaging Labs/Vorelle Photo 2/Looks/"
-            << false;
-        QTest::newRow("Vorelle edition")
-            << QByteArray("Vorelle Photo 2") << "Vorelle Imaging Labs" << "Vorelle Photo 2"
-            << "/Vorelle Imaging Labs/Vorelle Photo 2" << "/Vorelle Imaging Labs/Vorelle Photo 2/Presets/"
-            << "/Vorelle Imaging Labs/Vorelle Photo/Presets/" << "/Vorelle Imaging Labs/Vorelle Photo 2/Looks/"
-            << false;
-        QTest::newRow("other product")
-            << QByteArray("Brivex Quenta Halvorn v3") << "Calderwyn" << "Brivex Quenta"
-            << "/Calderwyn/Brivex Quenta Shared" << "/Calderwyn/Brivex Quenta Shared/presets-v3/"
-            << "/Calderwyn/Brivex Quenta Shared/presets-v3/" << "/Calderwyn/Brivex Quenta Shared/Looks/" << true;
-        QTest::newRow("SE edition")
-            << QByteArray("Brivex Quenta Halvorn v3") << "Calderwyn" << "Brivex Quenta SE for Zelto ZQP"
-            << "/Calderwyn/Brivex Quenta Shared" << "/Calderwyn/Brivex Quenta Shared/presets-v3/"
-            << "/Calderwyn/Brivex Quenta Shared/presets-v3/" << "BIN/Looks/" << true;
+        QTest::newRow("apps manager") << QByteArray("Vorelle Manager") << "Vorelle Imaging Labs"
+                                      << "Vorelle Manager"
+                                      << "/Vorelle Imaging Labs/Vorelle Photo 2"
+                                      << "/Vorelle Imaging Labs/Vorelle Photo 2/Presets/"
+                                      << "/Vorelle Imaging Labs/Vorelle Photo/Presets/"
+                                      << "/Vorelle Imaging Labs/Vorelle Photo 2/Looks/" << false;
+        QTest::newRow("Vorelle edition") << QByteArray("Vorelle Photo 2") << "Vorelle Imaging Labs"
+                                         << "Vorelle Photo 2"
+                                         << "/Vorelle Imaging Labs/Vorelle Photo 2"
+                                         << "/Vorelle Imaging Labs/Vorelle Photo 2/Presets/"
+                                         << "/Vorelle Imaging Labs/Vorelle Photo/Presets/"
+                                         << "/Vorelle Imaging Labs/Vorelle Photo 2/Looks/" << false;
+        QTest::newRow("other product") << QByteArray("Brivex Quenta Halvorn v3") << "Calderwyn"
+                                       << "Brivex Quenta"
+                                       << "/Calderwyn/Brivex Quenta Shared"
+                                       << "/Calderwyn/Brivex Quenta Shared/presets-v3/"
+                                       << "/Calderwyn/Brivex Quenta Shared/presets-v3/"
+                                       << "/Calderwyn/Brivex Quenta Shared/Looks/" << true;
+        QTest::newRow("SE edition") << QByteArray("Brivex Quenta Halvorn v3") << "Calderwyn"
+                                    << "Brivex Quenta SE for Zelto ZQP"
+                                    << "/Calderwyn/Brivex Quenta Shared"
+                                    << "/Calderwyn/Brivex Quenta Shared/presets-v3/"
+                                    << "/Calderwyn/Brivex Quenta Shared/presets-v3/"
+                                    << "BIN/Looks/" << true;
     }
 
     void locations()
@@ -94,7 +101,8 @@ private slots:
         const QString data = dataHome();
         const QString cache = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
 
-        QCOMPARE(Environment::dataLocation(), data + QLatin1Char('/') + organization + QLatin1Char('/') + application);
+        QCOMPARE(Environment::dataLocation(),
+                 data + QLatin1Char('/') + organization + QLatin1Char('/') + application);
         QCOMPARE(Environment::brivexQuentaSharedlocation(false), data + shared);
         QCOMPARE(Environment::presetsLocation(), data + presets);
         QCOMPARE(Environment::legacyPresetsLocation(), data + legacyPresets);
@@ -106,20 +114,33 @@ private slots:
         QCOMPARE(Environment::rawCacheLocation(), data + shared + QStringLiteral("/rawengine"));
         QCOMPARE(Environment::pendingUploadsLocation(), data + shared + QStringLiteral("/PendingUploads/"));
         QCOMPARE(Environment::SplashScreenLocation(), data + shared + QStringLiteral("/SS/"));
-        QCOMPARE(Environment::channelsLocation(), Environment::dataLocation() + QStringLiteral("/channels.xml"));
+        QCOMPARE(Environment::channelsLocation(),
+                 Environment::dataLocation() + QStringLiteral("/channels.xml"));
         QCOMPARE(Environment::channelsKOV9Location(), QString(""));
         QCOMPARE(Environment::presetsKOV9Location(), QString(""));
-        QCOMPARE(Environment::appTrackLocation(), cache + QLatin1Char('/') + organization + QStringLiteral("/apptrack/"));
+        QCOMPARE(Environment::appTrackLocation(),
+                 cache + QLatin1Char('/') + organization + QStringLiteral("/apptrack/"));
         QCOMPARE(Environment::getLastPresetFilePath(),
                  Environment::dataLocation() + QStringLiteral("/lastused") + Environment::presetExtension());
 
         Environment::ensurePathsExist();
-        for (const QString &folder : {Environment::cacheLocation(), Environment::dataLocation(),
-                                      Environment::genericCacheLocation(), Environment::appTrackLocation(),
-                                      Environment::presetsLocation(), Environment::looksLocation(),
-                                      Environment::rawCacheLocation()})
+        for (const QString &folder :
+             {Environment::cacheLocation(), Environment::dataLocation(), Environment::genericCacheLocation(),
+              Environment::appTrackLocation(), Environment::presetsLocation(), Environment::looksLocation(),
+              Environment::rawCacheLocation()})
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
         QCOMPARE(QFileInfo(Environment::pendingUploadsLocation()).isDir(), pendingUploadsMade);
+    }
+
+    void seEditionWithoutBinFolderMakesNoLooksFolder()
+    {
+        Environment::initApp(QStringLiteral("Calderwyn"), QStringLiteral("Brivex Quenta SE for Zelto ZQP"),
+                             QStringLiteral("1.0"));
+        QCOMPARE(Environment::looksLocation(), QStringLiteral("/Looks/"));
+        const bool existedBefore = QFileInfo::exists(QStringLiteral("/Looks"));
+        Environment::ensurePathsExist();
+        QCOMPARE(QFileInfo::exists(QStringLiteral("/Looks")), existedBefore);
+        QVERIFY(QFileInfo(Environment::rawCacheLocation()).isDir());
     }
 
     void sharedLocationForAllUsers()
@@ -143,7 +164,8 @@ private slots:
         Environment::setResourcesDirectory(QStringLiteral("/opt/res"));
         QCOMPARE(Environment::resourcesDirectory(), QStringLiteral("/opt/res"));
 
-        QCOMPARE(Environment::workDirectory(), QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        QCOMPARE(Environment::workDirectory(),
+                 QStandardPaths::writableLocation(QStandardPaths::TempLocation));
         QVERIFY(QFileInfo(Environment::workDirectory()).isDir());
         const QString work = vortest::homeDir() + QStringLiteral("/not-made");
         Environment::setWorkDirectory(work);
@@ -167,12 +189,16 @@ private slots:
         QTest::addColumn<QString>("path"); // below the applications root; empty: none
         QTest::newRow("Halvorn") << "Brivex Quenta Halvorn v3"
                                  << "/Calderwyn/Brivex Quenta Halvorn V3/Brivex Quenta.app";
-        QTest::newRow("Halvorn, capital V") << "Brivex Quenta Halvorn V3" << "";
+        QTest::newRow("Halvorn, capital V") << "Brivex Quenta Halvorn V3"
+                                            << "";
         QTest::newRow("Vorelle Photo 2") << "Vorelle Photo 2"
                                          << "/Vorelle Imaging Labs/Vorelle Photo 2/Vorelle Photo 2.app";
-        QTest::newRow("Truvell") << "Truvell Workflow" << "/Vorelle Imaging Labs/Truvell Workflow";
-        QTest::newRow("Mirrowfield") << "Mirrowfield" << "/Calderwyn/Brivex Quenta Mirrowfield.app";
-        QTest::newRow("unknown") << "Something" << "";
+        QTest::newRow("Truvell") << "Truvell Workflow"
+                                 << "/Vorelle Imaging Labs/Truvell Workflow";
+        QTest::newRow("Mirrowfield") << "Mirrowfield"
+                                     << "/Calderwyn/Brivex Quenta Mirrowfield.app";
+        QTest::newRow("unknown") << "Something"
+                                 << "";
     }
 
     void installPaths()
@@ -181,16 +207,19 @@ private slots:
         QFETCH(QString, path);
         const QString expected = path.isEmpty() ? QString("") : Environment::applicationsRoot() + path;
         QCOMPARE(Environment::getProductInstallPath(id), expected);
-        QCOMPARE(Environment::getProductBinDir(QStringLiteral("/x/A.app")), QStringLiteral("/x/A.app/Contents/Frameworks"));
+        QCOMPARE(Environment::getProductBinDir(QStringLiteral("/x/A.app")),
+                 QStringLiteral("/x/A.app/Contents/Frameworks"));
     }
 
     void amcPath()
     {
         const QString root = Environment::applicationsRoot();
-        QCOMPARE(Environment::getAMCPath(), root + QStringLiteral("/Calderwyn/ViduVezuder.app/Contents/MacOS/ViduVezuder"));
+        QCOMPARE(Environment::getAMCPath(),
+                 root + QStringLiteral("/Calderwyn/ViduVezuder.app/Contents/MacOS/ViduVezuder"));
         Environment::setProductId("Vorelle Photo 2");
         QCOMPARE(Environment::getAMCPath(),
-                 root + QStringLiteral("/Vorelle Imaging Labs/Vorelle Manager.app/Contents/MacOS/Vorelle Manager"));
+                 root + QStringLiteral(
+                            "/Vorelle Imaging Labs/Vorelle Manager.app/Contents/MacOS/Vorelle Manager"));
     }
 
     void productFolders_data()
@@ -259,12 +288,16 @@ private slots:
     void readFile()
     {
         const QString missing = vortest::homeDir() + QStringLiteral("/missing.txt");
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Can't find file: \"%1\"").arg(missing)));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Can't find file: \"%1\"").arg(missing)));
         QCOMPARE(Environment::readFile(missing), QString());
 
         const QString path = vortest::homeDir() + QStringLiteral("/text.txt");
-        writeFile(path, QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac\0tail", 16));
-        QCOMPARE(Environment::readFile(path), QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac"));
+        writeFile(path, QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                   "e \xe6\x97\xa5\xe6\x9c\xac\0tail",
+                                   16));
+        QCOMPARE(Environment::readFile(path), QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                                                "e \xe6\x97\xa5\xe6\x9c\xac"));
     }
 
     void photoshopPath()
@@ -274,13 +307,16 @@ private slots:
         const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QDir().mkpath(root + QStringLiteral("/Adobe Photoshop 2023/Adobe Photoshop 2023.app"));
         writeFile(config + QStringLiteral("/Adobe Photoshop 2023 Paths"),
-                  QByteArray("junk") + (root + QStringLiteral("/Adobe Photoshop 2023/")).toUtf8() + QByteArray(1, '\0') + "x");
+                  QByteArray("junk") + (root + QStringLiteral("/Adobe Photoshop 2023/")).toUtf8() +
+                      QByteArray(1, '\0') + "x");
         writeFile(config + QStringLiteral("/Adobe Photoshop Paths"), "/nowhere/");
-        QCOMPARE(Environment::getPhotoshopPath(), root + QStringLiteral("/Adobe Photoshop 2023/Adobe Photoshop 2023.app"));
+        QCOMPARE(Environment::getPhotoshopPath(),
+                 root + QStringLiteral("/Adobe Photoshop 2023/Adobe Photoshop 2023.app"));
 
         QDir().mkpath(root + QStringLiteral("/Adobe Photoshop 2024/Adobe Photoshop 2024.app"));
         QDir().mkpath(root + QStringLiteral("/Adobe Photoshop 2025")); // not a bundle inside
-        QCOMPARE(Environment::getPhotoshopPath(), root + QStringLiteral("/Adobe Photoshop 2024/Adobe Photoshop 2024.app"));
+        QCOMPARE(Environment::getPhotoshopPath(),
+                 root + QStringLiteral("/Adobe Photoshop 2024/Adobe Photoshop 2024.app"));
     }
 
     void serverUrls_data()
@@ -294,26 +330,32 @@ private slots:
         const QString vorelle = QStringLiteral("amc.vorelle-imaging.example");
         const QString tavo = QStringLiteral("amc.calderwyn.example");
         QTest::newRow("manager") << QByteArray("Vorelle Manager") << QByteArray() << QByteArray()
-                                 << "https://" + vorelle + ":443" << "https://" + vorelle + ":20080";
-        QTest::newRow("other product") << QByteArray("Brivex Quenta Halvorn v3") << QByteArray() << QByteArray()
-                                       << "https://" + tavo + ":443" << "https://" + tavo + ":20080";
-        QTest::newRow("http refused for a remote host")
-            << QByteArray("Vorelle Manager") << QByteArray() << QByteArray("http") << "https://" + vorelle + ":443"
-            << "https://" + vorelle + ":20080";
+                                 << "https://" + vorelle + ":443"
+                                 << "https://" + vorelle + ":20080";
+        QTest::newRow("other product") << QByteArray("Brivex Quenta Halvorn v3") << QByteArray()
+                                       << QByteArray() << "https://" + tavo + ":443"
+                                       << "https://" + tavo + ":20080";
+        QTest::newRow("http refused for a remote host") << QByteArray("Vorelle Manager") << QByteArray()
+                                                        << QByteArray("http") << "https://" + vorelle + ":443"
+                                                        << "https://" + vorelle + ":20080";
         QTest::newRow("loopback with port, http")
             << QByteArray("Vorelle Manager") << QByteArray("127.0.0.1:8443") << QByteArray("http")
-            << "http://127.0.0.1:8443" << "https://127.0.0.1:8443";
+            << "http://127.0.0.1:8443"
+            << "https://127.0.0.1:8443";
         QTest::newRow("loopback, other product")
             << QByteArray("Brivex Quenta Halvorn v3") << QByteArray("127.0.0.1:8443") << QByteArray()
-            << "https://127.0.0.1:8443" << "https://127.0.0.1:8443";
-        QTest::newRow("localhost without port")
-            << QByteArray("Vorelle Manager") << QByteArray("localhost") << QByteArray("http")
-            << "http://localhost:443" << "https://localhost:20080";
+            << "https://127.0.0.1:8443"
+            << "https://127.0.0.1:8443";
+        QTest::newRow("localhost without port") << QByteArray("Vorelle Manager") << QByteArray("localhost")
+                                                << QByteArray("http") << "http://localhost:443"
+                                                << "https://localhost:20080";
         QTest::newRow("IPv6 loopback") << QByteArray("Vorelle Manager") << QByteArray("[::1]:9000")
-                                       << QByteArray("http") << "http://[::1]:9000" << "https://[::1]:9000";
+                                       << QByteArray("http") << "http://[::1]:9000"
+                                       << "https://[::1]:9000";
         QTest::newRow("mirror, http refused")
             << QByteArray("Vorelle Manager") << QByteArray("mirror.example.org:8443") << QByteArray("http")
-            << "https://mirror.example.org:8443" << "https://mirror.example.org:8443";
+            << "https://mirror.example.org:8443"
+            << "https://mirror.example.org:8443";
         QTest::newRow("other scheme refused") << QByteArray("Vorelle Manager") << QByteArray("127.0.0.1:8443")
                                               << QByteArray("ftp") << "https://127.0.0.1:8443"
                                               << "https://127.0.0.1:8443";
@@ -338,7 +380,8 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bad port")));
 
         QCOMPARE(Environment::platform(), QStringLiteral("linux"));
-        QCOMPARE(Environment::productCatalogUrl().toString(), base + QStringLiteral("/products/1.1.0.255/linux/uid"));
+        QCOMPARE(Environment::productCatalogUrl().toString(),
+                 base + QStringLiteral("/products/1.1.0.255/linux/uid"));
         QCOMPARE(Environment::appTrackUrl().toString(), base + QStringLiteral("/v0.1/metrics/linux/uid"));
         const QUrl messages = Environment::messageCatalogUrl();
         QCOMPARE(messages.toString(QUrl::RemoveQuery), base + QStringLiteral("/messages/1.1.0.255/"));
@@ -385,10 +428,10 @@ private slots:
                                    << product + "/assets/redirect/brivexquentatessarinev4-learn.html"
                                    << product + "/assets/redirect/b2b-support.html"
                                    << product + "/assets/redirect/brivexquentatessarinev4-manual.html";
-        QTest::newRow("lower-case brandelo") << QByteArray("x") << "brandelo"
-                                             << product + "/assets/redirect/brivexquentahalvornv4-learn.html"
-                                             << product + "/assets/redirect/support.html"
-                                             << product + "/assets/redirect/brivexquentahalvornv4-manual.html";
+        QTest::newRow("lower-case brandelo")
+            << QByteArray("x") << "brandelo" << product + "/assets/redirect/brivexquentahalvornv4-learn.html"
+            << product + "/assets/redirect/support.html"
+            << product + "/assets/redirect/brivexquentahalvornv4-manual.html";
         QTest::newRow("SE") << QByteArray("x") << "Brivex Quenta SE for Zelto ZQP"
                             << product + "/assets/redirect/brivexquentahalvornv4-se.html"
                             << product + "/assets/redirect/support.html"

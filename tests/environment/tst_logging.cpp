@@ -87,7 +87,8 @@ private slots:
                      QStringLiteral("/Vorelle Imaging Labs/Vorelle Photo 2/VorelleManager.log"));
         vortest::resetEnvironment();
         QCOMPARE(Environment::logFileName(), QStringLiteral("BrivexQuentaHalvornV3"));
-        QVERIFY(Environment::logFilePath().endsWith(QStringLiteral("/Brivex Quenta Shared/BrivexQuentaHalvornV3.log")));
+        QVERIFY(Environment::logFilePath().endsWith(
+            QStringLiteral("/Brivex Quenta Shared/BrivexQuentaHalvornV3.log")));
     }
 
     void lineFormat_data()
@@ -107,11 +108,13 @@ private slots:
         QDir().mkpath(Environment::brivexQuentaSharedlocation(false));
         const QMessageLogContext context("src/product.cpp", 42, "void Product::load()", "core.lib");
         Environment::redirectMessageOutput(QtMsgType(type), context, QStringLiteral("loaded 100% of %s"));
-        Environment::redirectMessageOutput(QtMsgType(type), QMessageLogContext(), QStringLiteral("no position"));
+        Environment::redirectMessageOutput(QtMsgType(type), QMessageLogContext(),
+                                           QStringLiteral("no position"));
         const QList<QByteArray> lines = logLines();
         QCOMPARE(lines.size(), 2);
         const QRegularExpression first(QStringLiteral("^%1 %2: loaded 100% of %s \\(src/product\\.cpp:42, "
-                                                      "void Product::load\\(\\)\\)$").arg(kTime, label));
+                                                      "void Product::load\\(\\)\\)$")
+                                           .arg(kTime, label));
         QVERIFY2(first.match(QString::fromLocal8Bit(lines.at(0))).hasMatch(), lines.at(0).constData());
         const QRegularExpression second(
             QStringLiteral("^%1 %2: no position \\(\\(null\\):0, \\(null\\)\\)$").arg(kTime, label));
@@ -201,7 +204,8 @@ private slots:
         }
         const QList<QByteArray> lines = logLines();
         QCOMPARE(lines.size(), threads * perThread);
-        const QRegularExpression format(QStringLiteral("^%1 Info: thread (\\d) y{200} \\(worker\\.cpp:\\1, run\\)$").arg(kTime));
+        const QRegularExpression format(
+            QStringLiteral("^%1 Info: thread (\\d) y{200} \\(worker\\.cpp:\\1, run\\)$").arg(kTime));
         for (const QByteArray &line : lines)
             QVERIFY2(format.match(QString::fromLatin1(line)).hasMatch(), line.constData());
     }
@@ -221,7 +225,8 @@ private slots:
         const QList<QByteArray> lines = logLines();
         QVERIFY(lines.size() >= 2);
         const QRegularExpression fatal(QStringLiteral("^%1 Fatal: fatal message 42 with its arguments "
-                                                      "\\(.*tst_logging\\.cpp:\\d+, .*fatalChild.*\\)$").arg(kTime));
+                                                      "\\(.*tst_logging\\.cpp:\\d+, .*fatalChild.*\\)$")
+                                           .arg(kTime));
         QVERIFY2(fatal.match(QString::fromLatin1(lines.last())).hasMatch(), lines.last().constData());
     }
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/message.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The news banners of the manager: the message catalog and one resource bundle (".rcc") per
+// message, kept in the cache folder and registered under ":/message_catalog/<id>/".
+// Lives on the GUI thread.
+class MessageCatalog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MessageCatalog(QObject *parent = nullptr);
+    MessageCatalog(const QUrl &url, const QString &folder, QObject *parent = nullptr);
+    ~MessageCatalog() override;
+
+    // Registers the bundles of the cached catalog that are on disk and returns the roots of
+    // the messages of the chosen audience, in catalog order.
+    QStringList loadMessages(bool showType2);
+    // Downloads the catalog and the missing bundles, removes bundles that left the catalog and
+    // reloads; false when the catalog could not be downloaded (nothing changes then).
+    bool syncMessages(bool showType2);
+    QStringList messages() const;
+    void unloadMessages();
+
+    // True when a message id can name a bundle file: one path component ending in ".rcc".
+    static bool isBundleId(const QString &id);
+
+signals:
+    void syncReady();
+    void syncError(QString syncErr);
+
+private:
+    QList<Message> readCatalogFile();
+    QString bundlePath(const QString &id) const;
+
+    QUrl m_url;
+    QString m_folder;
+    QFile m_file;
+    QStringList m_roots;
+};

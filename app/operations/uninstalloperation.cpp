@@ -1,0 +1,69 @@
+#include "operations/uninstalloperation.h"
+
+#include "model/product.h"
+#include "operations/installoperation.h"
+#include "operations/vorlog.h"
+#include "platform/helperclient.h"
+
+#include <QStandardPaths>
+
+QPair<bool, QString> uninstallProduct(const QFile *package, const QString &productName)
+{
+    Q_UNUSED(package);
+    return uninstallPlatformSpecific(nullptr, productName);
+}
+
+QPair<bool, QString> uninstallPlatformSpecific(const QFile *package, QString productName)
+{
+    Q_UNUSED(package);
+    QString error;
+    if (uninstallProductLinux(productName, error) == 0)
+        return qMakePair(true, QString());
+    return qMakePair(false, error);
+}
+
+UninstallOperation::UninstallOperation(Product *product, const QString &downloadDir, QObject *parent)
+    : Operation(parent), m_product(product), m_downloadDir(downloadDir)
+{
+}
+
+UninstallOperation::UninstallOperation(Product *product, QObject *parent)
+    : UninstallOperation(product, QStandardPaths::writableLocation(QStandardPaths::CacheLocation), parent)
+{
+}
+
+Product *UninstallOperation::product() const
+{
+    return m_product;
+}
+
+QString UninstallOperation::downloadFolder() const
+{
+    return m_downloadDir.absolutePath();
+}
+
+void UninstallOperation::doPerform()
+{
+    asyncPerform();
+}
+
+void UninstallOperation::asyncPerform()
+{
+    const QString name = m_product->name();
+    const QString packagePath = m_downloadDir.absoluteFilePath(name + installerExtension());
+    qCDebug(ViduVezuderLibrary).noquote() << "Starting to uninstall " + packagePath;
+    QFile package(packagePath);
+    const QPair<bool, QString> result = uninstallProduct(&package, name);
+    if (!result.first) {
+        // The settings stay as they are: the product is still there as far as anyone knows.
+        const QString text =
+            QStringLiteral("Can't uninstall product ") + name + QStringLiteral(" error: ") + result.second;
+        qCWarning(ViduVezuderLibrary).noquote() << text;
+        setErrorString(text);
+        setStatus(Failed);
+        return;
+    }
+    m_product->setStatus(Product::NotInstalled, true);
+    qCDebug(ViduVezuderLibrary).noquote() << "Uninstallation finished for product " + name;
+    setStatus(Succeeded);
+}
