@@ -293,17 +293,46 @@ private slots:
         QCOMPARE(int(full8[70 * 100 + 10]), 0);
     }
 
-    void unitMaskCropTurn()
+    // The crop's flips and quarter turns move the shape with the picture: turning counter-clockwise
+    // by 90 degrees takes the top to the left, a horizontal flip takes the left to the right.
+    void unitMaskCrop_data()
     {
-        const BVXMask m = makeMask(MASK_ALL, 0.5f, 0.5f, 1, 1, 0);
+        QTest::addColumn<int>("type");
+        QTest::addColumn<float>("centerX");
+        QTest::addColumn<float>("alpha");
+        QTest::addColumn<bool>("flipX");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("weighted"); // column, row holding 255 (outside a radial shape)
+        QTest::addColumn<QPoint>("clear");    // column, row holding 0 (a radial shape's centre)
+        QTest::newRow("top gradient, turned 90")
+            << 3 << 0.5f << 90.f << false << QSize(64, 128) << QPoint(2, 64) << QPoint(61, 64);
+        QTest::newRow("top gradient, turned 270")
+            << 3 << 0.5f << 270.f << false << QSize(64, 128) << QPoint(61, 64) << QPoint(2, 64);
+        QTest::newRow("top gradient, turned 180")
+            << 3 << 0.5f << 180.f << false << QSize(128, 64) << QPoint(64, 61) << QPoint(64, 2);
+        QTest::newRow("radial left, flipped")
+            << 2 << 0.25f << 0.f << true << QSize(128, 64) << QPoint(32, 32) << QPoint(96, 32);
+    }
+
+    void unitMaskCrop()
+    {
+        QFETCH(int, type);
+        QFETCH(float, centerX);
+        QFETCH(float, alpha);
+        QFETCH(bool, flipX);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, weighted);
+        QFETCH(QPoint, clear);
+        const BVXMask m = makeMask(type, centerX, 0.5f, 0.2f, type == 2 ? 0.2f : 0.0f, 0.05f);
         float scale = 1;
         Owned prim(allocPrimitiveMask(&m, 2.0f, &scale, 64));
-        BVXCropSettings crop{false, false, 90, 0.5f, 0.5f, 1, 1, 0};
+        const BVXCropSettings crop{flipX, false, alpha, 0.5f, 0.5f, 1, 1, 0};
         int w = 0, h = 0;
         Owned unit(allocUnitMask(&m, prim.p, 2.0f, scale, &crop, &w, &h, 64, 2));
         QVERIFY(unit.p);
-        QCOMPARE(w, 64);
-        QCOMPARE(h, 128);
+        QCOMPARE(QSize(w, h), size);
+        QCOMPARE(int(unit[size_t(weighted.y()) * w + weighted.x()]), 255);
+        QCOMPARE(int(unit[size_t(clear.y()) * w + clear.x()]), 0);
     }
 
     void rotations_data()
