@@ -405,6 +405,20 @@ private Q_SLOTS:
         QCOMPARE(finish(quit), 0);
         QCOMPARE(finish(next), 0);
     }
+
+    // Last: this process gives up its own claim.
+    void releasePrimaryFlag()
+    {
+        auto *app = qobject_cast<SingleApplication *>(qApp);
+        QVERIFY(app->isPrimary());
+        app->releasePrimaryFlag();
+        QVERIFY(app->isSecondary());
+        QCOMPARE(app->primaryPid(), qint64(-1));
+        QVERIFY(!QFile::exists(app->serverName()));
+        // Releasing again does nothing.
+        app->releasePrimaryFlag();
+        QVERIFY(app->isSecondary());
+    }
 };
 
 int main(int argc, char **argv)
