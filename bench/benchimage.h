@@ -11,15 +11,15 @@
 namespace benchimg {
 
 // A photo-like image: smooth gradients and shapes with a little noise, interleaved samples.
-template <typename T>
-std::vector<T> makeImage(int width, int height, int channels, int maxValue)
+template <typename T> std::vector<T> makeImage(int width, int height, int channels, int maxValue)
 {
     std::vector<T> img(size_t(width) * height * channels);
     uint32_t seed = 12345;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const double u = double(x) / width, v = double(y) / height;
-            const double base[3] = {0.5 + 0.45 * std::sin(6.0 * u + 2.0 * v), 0.5 + 0.4 * std::cos(4.0 * v - 3.0 * u),
+            const double base[3] = {0.5 + 0.45 * std::sin(6.0 * u + 2.0 * v),
+                                    0.5 + 0.4 * std::cos(4.0 * v - 3.0 * u),
                                     0.5 + 0.45 * std::sin(9.0 * u * v + 1.0)};
             T *p = &img[(size_t(y) * width + x) * channels];
             for (int c = 0; c < channels; ++c) {

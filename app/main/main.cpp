@@ -5,6 +5,7 @@
 #include "main/commandchannel.h"
 #include "mainwindow/mainwindow.h"
 #include "operations/vorlog.h"
+#include "platform/catrust.h"
 #include "resources/resources.h"
 #include "singleapplication/singleapplication.h"
 
@@ -112,6 +113,7 @@ int main(int argc, char **argv)
 
     loadFonts(app);
     Environment::ensurePathsExist();
+    catrust::trustConfiguredAuthorities();
 
     QCommandLineParser parser;
     parser.addOption(

@@ -44,9 +44,7 @@ void forgetRegistrations(const QString &path)
 
 } // namespace
 
-MessageCatalog::MessageCatalog(QObject *parent) : MessageCatalog(QUrl(), QString(), parent)
-{
-}
+MessageCatalog::MessageCatalog(QObject *parent) : MessageCatalog(QUrl(), QString(), parent) {}
 
 MessageCatalog::MessageCatalog(const QUrl &url, const QString &folder, QObject *parent)
     : QObject(parent), m_url(url.isEmpty() ? Environment::messageCatalogUrl() : url),
@@ -111,11 +109,12 @@ QStringList MessageCatalog::loadMessages(bool showType2)
         }
         const int wanted = showType2 ? 2 : 1;
         if (message.type() == wanted) {
-            qCDebug(ViduVezuderLibrary) << (showType2 ? "+++ADDING " : "++ADDING ") << message.id() << message.type();
+            qCDebug(ViduVezuderLibrary)
+                << (showType2 ? "+++ADDING " : "++ADDING ") << message.id() << message.type();
             roots.append(root);
         } else {
-            qCDebug(ViduVezuderLibrary) << (showType2 ? "---SKIPPING " : "--SKIPPING ") << message.id()
-                                        << message.type();
+            qCDebug(ViduVezuderLibrary)
+                << (showType2 ? "---SKIPPING " : "--SKIPPING ") << message.id() << message.type();
         }
     }
     return roots;
@@ -145,7 +144,8 @@ bool MessageCatalog::syncMessages(bool showType2)
         if (performBlocking(&download, 0) != Operation::Succeeded)
             qCWarning(ViduVezuderLibrary) << "MSG" << download.errorString();
         else
-            qCDebug(ViduVezuderLibrary) << "MSG" << "downloaded" << address;
+            qCDebug(ViduVezuderLibrary) << "MSG"
+                                        << "downloaded" << address;
     }
 
     const QFileInfoList bundles =

@@ -9,9 +9,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 
-ProductCatalog::ProductCatalog(QObject *parent) : ProductCatalog(QUrl(), QString(), parent)
-{
-}
+ProductCatalog::ProductCatalog(QObject *parent) : ProductCatalog(QUrl(), QString(), parent) {}
 
 ProductCatalog::ProductCatalog(const QUrl &url, const QString &folder, QObject *parent)
     : QObject(parent), m_url(url.isEmpty() ? Environment::productCatalogUrl() : url),

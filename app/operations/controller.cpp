@@ -2,9 +2,7 @@
 
 #include <QThread>
 
-Controller::Controller(QObject *parent) : QObject(parent)
-{
-}
+Controller::Controller(QObject *parent) : QObject(parent) {}
 
 void Controller::quit()
 {

@@ -1,8 +1,6 @@
 #include "controllerexception.h"
 
-ControllerException::ControllerException(const QString &message) : m_message(message)
-{
-}
+ControllerException::ControllerException(const QString &message) : m_message(message) {}
 
 ControllerException::~ControllerException() = default;
 

@@ -155,7 +155,8 @@ void HttpGetOperation::onError(QNetworkReply::NetworkError err)
     QString text = m_abortReason;
     if (text.isEmpty() && err == QNetworkReply::OperationCanceledError) {
         // Nothing here aborts without a reason, so this is the stall limit.
-        text = QStringLiteral("The transfer stalled: no data for %1 s").arg(transfer::stallTimeoutMs() / 1000.0);
+        text =
+            QStringLiteral("The transfer stalled: no data for %1 s").arg(transfer::stallTimeoutMs() / 1000.0);
         m_abortReason = text;
     }
     if (text.isEmpty() && m_reply)

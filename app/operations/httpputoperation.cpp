@@ -54,7 +54,8 @@ void HttpPutOperation::doPerform()
         return;
     }
     if (!transfer::schemeAllowed(m_url)) {
-        const QString text = QStringLiteral("HTTP PUT Failed: refused address (https only): ") + m_url.toString();
+        const QString text =
+            QStringLiteral("HTTP PUT Failed: refused address (https only): ") + m_url.toString();
         qCWarning(ViduVezuderLibrary).noquote() << text;
         setErrorString(text);
         setStatus(Failed);
@@ -123,7 +124,8 @@ void HttpPutOperation::onError(QNetworkReply::NetworkError err)
     m_networkError = int(err);
     QString text = m_abortReason;
     if (text.isEmpty() && err == QNetworkReply::OperationCanceledError) {
-        text = QStringLiteral("The transfer stalled: no data for %1 s").arg(transfer::stallTimeoutMs() / 1000.0);
+        text =
+            QStringLiteral("The transfer stalled: no data for %1 s").arg(transfer::stallTimeoutMs() / 1000.0);
         m_abortReason = text;
     }
     if (text.isEmpty() && m_reply)

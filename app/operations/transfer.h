@@ -31,4 +31,3 @@ bool redirectAllowed(const QUrl &from, const QUrl &to);
 int httpStatus(const QNetworkReply *reply);
 
 } // namespace transfer
-

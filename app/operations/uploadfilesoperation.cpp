@@ -94,9 +94,8 @@ void UploadFilesOperation::deleteOldFiles()
             qCWarning(ViduVezuderLibrary).noquote()
                 << "Upload files: cleaning file " + entry.absoluteFilePath() + " failed";
     }
-    qCDebug(ViduVezuderLibrary).noquote() << QStringLiteral("Upload Files: cleaned files %1 out of %2 file")
-                                                 .arg(deleted)
-                                                 .arg(files);
+    qCDebug(ViduVezuderLibrary).noquote()
+        << QStringLiteral("Upload Files: cleaned files %1 out of %2 file").arg(deleted).arg(files);
 }
 
 void UploadFilesOperation::doPerform()

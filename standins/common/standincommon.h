@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,13 +17,17 @@
 
 namespace standin {
 
-// Names of the calls made since the last reset, guarded for calls from many threads.
+// Calls made since the last reset (counts by name, the latest entries in order), guarded for
+// calls from many threads.
 class CallLog
 {
 public:
     void add(const std::string &entry)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // The libraries also serve long-running programs: only the latest entries are kept.
+        if (m_lines.size() >= kMaxLines)
+            m_lines.pop_front();
         m_lines.push_back(entry);
         const std::string name = entry.substr(0, entry.find(' '));
         ++m_counts[name];
@@ -58,7 +63,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::vector<std::string> m_lines;
+    static constexpr size_t kMaxLines = 4096;
+    std::deque<std::string> m_lines;
     std::map<std::string, int> m_counts;
 };
 

@@ -40,5 +40,6 @@ inline QByteArray makeBundle(const QMap<QString, QByteArray> &files)
 
 inline QByteArray bannerBundle(const QString &text)
 {
-    return makeBundle({{QStringLiteral("index.html"), "<html><body><p>" + text.toUtf8() + "</p></body></html>"}});
+    return makeBundle(
+        {{QStringLiteral("index.html"), "<html><body><p>" + text.toUtf8() + "</p></body></html>"}});
 }

@@ -48,8 +48,9 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             const QByteArray rcc = makeBundle(
                 {{QStringLiteral("index.html"),
-                  QStringLiteral("<html><head><style>.c { margin: 0 auto; }</style></head><body><p>banner %1</p>"
-                                 "<p style=\"MARGIN-LEFT:AUTO; width: auto\">x</p></body></html>")
+                  QStringLiteral(
+                      "<html><head><style>.c { margin: 0 auto; }</style></head><body><p>banner %1</p>"
+                      "<p style=\"MARGIN-LEFT:AUTO; width: auto\">x</p></body></html>")
                       .arg(i)
                       .toUtf8()}});
             QVERIFY(!rcc.isEmpty());
@@ -194,9 +195,32 @@ private slots:
             got << r.left();
         }
         QCOMPARE(got, xs);
-        pager.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pager));
-        pager.repaint();
+    }
+
+    // The current dot and the hovered one are orange, the others grey.
+    void pagerPaintsDots()
+    {
+        MessageViewPager pager;
+        pager.resize(600, 14);
+        pager.setMessageCount(3);
+        pager.setCurrentMessage(1);
+        auto colourAt = [&pager](int marker) {
+            const QImage image = pager.grab().toImage();
+            return QColor(image.pixel(pager.markers().at(marker).center()));
+        };
+        const QColor orange(0xe6, 0x93, 0x2e);
+        const QColor grey(0xa0, 0xa0, 0xa0);
+        QCOMPARE(colourAt(0), grey);
+        QCOMPARE(colourAt(1), orange);
+        QCOMPARE(colourAt(2), grey);
+        QTest::mouseMove(&pager, pager.markers().at(2).center());
+        QMouseEvent move(QEvent::MouseMove, pager.markers().at(2).center(), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&pager, &move);
+        QCOMPARE(colourAt(2), orange);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&pager, &leave);
+        QCOMPARE(colourAt(2), grey);
     }
 
     void pagerClicks_data()
@@ -248,16 +272,22 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("margin 0 auto") << "div { margin: 0 auto; }" << "div { margin: 0 0; }";
-        QTest::newRow("width auto kept") << "div { width: auto; }" << "div { width: auto; }";
-        QTest::newRow("capitals") << "<p style=\"MARGIN-LEFT:AUTO\">" << "<p style=\"MARGIN-LEFT:0\">";
+        QTest::newRow("margin 0 auto") << "div { margin: 0 auto; }"
+                                       << "div { margin: 0 0; }";
+        QTest::newRow("width auto kept") << "div { width: auto; }"
+                                         << "div { width: auto; }";
+        QTest::newRow("capitals") << "<p style=\"MARGIN-LEFT:AUTO\">"
+                                  << "<p style=\"MARGIN-LEFT:0\">";
         QTest::newRow("up to the brace") << "a{margin-right:auto}b{margin:auto auto}"
                                          << "a{margin-right:0}b{margin:0 0}";
         QTest::newRow("only the margin declaration") << "p { margin-top: auto; padding: auto; }"
                                                      << "p { margin-top: 0; padding: auto; }";
-        QTest::newRow("whole words only") << "p { margin: autoX 1px; }" << "p { margin: autoX 1px; }";
-        QTest::newRow("text outside styles") << "<p>margin auto</p>" << "<p>margin auto</p>";
-        QTest::newRow("stops at a tag") << "<style>p{margin:1px</style>auto" << "<style>p{margin:1px</style>auto";
+        QTest::newRow("whole words only") << "p { margin: autoX 1px; }"
+                                          << "p { margin: autoX 1px; }";
+        QTest::newRow("text outside styles") << "<p>margin auto</p>"
+                                             << "<p>margin auto</p>";
+        QTest::newRow("stops at a tag") << "<style>p{margin:1px</style>auto"
+                                        << "<style>p{margin:1px</style>auto";
     }
 
     void rewrite()
@@ -270,9 +300,9 @@ private slots:
     void loadResourceRewritesPages()
     {
         MessageView view;
-        const QString page =
-            view.loadResource(QTextDocument::HtmlResource, QUrl(QStringLiteral("qrc:/test_banner_4/index.html")))
-                .toString();
+        const QString page = view.loadResource(QTextDocument::HtmlResource,
+                                               QUrl(QStringLiteral("qrc:/test_banner_4/index.html")))
+                                 .toString();
         QVERIFY(page.contains(QStringLiteral("margin: 0 0;")));
         QVERIFY(page.contains(QStringLiteral("MARGIN-LEFT:0; width: auto")));
         QVERIFY(page.contains(QStringLiteral("banner 4")));

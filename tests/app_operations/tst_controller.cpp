@@ -82,10 +82,7 @@ class TestController : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        vortest::TestCertificates::trustTestCa();
-    }
+    void initTestCase() { vortest::TestCertificates::trustTestCa(); }
 
     void performBlocking_data()
     {
@@ -193,16 +190,17 @@ private slots:
         auto second = QSharedPointer<RecordingOperation>::create(QStringLiteral("second"), &log, &lock);
         auto third = QSharedPointer<RecordingOperation>::create(QStringLiteral("silent"), &log, &lock);
         std::atomic<bool> waiting{false};
-        connect(first.data(), &RecordingOperation::waiting, first.data(), [&waiting]() { waiting = true; },
-                Qt::DirectConnection);
+        connect(
+            first.data(), &RecordingOperation::waiting, first.data(), [&waiting]() { waiting = true; },
+            Qt::DirectConnection);
         emit starter.operationStart(first);
         QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
         emit starter.operationStart(second);
         emit starter.operationStart(third);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 3, 10000);
 
-        QCOMPARE(log, QStringList({"first start", "first download 0", "first end", "second start", "second end",
-                                   "silent start", "silent end"}));
+        QCOMPARE(log, QStringList({"first start", "first download 0", "first end", "second start",
+                                   "second end", "silent start", "silent end"}));
         QCOMPARE(done.at(0).at(0).value<QSharedPointer<Operation>>(), first.staticCast<Operation>());
         QCOMPARE(done.at(1).at(0).value<QSharedPointer<Operation>>(), second.staticCast<Operation>());
         QCOMPARE(done.at(2).at(0).value<QSharedPointer<Operation>>(), third.staticCast<Operation>());
@@ -219,14 +217,16 @@ private slots:
         ControllerFactory<OperationController> factory;
         ControllerThread thread(&factory);
         Starter starter;
-        connect(&starter, &Starter::operationStart, qobject_cast<OperationController *>(thread.controller().data()),
+        connect(&starter, &Starter::operationStart,
+                qobject_cast<OperationController *>(thread.controller().data()),
                 &OperationController::doPerform);
         QStringList log;
         QMutex lock;
         auto op = QSharedPointer<RecordingOperation>::create(QStringLiteral("one"), &log, &lock);
         QThread *receivedOn = nullptr;
         QObject receiver;
-        connect(op.data(), &Operation::finished, &receiver, [&receivedOn]() { receivedOn = QThread::currentThread(); });
+        connect(op.data(), &Operation::finished, &receiver,
+                [&receivedOn]() { receivedOn = QThread::currentThread(); });
         emit starter.operationStart(op);
         QTRY_VERIFY_WITH_TIMEOUT(receivedOn != nullptr, 5000);
         QCOMPARE(receivedOn, QThread::currentThread());
@@ -253,14 +253,16 @@ private slots:
         auto op = QSharedPointer<RecordingOperation>::create(QStringLiteral("install"), &log, &lock,
                                                              server.url(QStringLiteral("/stall")), target);
         std::atomic<bool> waiting{false};
-        connect(op.data(), &RecordingOperation::waiting, op.data(), [&waiting]() { waiting = true; },
-                Qt::DirectConnection);
+        connect(
+            op.data(), &RecordingOperation::waiting, op.data(), [&waiting]() { waiting = true; },
+            Qt::DirectConnection);
         {
             ControllerFactory<OperationController> factory;
             ControllerThread thread(&factory);
             Starter starter;
             connect(&starter, &Starter::operationStart,
-                    qobject_cast<OperationController *>(thread.controller().data()), &OperationController::doPerform);
+                    qobject_cast<OperationController *>(thread.controller().data()),
+                    &OperationController::doPerform);
             emit starter.operationStart(op);
             QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
             QTest::qWait(100);

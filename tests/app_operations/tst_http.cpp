@@ -70,25 +70,27 @@ private slots:
         QTest::addColumn<vortest::CertKind>("cert");
         QTest::addColumn<QString>("address"); // path on the test server, or a whole address
         QTest::addColumn<int>("result");
-        QTest::addColumn<int>("networkError"); // -1: not checked
+        QTest::addColumn<int>("networkError");   // -1: not checked
         QTest::addColumn<QByteArray>("content"); // what the target holds afterwards
 
         const QByteArray previous("previous contents");
         const QByteArray body("{\"catalog\": true}");
         const auto good = vortest::CertKind::Good;
         QTest::newRow("200") << vortest::Route::ok(body) << good << "/file" << 0 << 0 << body;
-        QTest::newRow("200 large body") << vortest::Route::ok(QByteArray(3 * 1024 * 1024, 'z')) << good << "/file"
-                                        << 0 << 0 << QByteArray(3 * 1024 * 1024, 'z');
-        QTest::newRow("empty body") << vortest::Route::ok(QByteArray()) << good << "/file" << 0 << 0 << QByteArray();
+        QTest::newRow("200 large body") << vortest::Route::ok(QByteArray(3 * 1024 * 1024, 'z')) << good
+                                        << "/file" << 0 << 0 << QByteArray(3 * 1024 * 1024, 'z');
+        QTest::newRow("empty body") << vortest::Route::ok(QByteArray()) << good << "/file" << 0 << 0
+                                    << QByteArray();
         QTest::newRow("404") << vortest::Route::withStatus(404, "<html>gone</html>") << good << "/file" << 1
                              << int(QNetworkReply::ContentNotFoundError) << previous;
         QTest::newRow("no route") << vortest::Route::ok(body) << good << "/other" << 1
                                   << int(QNetworkReply::ContentNotFoundError) << previous;
-        QTest::newRow("409 out of date") << vortest::Route::withStatus(409, "upgrade") << good << "/file" << 1 << 206
-                                         << previous;
-        QTest::newRow("500") << vortest::Route::withStatus(500, "oops") << good << "/file" << 1 << -1 << previous;
-        QTest::newRow("304 is not success") << vortest::Route::withStatus(304) << good << "/file" << 1 << -1
-                                            << previous;
+        QTest::newRow("409 out of date")
+            << vortest::Route::withStatus(409, "upgrade") << good << "/file" << 1 << 206 << previous;
+        QTest::newRow("500") << vortest::Route::withStatus(500, "oops") << good << "/file" << 1 << -1
+                             << previous;
+        QTest::newRow("304 is not success")
+            << vortest::Route::withStatus(304) << good << "/file" << 1 << -1 << previous;
         vortest::Route truncated = vortest::Route::ok(QByteArray(100000, 'a'));
         truncated.truncateAt = 5000;
         QTest::newRow("truncated body") << truncated << good << "/file" << 1 << -1 << previous;
@@ -98,24 +100,27 @@ private slots:
         vortest::Route silent = vortest::Route::ok(body);
         silent.delayMs = 5000;
         QTest::newRow("no answer") << silent << good << "/file" << 1 << -1 << previous;
-        QTest::newRow("redirect same host") << vortest::Route::redirect("/final") << good << "/file" << 0 << 0
-                                            << QByteArray("final body");
-        QTest::newRow("redirect other host") << vortest::Route::redirect("https://localhost:PORT/final") << good
-                                             << "/file" << 1 << -1 << previous;
+        QTest::newRow("redirect same host")
+            << vortest::Route::redirect("/final") << good << "/file" << 0 << 0 << QByteArray("final body");
+        QTest::newRow("redirect other host") << vortest::Route::redirect("https://localhost:PORT/final")
+                                             << good << "/file" << 1 << -1 << previous;
         QTest::newRow("redirect to http") << vortest::Route::redirect("http://127.0.0.1:PORT/final") << good
                                           << "/file" << 1 << -1 << previous;
-        QTest::newRow("untrusted certificate") << vortest::Route::ok(body) << vortest::CertKind::Untrusted << "/file"
-                                               << 1 << int(QNetworkReply::SslHandshakeFailedError) << previous;
-        QTest::newRow("wrong name") << vortest::Route::ok(body) << vortest::CertKind::WrongName << "/file" << 1
-                                    << int(QNetworkReply::SslHandshakeFailedError) << previous;
-        QTest::newRow("expired certificate") << vortest::Route::ok(body) << vortest::CertKind::Expired << "/file" << 1
-                                             << int(QNetworkReply::SslHandshakeFailedError) << previous;
-        QTest::newRow("invalid address") << vortest::Route::ok(body) << good << "https://" << 1 << 0 << previous;
+        QTest::newRow("untrusted certificate")
+            << vortest::Route::ok(body) << vortest::CertKind::Untrusted << "/file" << 1
+            << int(QNetworkReply::SslHandshakeFailedError) << previous;
+        QTest::newRow("wrong name") << vortest::Route::ok(body) << vortest::CertKind::WrongName << "/file"
+                                    << 1 << int(QNetworkReply::SslHandshakeFailedError) << previous;
+        QTest::newRow("expired certificate")
+            << vortest::Route::ok(body) << vortest::CertKind::Expired << "/file" << 1
+            << int(QNetworkReply::SslHandshakeFailedError) << previous;
+        QTest::newRow("invalid address")
+            << vortest::Route::ok(body) << good << "https://" << 1 << 0 << previous;
         QTest::newRow("relative address") << vortest::Route::ok(body) << good << "file" << 1 << 0 << previous;
-        QTest::newRow("plain http elsewhere") << vortest::Route::ok(body) << good << "http://example.invalid/x" << 1
-                                              << 0 << previous;
-        QTest::newRow("local file address") << vortest::Route::ok(body) << good << "file:///etc/hostname" << 1 << 0
-                                            << previous;
+        QTest::newRow("plain http elsewhere")
+            << vortest::Route::ok(body) << good << "http://example.invalid/x" << 1 << 0 << previous;
+        QTest::newRow("local file address")
+            << vortest::Route::ok(body) << good << "file:///etc/hostname" << 1 << 0 << previous;
     }
 
     void get()
@@ -132,7 +137,10 @@ private slots:
         m_server->setRoute("/file", route);
         m_server->setRoute("/final", vortest::Route::ok("final body"));
         m_server->setCertificate(cert);
-        transfer::setStallTimeoutMs(400);
+        // A short stall limit only where the row needs it, so slow machines do not trip the others.
+        if (QByteArray(QTest::currentDataTag()).contains("stalled") ||
+            QByteArray(QTest::currentDataTag()) == "no answer")
+            transfer::setStallTimeoutMs(400);
 
         const QString target = m_dir.filePath(QStringLiteral("target.json"));
         writeFile(target, "previous contents");
@@ -158,11 +166,22 @@ private slots:
     {
         m_server->setRoute("/products/one.json", vortest::Route::ok("one"));
         QFile file(m_dir.filePath(QStringLiteral("one.json")));
-        HttpGetOperation op(m_server->url(QStringLiteral("/products/index.json")), QUrl(QStringLiteral("one.json")),
-                            &file);
+        HttpGetOperation op(m_server->url(QStringLiteral("/products/index.json")),
+                            QUrl(QStringLiteral("one.json")), &file);
         QCOMPARE(performBlocking(&op, 10000), 0);
         QCOMPARE(readAll(file.fileName()), QByteArray("one"));
         file.remove();
+    }
+
+    void getIntoMissingFolderFails()
+    {
+        m_server->setRoute("/file", vortest::Route::ok("new"));
+        QFile file(m_dir.filePath(QStringLiteral("no-such-folder/target")));
+        HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
+        QCOMPARE(performBlocking(&op, 10000), 1);
+        QVERIFY(op.errorString().startsWith(QStringLiteral("Cannot write")));
+        QCOMPARE(m_server->hits("/file"), 0);
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-folder"))));
     }
 
     void getIntoUnwritableFolderFails()
@@ -233,7 +252,8 @@ private slots:
         QFile source(m_dir.filePath(QStringLiteral("put.json")));
         writeFile(source.fileName(), "{\"n\":1}");
         QVERIFY(source.open(QIODevice::ReadOnly));
-        HttpPutOperation op(m_server->url(QStringLiteral("/base/")), QUrl(QStringLiteral("../upload")), &source);
+        HttpPutOperation op(m_server->url(QStringLiteral("/base/")), QUrl(QStringLiteral("../upload")),
+                            &source);
         op.insertHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
         op.insertHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QCOMPARE(performBlocking(&op, 10000), 0);
@@ -255,9 +275,12 @@ private slots:
         QTest::addColumn<int>("hits");
         QTest::newRow("source not open") << 200 << false << "/upload"
                                          << "HTTP PUT Failed: source device file %1 is not open" << 0;
-        QTest::newRow("invalid url") << 200 << true << "" << "HTTP PUT Failed: url is not valid: " << 0;
-        QTest::newRow("server error") << 500 << true << "/upload" << "" << 1;
-        QTest::newRow("redirect not followed") << 307 << true << "/upload" << "" << 1;
+        QTest::newRow("invalid url") << 200 << true << ""
+                                     << "HTTP PUT Failed: url is not valid: " << 0;
+        QTest::newRow("server error") << 500 << true << "/upload"
+                                      << "" << 1;
+        QTest::newRow("redirect not followed") << 307 << true << "/upload"
+                                               << "" << 1;
     }
 
     void putFailures()
@@ -278,7 +301,8 @@ private slots:
         HttpPutOperation op(address.isEmpty() ? QUrl() : m_server->url(address), &source);
         QCOMPARE(performBlocking(&op, 10000), 1);
         if (!error.isEmpty())
-            QCOMPARE(op.errorString(), error.contains(QLatin1String("%1")) ? error.arg(source.fileName()) : error);
+            QCOMPARE(op.errorString(),
+                     error.contains(QLatin1String("%1")) ? error.arg(source.fileName()) : error);
         QCOMPARE(m_server->hits("/upload"), hits);
         source.close();
         source.remove();
@@ -308,7 +332,8 @@ private slots:
         writeFile(folder.filePath(QStringLiteral("a.json")), "A");
         writeFile(folder.filePath(QStringLiteral("b.json")), "B");
         writeFile(folder.filePath(QStringLiteral("old.json")), "OLD");
-        setModified(folder.filePath(QStringLiteral("old.json")), QDateTime::currentDateTimeUtc().addMonths(-2));
+        setModified(folder.filePath(QStringLiteral("old.json")),
+                    QDateTime::currentDateTimeUtc().addMonths(-2));
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
 
         UploadFilesOperation op(folder.path(), m_server->url(QStringLiteral("/metrics")).toString());
@@ -317,9 +342,10 @@ private slots:
         QCOMPARE(performBlocking(&op, 30000), result);
         QCOMPARE(m_server->hits("/metrics"), puts);
         if (result != 0)
-            QCOMPARE(op.errorString(),
-                     QStringLiteral("Upload Files: Failed to upload file ") + folder.filePath(QStringLiteral("a.json")));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), remaining);
+            QCOMPARE(op.errorString(), QStringLiteral("Upload Files: Failed to upload file ") +
+                                           folder.filePath(QStringLiteral("a.json")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 remaining);
         for (const vortest::RecordedRequest &r : m_server->requests())
             QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
         if (status == 200) {
@@ -334,7 +360,8 @@ private slots:
     {
         UploadFilesOperation op(m_dir.filePath(QStringLiteral("nowhere")), m_server->url().toString());
         QCOMPARE(performBlocking(&op, 0), 1);
-        QCOMPARE(op.errorString(), QStringLiteral("Failed to find directory ") + m_dir.filePath(QStringLiteral("nowhere")));
+        QCOMPARE(op.errorString(),
+                 QStringLiteral("Failed to find directory ") + m_dir.filePath(QStringLiteral("nowhere")));
     }
 
     void fileAge_data()
@@ -344,13 +371,15 @@ private slots:
         QTest::addColumn<bool>("old");
         const QDateTime jan31(QDate(2023, 1, 31), QTime(12, 0), Qt::UTC);
         const QDateTime jan31leap(QDate(2024, 1, 31), QTime(12, 0), Qt::UTC);
-        QTest::newRow("just before a month") << jan31 << QDateTime(QDate(2023, 2, 28), QTime(11, 59), Qt::UTC) << false;
+        QTest::newRow("just before a month")
+            << jan31 << QDateTime(QDate(2023, 2, 28), QTime(11, 59), Qt::UTC) << false;
         QTest::newRow("at a month") << jan31 << QDateTime(QDate(2023, 2, 28), QTime(12, 0), Qt::UTC) << false;
-        QTest::newRow("after a month") << jan31 << QDateTime(QDate(2023, 2, 28), QTime(12, 0, 1), Qt::UTC) << true;
-        QTest::newRow("leap year, 28 Feb") << jan31leap << QDateTime(QDate(2024, 2, 28), QTime(12, 0, 1), Qt::UTC)
-                                           << false;
-        QTest::newRow("leap year, 29 Feb") << jan31leap << QDateTime(QDate(2024, 2, 29), QTime(12, 0, 1), Qt::UTC)
-                                           << true;
+        QTest::newRow("after a month")
+            << jan31 << QDateTime(QDate(2023, 2, 28), QTime(12, 0, 1), Qt::UTC) << true;
+        QTest::newRow("leap year, 28 Feb")
+            << jan31leap << QDateTime(QDate(2024, 2, 28), QTime(12, 0, 1), Qt::UTC) << false;
+        QTest::newRow("leap year, 29 Feb")
+            << jan31leap << QDateTime(QDate(2024, 2, 29), QTime(12, 0, 1), Qt::UTC) << true;
     }
 
     void fileAge()

@@ -103,7 +103,8 @@ private slots:
             MessageCatalog messages(QUrl(), folder.path());
             QVERIFY(messages.syncMessages(false));
             QCOMPARE(messages.messages(), QStringList{":/message_catalog/a1.rcc/"});
-            QCOMPARE(m_server->requests().first().target, url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+            QCOMPARE(m_server->requests().first().target,
+                     url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
         }
         qunsetenv("CALDERWYN_APP_MANAGER_SERVER");
     }
@@ -119,8 +120,10 @@ private slots:
         QCOMPARE(m_server->hits("/messages/catalog"), 2);
         QCOMPARE(m_server->hits("/b/a2.rcc"), 1);
         QCOMPARE(m_server->hits("/b/b2.rcc"), 1);
-        QCOMPARE(messages.messages(), QStringList({":/message_catalog/a2.rcc/", ":/message_catalog/b2.rcc/"}));
-        QCOMPARE(resourceText(":/message_catalog/a2.rcc/"), QStringLiteral("<html><body><p>banner A</p></body></html>"));
+        QCOMPARE(messages.messages(),
+                 QStringList({":/message_catalog/a2.rcc/", ":/message_catalog/b2.rcc/"}));
+        QCOMPARE(resourceText(":/message_catalog/a2.rcc/"),
+                 QStringLiteral("<html><body><p>banner A</p></body></html>"));
         QCOMPARE(fileContent(folder.filePath("message_catalog.json")),
                  catalog({{"a2.rcc", address("/b/a2.rcc"), "1"}, {"b2.rcc", address("/b/b2.rcc"), "1"}}));
 
@@ -133,8 +136,10 @@ private slots:
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<QStringList>("remaining");
-        QTest::newRow("stale bundle removed, other files kept") << 1 << QStringList{"a3.rcc", "keep.bin", "message_catalog.json", "notes.txt"};
-        QTest::newRow("newer format removes every bundle") << 2 << QStringList{"keep.bin", "message_catalog.json", "notes.txt"};
+        QTest::newRow("stale bundle removed, other files kept")
+            << 1 << QStringList{"a3.rcc", "keep.bin", "message_catalog.json", "notes.txt"};
+        QTest::newRow("newer format removes every bundle")
+            << 2 << QStringList{"keep.bin", "message_catalog.json", "notes.txt"};
     }
 
     void prune()
@@ -160,7 +165,8 @@ private slots:
     {
         QTest::addColumn<bool>("showType2");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("type 1") << false << QStringList{":/message_catalog/a-t1.rcc/", ":/message_catalog/c-t1.rcc/"};
+        QTest::newRow("type 1") << false
+                                << QStringList{":/message_catalog/a-t1.rcc/", ":/message_catalog/c-t1.rcc/"};
         QTest::newRow("type 2") << true << QStringList{":/message_catalog/b-t2.rcc/"};
     }
 
@@ -184,12 +190,14 @@ private slots:
     void missingBundleRetried()
     {
         QTemporaryDir folder;
-        serve({{"a4.rcc", address("/b/a4.rcc"), "1"}, {"b4.rcc", address("/b/b4.rcc"), "1"},
+        serve({{"a4.rcc", address("/b/a4.rcc"), "1"},
+               {"b4.rcc", address("/b/b4.rcc"), "1"},
                {"c4.rcc", address("/b/c4.rcc"), "1"}});
         m_server->setRoute("/b/b4.rcc", vortest::Route::withStatus(404, "no"));
         MessageCatalog messages(m_server->url(QStringLiteral("/messages/catalog")), folder.path());
         QVERIFY(messages.syncMessages(false));
-        QCOMPARE(messages.messages(), QStringList({":/message_catalog/a4.rcc/", ":/message_catalog/c4.rcc/"}));
+        QCOMPARE(messages.messages(),
+                 QStringList({":/message_catalog/a4.rcc/", ":/message_catalog/c4.rcc/"}));
         QVERIFY(!QFile::exists(folder.filePath("b4.rcc")));
 
         m_server->setRoute("/b/b4.rcc", vortest::Route::ok(m_bundleB));

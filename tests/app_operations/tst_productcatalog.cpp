@@ -74,8 +74,10 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("one product") << kOne << QStringList{"Vorelle Photo 2|2.0.1.0|ab|1|Vorelle Photo|"};
-        QTest::newRow("newer format") << products("{\"Product\": \"A\"}", "\"Version\": 2, ") << QStringList();
-        QTest::newRow("no format version") << products("{\"Product\": \"A\"}", "") << QStringList{"A|0.0.0.0||0||"};
+        QTest::newRow("newer format")
+            << products("{\"Product\": \"A\"}", "\"Version\": 2, ") << QStringList();
+        QTest::newRow("no format version")
+            << products("{\"Product\": \"A\"}", "") << QStringList{"A|0.0.0.0||0||"};
         QTest::newRow("sha1 null or missing")
             << products("{\"Product\": \"A\", \"sha1\": null}, {\"Product\": \"B\"}")
             << QStringList({"A|0.0.0.0||0||", "B|0.0.0.0||0||"});
@@ -83,8 +85,9 @@ private slots:
             << products("{\"Product\": \"A\", \"forSale\": 3}, {\"Product\": \"B\", \"forSale\": \"3\"}, "
                         "{\"Product\": \"C\", \"forSale\": \"x\"}")
             << QStringList({"A|0.0.0.0||0||", "B|0.0.0.0||3||", "C|0.0.0.0||0||"});
-        QTest::newRow("five version numbers") << products("{\"Product\": \"A\", \"Version\": [1, 2, 3, 4, 5]}")
-                                              << QStringList{"A|1.2.3.4||0||"};
+        QTest::newRow("five version numbers")
+            << products("{\"Product\": \"A\", \"Version\": [1, 2, 3, 4, 5]}")
+            << QStringList{"A|1.2.3.4||0||"};
         QTest::newRow("same name twice") << products("{\"Product\": \"A\", \"forSale\": \"1\"}, "
                                                      "{\"Product\": \"A\", \"forSale\": \"2\"}")
                                          << QStringList({"A|0.0.0.0||1||", "A|0.0.0.0||2||"});
@@ -96,7 +99,8 @@ private slots:
                         "{\"Product\": \"\"}, 7, {\"Product\": \"ok\"}")
             << QStringList{"ok|0.0.0.0||0||"};
         QTest::newRow("not a catalog") << QByteArray("[1, 2]") << QStringList();
-        QTest::newRow("no products array") << QByteArray("{\"ProductCatalog\": {\"Version\": 1}}") << QStringList();
+        QTest::newRow("no products array")
+            << QByteArray("{\"ProductCatalog\": {\"Version\": 1}}") << QStringList();
         QTest::newRow("not json") << QByteArray("<html>moved</html>") << QStringList();
     }
 

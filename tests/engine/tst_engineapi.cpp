@@ -1,6 +1,7 @@
 #include "vortest.h"
 
 #include "environment/bvxaiengine.h"
+#include "params/bvxrecords.h"
 #include "platform/bvxengineapi.h"
 #include "platform/redeyeapi.h"
 
@@ -109,6 +110,18 @@ private slots:
         for (int f = 0; f < BVXIMAGE_FORMAT_COUNT; ++f)
             QCOMPARE(bvxBytesPerPixel(f), expected[f]);
         QCOMPARE(bvxBytesPerPixel(8), 0);
+    }
+
+    // The engine's format codes are the parameter records' BVXPIXELFORMAT values.
+    void formatCodesAgreeWithThePixelFormats()
+    {
+        for (int f = BVX_PIXELFORMAT_BGR8; f <= BVX_PIXELFORMAT_RGBA16; ++f) {
+            bool is16 = false, blueFirst = false, alpha = false;
+            QVERIFY(bvxPixelFormatProperties(f, &is16, &blueFirst, &alpha));
+            QCOMPARE(bvxBytesPerPixel(f), (is16 ? 2 : 1) * (alpha ? 4 : 3));
+            QCOMPARE(int(bvxPixelFormat(is16, blueFirst, alpha)), f);
+        }
+        QCOMPARE(int(BVX_PIXELFORMAT_RGBA16) + 1, BVXIMAGE_FORMAT_COUNT);
     }
 
     // An analysis without a profile is a failed analysis, not a success.

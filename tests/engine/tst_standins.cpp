@@ -2,12 +2,16 @@
 #include "vortest.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
+
+using AiCheck = std::function<bool(const int32_t *, const int32_t *, const int32_t *)>;
+Q_DECLARE_METATYPE(AiCheck)
 
 namespace {
 
@@ -106,6 +110,9 @@ class TestStandins : public QObject
     RedEyeEntries re;
     standins::EngineTestApi t;
     standins::RedEyeTestApi rt;
+    DynamicLibrary m_aiLib;
+    standins::AITestApi at;
+    QTemporaryDir m_tmp;
     BVXENGINE m_engine = nullptr;
 
     BVXPARAM exposureParam(int strength, bool automatic)
@@ -127,6 +134,8 @@ private slots:
         QVERIFY2(EngineLoader::loadRedEye(standins::binDir(), m_redEyeLib, re, &error), qPrintable(error));
         t.resolve(m_engineLib);
         rt.resolve(m_redEyeLib);
+        standins::open(m_aiLib, EngineLoader::aiEngineLibraryName());
+        at.resolve(m_aiLib);
         m_engine = e.BVX_CreateEngine();
         QVERIFY(m_engine);
     }
@@ -144,6 +153,110 @@ private slots:
         QCOMPARE(t.liveObjects(BVXTEST_PROFILES), 0);
         QCOMPARE(t.liveObjects(BVXTEST_BGPROFILES), 0);
         QCOMPARE(rt.liveLists(), 0);
+        QCOMPARE(at.liveEngines(), 0);
+    }
+
+    // AI models answer from their model file and fill the output areas exactly to their sizes.
+    void aiModels_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("stride");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<std::function<bool(const int32_t *, const int32_t *, const int32_t *)>>("check");
+        using C = std::function<bool(const int32_t *, const int32_t *, const int32_t *)>;
+        QTest::newRow("scene classifier")
+            << "kind 4\nuid 3000100\ninput 224\nresult 7 1 2 3\ndarkskin 1\n"
+            << 8 << 24 << 4 << C([](const int32_t *, const int32_t *, const int32_t *) { return true; });
+        QTest::newRow("dynamic correction")
+            << "kind 1\nuid 0\ninput 128\ngain 1.5\noffset 0.1\nweight 0.25\n"
+            << 8 << 24 << 1 << C([](const int32_t *a, const int32_t *b, const int32_t *c) {
+                   return a[0] == 97538 && a[1] == 6503 && a[52] == 97538 && b[255 * 54 + 53] == 6503 &&
+                          c[255] == 16256;
+               });
+        QTest::newRow("face detector")
+            << "kind 5\nuid -2\ninput 128\nface 90 10 20 30 30 1 2 3 4 5 6 7 8 9 10 11 12\n"
+               "face 70 50 50 20 20 0 0 0 0 0 0 0 0 0 0 0 0\n"
+            << 8 << 24 << 5 << C([](const int32_t *, const int32_t *b, const int32_t *) {
+                   return b[0] == 2 && b[1] == 90 && b[2] == 10 && b[17] == 12 && b[18] == 70 && b[35] == 0;
+               });
+        QTest::newRow("face mesh") << "kind 5\nuid 1\ninput 192\n"
+                                   << 8 << 24 << 5
+                                   << C([](const int32_t *, const int32_t *b, const int32_t *) {
+                                          const float *f = reinterpret_cast<const float *>(b);
+                                          for (int i = 0; i < 478; ++i)
+                                              if (f[3 * i] < 0 || f[3 * i] > 192 || f[3 * i + 1] < 0 ||
+                                                  f[3 * i + 1] > 192)
+                                                  return false;
+                                          return f[3 * 478] == 0;
+                                      });
+        QTest::newRow("blend shapes")
+            << "kind 5\nuid 2\ninput 146\n"
+            << 146 << 0 << 5 << C([](const int32_t *, const int32_t *b, const int32_t *) {
+                   const float *f = reinterpret_cast<const float *>(b);
+                   return f[1] > 0 && f[51] < 1 && f[52] == 0;
+               });
+    }
+
+    void aiModels()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, width);
+        QFETCH(int, stride);
+        QFETCH(int, kind);
+        using Check = std::function<bool(const int32_t *, const int32_t *, const int32_t *)>;
+        QFETCH(Check, check);
+        const QString path = m_tmp.filePath(QStringLiteral("model.pnn"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("PNN 1\n" + model.toUtf8());
+        f.close();
+        IBVXAIEngine *engine = at.create(path.toUtf8().constData());
+        QVERIFY(engine);
+        const BVXAIModelInfo info = engine->info(0);
+        QCOMPARE(info.kind, kind);
+        QVERIFY(info.valid && info.resize);
+        QVERIFY(!engine->info(2).valid);
+        // Each area with guard bytes behind it.
+        const size_t sizes[3] = {BVXAI_OUT1_SIZE, BVXAI_OUT2_SIZE, BVXAI_OUT3_SIZE};
+        std::vector<std::vector<uint8_t>> areas;
+        for (size_t size : sizes)
+            areas.emplace_back(size + 16, uint8_t(0xCD));
+        const std::vector<float> input(8 * 8 * 3 + 292, 0.5f);
+        const BVXAIResult r = engine->run(input.data(), width, 8, stride, 0, 1, 0, areas[0].data(),
+                                          areas[1].data(), areas[2].data());
+        QVERIFY(r.valid);
+        for (int i = 0; i < 3; ++i)
+            for (size_t j = sizes[i]; j < areas[i].size(); ++j)
+                QCOMPARE(int(areas[i][j]), 0xCD);
+        QVERIFY(check(reinterpret_cast<const int32_t *>(areas[0].data()),
+                      reinterpret_cast<const int32_t *>(areas[1].data()),
+                      reinterpret_cast<const int32_t *>(areas[2].data())));
+        if (kind == BVXAI_KIND_SCENE) {
+            QCOMPARE(r.values[0], 7);
+            QCOMPARE(r.darkSkin, 1);
+            QVERIFY(engine->accepts(r));
+            QCOMPARE(engine->runWithPrior(input.data(), 8, 8, 24, 0, 0, 0, r).values[3], 3);
+        }
+        at.setFault(BVXAITEST_FAULT_RUN_INVALID, 1);
+        QVERIFY(!engine->run(input.data(), width, 8, stride, 0, 1, 0, nullptr, nullptr, nullptr).valid);
+        at.setFault(BVXAITEST_FAULT_RUN_INVALID, 0);
+        engine->release();
+        QCOMPARE(at.liveEngines(), 0);
+    }
+
+    void aiModelFilesRefused()
+    {
+        const QString path = m_tmp.filePath(QStringLiteral("broken.pnn"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("PNN 1\nkind 4\nuid twelve\n");
+        f.close();
+        QVERIFY(!at.create(path.toUtf8().constData()));
+        QVERIFY(!at.create("relative/model.pnn"));
+        QVERIFY(!at.create(m_tmp.filePath(QStringLiteral("missing.pnn")).toUtf8().constData()));
+        QVERIFY(!at.create(nullptr));
+        QCOMPARE(at.liveEngines(), 0);
     }
 
     void everyPixelFormat_data()

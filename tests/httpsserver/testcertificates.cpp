@@ -46,7 +46,8 @@ QStringList ecKey()
 ServerIdentity load(const QString &dir, const QString &name)
 {
     ServerIdentity id;
-    id.certificate = QSslCertificate(readBytes(dir + QLatin1Char('/') + name + QStringLiteral(".crt")), QSsl::Pem);
+    id.certificate =
+        QSslCertificate(readBytes(dir + QLatin1Char('/') + name + QStringLiteral(".crt")), QSsl::Pem);
     id.key = QSslKey(readBytes(dir + QLatin1Char('/') + name + QStringLiteral(".key")), QSsl::Ec, QSsl::Pem);
     if (id.certificate.isNull() || id.key.isNull())
         qFatal("cannot load the test certificate %s", qPrintable(name));
@@ -70,10 +71,11 @@ TestCertificates::TestCertificates()
 
     runOpenssl(d, QStringList{QStringLiteral("req"), QStringLiteral("-x509")}
                       << ecKey()
-                      << QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-                                     QStringLiteral("ca.crt"), QStringLiteral("-days"), QStringLiteral("3650"),
-                                     QStringLiteral("-subj"), QStringLiteral("/CN=Vorelle Test CA"),
-                                     QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                      << QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"),
+                                     QStringLiteral("-out"), QStringLiteral("ca.crt"),
+                                     QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-subj"),
+                                     QStringLiteral("/CN=Vorelle Test CA"), QStringLiteral("-addext"),
+                                     QStringLiteral("basicConstraints=critical,CA:TRUE"),
                                      QStringLiteral("-addext"),
                                      QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
 
@@ -100,9 +102,10 @@ TestCertificates::TestCertificates()
                                          QStringLiteral("-out"), name + QStringLiteral(".csr"),
                                          QStringLiteral("-subj"), QStringLiteral("/CN=") + cn});
         runOpenssl(d, QStringList{QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-notext"),
-                                  QStringLiteral("-config"), QStringLiteral("ca.cnf"), QStringLiteral("-extfile"),
-                                  ext, QStringLiteral("-in"), name + QStringLiteral(".csr"),
-                                  QStringLiteral("-out"), name + QStringLiteral(".crt")}
+                                  QStringLiteral("-config"), QStringLiteral("ca.cnf"),
+                                  QStringLiteral("-extfile"), ext, QStringLiteral("-in"),
+                                  name + QStringLiteral(".csr"), QStringLiteral("-out"),
+                                  name + QStringLiteral(".crt")}
                           << dates);
     };
     issue(QStringLiteral("good"), QStringLiteral("127.0.0.1"), QStringLiteral("local.ext"),

@@ -29,19 +29,32 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -54,8 +67,8 @@ public:
         socket->setParent(this);
         QObject::connect(socket, &QSslSocket::readyRead, this, [this]() { onReadyRead(); });
         QObject::connect(socket, &QSslSocket::disconnected, this, [this]() { deleteLater(); });
-        QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QSslSocket::errorOccurred), this,
-                         [this](QAbstractSocket::SocketError) {
+        QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QSslSocket::errorOccurred),
+                         this, [this](QAbstractSocket::SocketError) {
                              if (m_socket->state() == QAbstractSocket::UnconnectedState)
                                  deleteLater();
                          });
@@ -113,7 +126,8 @@ private:
 
     void answer(const Route &route)
     {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reasonPhrase(route.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reasonPhrase(route.status) + "\r\n";
         if (!route.redirectTo.isEmpty())
             head += "Location: " + route.redirectTo + "\r\n";
         for (const auto &h : route.headers)

@@ -51,8 +51,8 @@ struct Route
 struct RecordedRequest
 {
     QByteArray method;
-    QByteArray target; // path and query as sent
-    QByteArray path;   // path only
+    QByteArray target;                    // path and query as sent
+    QByteArray path;                      // path only
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 };

@@ -139,7 +139,8 @@ inline QByteArray intBody(Grid &grid, double maxValue, double divisor, bool with
     QByteArray out;
     int index = 0;
     for (Rgb &e : grid.e) {
-        const long r = std::lround(e.r * maxValue), g = std::lround(e.g * maxValue), b = std::lround(e.b * maxValue);
+        const long r = std::lround(e.r * maxValue), g = std::lround(e.g * maxValue),
+                   b = std::lround(e.b * maxValue);
         e = {r / divisor, g / divisor, b / divisor};
         if (withIndex)
             out += QByteArray::number(index++) + ' ';

@@ -51,7 +51,8 @@ double maxTableError(const AVFilterContext *c, const Grid &expected)
             for (int b = 0; b < 16; ++b) {
                 const float *t = c->priv->table[r][g][b];
                 const Rgb &e = expected.at(r, g, b);
-                worst = std::max({worst, std::fabs(t[0] - e.r), std::fabs(t[1] - e.g), std::fabs(t[2] - e.b)});
+                worst =
+                    std::max({worst, std::fabs(t[0] - e.r), std::fabs(t[1] - e.g), std::fabs(t[2] - e.b)});
             }
     return worst;
 }
@@ -101,15 +102,15 @@ private slots:
 
         QTest::newRow("cube 2") << "a.cube" << QByteArray("cube")
                                 << "TITLE \"t\"\nLUT_3D_SIZE 2\n\n" + cubeBody(g2) << 0 << g2;
-        QTest::newRow("cube 16 straight") << "b.cube" << QByteArray("CUBE")
-                                          << "# c\nLUT_3D_SIZE 16\n" + cubeBody(g16) << 0 << g16;
+        QTest::newRow("cube 16 straight")
+            << "b.cube" << QByteArray("CUBE") << "# c\nLUT_3D_SIZE 16\n" + cubeBody(g16) << 0 << g16;
         QTest::newRow("cube 33 with domain and blank line")
             << "c.cube" << QByteArray("cube")
             << "LUT_3D_SIZE 33\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n\n" + cubeBody(g33) << 0 << g33;
         QTest::newRow("cube keywords directly followed by data")
             << "d.cube" << QByteArray("cube")
-            << "TITLE \"x\"\nLUT_3D_SIZE 3\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n" + cubeBody(g3) << 0
-            << g3;
+            << "TITLE \"x\"\nLUT_3D_SIZE 3\nDOMAIN_MIN 0.0 0.0 0.0\nDOMAIN_MAX 1.0 1.0 1.0\n" + cubeBody(g3)
+            << 0 << g3;
         QTest::newRow("cube domain first, data after size")
             << "e.itx" << QByteArray("itx")
             << "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\nLUT_3D_SIZE 3\n" + cubeBody(g3) << 0 << g3;
@@ -119,28 +120,30 @@ private slots:
         QTest::newRow("cube without size") << "g.cube" << QByteArray("cube") << cubeBody(g2) << bad << none;
         QTest::newRow("cube size 1") << "h.cube" << QByteArray("cube") << QByteArray("LUT_3D_SIZE 1\n0 0 0\n")
                                      << fmt << none;
-        QTest::newRow("cube size too large") << "i.cube" << QByteArray("cube")
-                                             << QByteArray("LUT_3D_SIZE 100000\n0 0 0\n") << fmt << none;
-        QTest::newRow("cube unknown domain") << "j.cube" << QByteArray("cube")
-                                             << "LUT_3D_SIZE 2\nDOMAIN_MID 0 0 0\n" + cubeBody(g2) << bad << none;
-        QTest::newRow("cube unknown keyword") << "k.cube" << QByteArray("cube")
-                                              << "LUT_3D_SIZE 2\nFOO 1\n" + cubeBody(g2) << bad << none;
-        QTest::newRow("cube truncated") << "l.cube" << QByteArray("cube")
-                                        << "LUT_3D_SIZE 3\n" + cubeBody(g3).left(200) << bad << none;
-        QTest::newRow("cube four numbers") << "m.cube" << QByteArray("cube")
-                                           << "LUT_3D_SIZE 2\n" + cubeBody(g2).replace("\n", " 1\n") << bad
-                                           << none;
+        QTest::newRow("cube size too large")
+            << "i.cube" << QByteArray("cube") << QByteArray("LUT_3D_SIZE 100000\n0 0 0\n") << fmt << none;
+        QTest::newRow("cube unknown domain")
+            << "j.cube" << QByteArray("cube") << "LUT_3D_SIZE 2\nDOMAIN_MID 0 0 0\n" + cubeBody(g2) << bad
+            << none;
+        QTest::newRow("cube unknown keyword")
+            << "k.cube" << QByteArray("cube") << "LUT_3D_SIZE 2\nFOO 1\n" + cubeBody(g2) << bad << none;
+        QTest::newRow("cube truncated")
+            << "l.cube" << QByteArray("cube") << "LUT_3D_SIZE 3\n" + cubeBody(g3).left(200) << bad << none;
+        QTest::newRow("cube four numbers")
+            << "m.cube" << QByteArray("cube") << "LUT_3D_SIZE 2\n" + cubeBody(g2).replace("\n", " 1\n") << bad
+            << none;
         QTest::newRow("cube not finite") << "n.cube" << QByteArray("cube")
                                          << "LUT_3D_SIZE 2\nnan 0 0\n" + cubeBody(g2).mid(25) << bad << none;
 
         QTest::newRow("dat without size is 33") << "a.dat" << QByteArray("dat") << datBody(g33) << 0 << g33;
-        QTest::newRow("dat size 16") << "b.davlut" << QByteArray("davlut") << "3DLUTSIZE 16\n" + datBody(g16) << 0
-                                     << g16;
-        QTest::newRow("dat hex size") << "c.dat" << QByteArray("dat") << "3DLUTSIZE 0x3\n" + datBody(g3) << 0 << g3;
-        QTest::newRow("dat size 1") << "d.dat" << QByteArray("dat") << QByteArray("3DLUTSIZE 1\n0 0 0\n") << fmt
-                                    << none;
-        QTest::newRow("dat malformed") << "e.dat" << QByteArray("dat") << QByteArray("3DLUTSIZE 2\n0 0 x\n") << bad
-                                       << none;
+        QTest::newRow("dat size 16") << "b.davlut" << QByteArray("davlut") << "3DLUTSIZE 16\n" + datBody(g16)
+                                     << 0 << g16;
+        QTest::newRow("dat hex size")
+            << "c.dat" << QByteArray("dat") << "3DLUTSIZE 0x3\n" + datBody(g3) << 0 << g3;
+        QTest::newRow("dat size 1") << "d.dat" << QByteArray("dat") << QByteArray("3DLUTSIZE 1\n0 0 0\n")
+                                    << fmt << none;
+        QTest::newRow("dat malformed")
+            << "e.dat" << QByteArray("dat") << QByteArray("3DLUTSIZE 2\n0 0 x\n") << bad << none;
 
         {
             Grid g = makeGrid(17, warm);
@@ -153,7 +156,8 @@ private slots:
         {
             Grid g = makeGrid(17, warm);
             const QByteArray body = intBody(g, 4095, 4096, false);
-            QTest::newRow("3dl mesh 4 12") << "b.3dl" << QByteArray("3dl") << "Mesh 4 12\n\n" + body << 0 << g;
+            QTest::newRow("3dl mesh 4 12")
+                << "b.3dl" << QByteArray("3dl") << "Mesh 4 12\n\n" + body << 0 << g;
         }
         {
             Grid g = makeGrid(16, warm);
@@ -161,31 +165,33 @@ private slots:
             for (int i = 0; i < 16; ++i)
                 shaper += QByteArray::number(i * 65535 / 15) + (i < 15 ? " " : "\n");
             const QByteArray body = intBody(g, 65535, 65535, false);
-            QTest::newRow("3dl shaper 65535, 16 points") << "c.3dl" << QByteArray("3dl") << shaper + "\n" + body
-                                                         << 0 << g;
+            QTest::newRow("3dl shaper 65535, 16 points")
+                << "c.3dl" << QByteArray("3dl") << shaper + "\n" + body << 0 << g;
         }
-        QTest::newRow("3dl huge shaper") << "d.3dl" << QByteArray("3dl")
-                                         << QByteArray(600, ' ') + "1\n\n0 0 0\n" << bad << none;
+        QTest::newRow("3dl huge shaper")
+            << "d.3dl" << QByteArray("3dl") << QByteArray(600, ' ') + "1\n\n0 0 0\n"
+            << bad << none;
         {
             Grid g = makeGrid(17, warm);
             const QByteArray body = intBody(g, 4095, 4095, true, true);
-            QTest::newRow("mga blue green red") << "a.mga" << QByteArray("mga")
-                                                << "#header\nin 4913\nout 4096\nformat lut\nvalues\tblue green red\n" +
-                                                       body
-                                                << 0 << g;
+            QTest::newRow("mga blue green red")
+                << "a.mga" << QByteArray("mga")
+                << "#header\nin 4913\nout 4096\nformat lut\nvalues\tblue green red\n" + body << 0 << g;
         }
         {
             Grid g = makeGrid(2, warm);
             const QByteArray body = intBody(g, 255, 255, true);
-            QTest::newRow("m3d 8 entries") << "b.m3d" << QByteArray("m3d")
-                                           << "in 8\nout 256\nvalues red green blue\n" + body << 0 << g;
+            QTest::newRow("m3d 8 entries")
+                << "b.m3d" << QByteArray("m3d") << "in 8\nout 256\nvalues red green blue\n" + body << 0 << g;
         }
-        QTest::newRow("m3d without values") << "c.m3d" << QByteArray("m3d") << QByteArray("in 8\nout 256\n0 0 0 0\n")
-                                            << bad << none;
-        QTest::newRow("m3d in too small") << "d.m3d" << QByteArray("m3d")
-                                          << QByteArray("in 1\nout 256\nvalues r g b\n0 0 0 0\n") << bad << none;
-        QTest::newRow("m3d in too large") << "e.m3d" << QByteArray("m3d")
-                                          << QByteArray("in 999999999999\nout 256\nvalues r g b\n") << bad << none;
+        QTest::newRow("m3d without values")
+            << "c.m3d" << QByteArray("m3d") << QByteArray("in 8\nout 256\n0 0 0 0\n") << bad << none;
+        QTest::newRow("m3d in too small")
+            << "d.m3d" << QByteArray("m3d") << QByteArray("in 1\nout 256\nvalues r g b\n0 0 0 0\n") << bad
+            << none;
+        QTest::newRow("m3d in too large")
+            << "e.m3d" << QByteArray("m3d") << QByteArray("in 999999999999\nout 256\nvalues r g b\n") << bad
+            << none;
         QTest::newRow("unknown format") << "a.png" << QByteArray("png") << QByteArray("x") << fmt << none;
     }
 
@@ -204,7 +210,8 @@ private slots:
             return;
         QCOMPARE(c->priv->lutsize, 16);
         // Values in the files have six decimals; the rest is float arithmetic.
-        QVERIFY2(maxTableError(c.get(), refResample16(source)) < 2e-6 * 33, QByteArray::number(maxTableError(c.get(), refResample16(source))).constData());
+        QVERIFY2(maxTableError(c.get(), refResample16(source)) < 2e-6 * 33,
+                 QByteArray::number(maxTableError(c.get(), refResample16(source))).constData());
     }
 
     void missingFile()
@@ -218,7 +225,8 @@ private slots:
     void cubeSecondTable()
     {
         const Grid a = makeGrid(2, warm), b = makeGrid(2, affineSwap);
-        QVERIFY(writeFile(file("two.cube"), "LUT_3D_SIZE 2\n" + cubeBody(a) + "LUT_3D_SIZE 2\n" + cubeBody(b)));
+        QVERIFY(
+            writeFile(file("two.cube"), "LUT_3D_SIZE 2\n" + cubeBody(a) + "LUT_3D_SIZE 2\n" + cubeBody(b)));
         int got = 1;
         Context c = loadFile(file("two.cube"), "cube", &got);
         QCOMPARE(got, 0);
@@ -316,9 +324,11 @@ private slots:
         const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
         for (size_t p = 0; p < size_t(width) * height; ++p) {
             const size_t o = p * step;
-            auto v = [&](size_t i) { return is16 ? int(reinterpret_cast<uint16_t *>(bytes.data())[i]) : int(bytes[i]); };
-            if (v(o + ri) != int(px[o + bi]) || v(o + 1) != maxValue - int(px[o + ri]) || v(o + bi) != int(px[o + 1]) ||
-                (alpha && v(o + 3) != int(px[o + 3])))
+            auto v = [&](size_t i) {
+                return is16 ? int(reinterpret_cast<uint16_t *>(bytes.data())[i]) : int(bytes[i]);
+            };
+            if (v(o + ri) != int(px[o + bi]) || v(o + 1) != maxValue - int(px[o + ri]) ||
+                v(o + bi) != int(px[o + 1]) || (alpha && v(o + 3) != int(px[o + 3])))
                 QFAIL(qPrintable(QStringLiteral("pixel %1").arg(p)));
         }
     }
@@ -510,7 +520,8 @@ private slots:
         QCOMPARE(BvxPlatform3dLutIsSupported(path.constData(), text.get()), 1);
         const QByteArray cube(text.get());
         QCOMPARE(size_t(cube.size()) + 1, need);
-        QVERIFY(cube.startsWith("TITLE \"look.3dl\"\r\n\r\n# Converted to cube 16 format\r\n\r\nLUT_3D_SIZE 16\r\n"));
+        QVERIFY(cube.startsWith(
+            "TITLE \"look.3dl\"\r\n\r\n# Converted to cube 16 format\r\n\r\nLUT_3D_SIZE 16\r\n"));
         QVERIFY(cube.endsWith("\r\n"));
         QCOMPARE(cube.count("\r\n"), 4096 + 9);
 
@@ -532,9 +543,10 @@ private slots:
         QVERIFY(worst < 1e-6);
 
         // Values that print wider than the designed text need more room than the wrapper assumes.
-        QVERIFY(writeFile(file("wide.cube"), "LUT_3D_SIZE 2\n" + cubeBody(makeGrid(2, [](double r, double, double) {
-                                                  return Rgb{10 * r + 10, 0, 0};
-                                              }))));
+        QVERIFY(writeFile(file("wide.cube"),
+                          "LUT_3D_SIZE 2\n" + cubeBody(makeGrid(2, [](double r, double, double) {
+                              return Rgb{10 * r + 10, 0, 0};
+                          }))));
         const QByteArray wide = file("wide.cube").toUtf8();
         std::unique_ptr<char[]> room(new char[114832 + std::strlen("wide.cube")]);
         QCOMPARE(BvxPlatform3dLutIsSupported(wide.constData(), room.get()), 0);

@@ -19,10 +19,10 @@ class TestLut3dFuzz : public QObject
 
     static QByteArray mutate(QByteArray data, std::mt19937 &rng)
     {
-        static const char *const tokens[] = {"LUT_3D_SIZE ", "DOMAIN_MIN ", "DOMAIN_", "3DLUTSIZE ", "Mesh ",
-                                             "in ",          "out ",        "values ", "nan",        "1e39",
-                                             "-",            "\n",          "\n\n",    "#",          " 9999999999",
-                                             "255",          "0x",          "       ", "2",          "257"};
+        static const char *const tokens[] = {
+            "LUT_3D_SIZE ", "DOMAIN_MIN ", "DOMAIN_", "3DLUTSIZE ", "Mesh ", "in ",  "out ",
+            "values ",      "nan",         "1e39",    "-",          "\n",    "\n\n", "#",
+            " 9999999999",  "255",         "0x",      "       ",    "2",     "257"};
         const int edits = 1 + int(rng() % 6);
         for (int e = 0; e < edits; ++e) {
             const int pos = data.isEmpty() ? 0 : int(rng() % uint32_t(data.size()));
@@ -81,8 +81,8 @@ private slots:
         const QByteArray pathUtf8 = path.toUtf8();
         QElapsedTimer timer;
         timer.start();
-        uint8_t pixels[2 * 3 * 4] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170,
-                                     180, 190, 200, 210, 220, 255};
+        uint8_t pixels[2 * 3 * 4] = {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
+                                     120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 255};
         int loaded = 0, iterations = 0;
         // At most a few thousand inputs, and no more than about two seconds on a slow machine.
         for (; iterations < 4000 && timer.elapsed() < 2000; ++iterations) {

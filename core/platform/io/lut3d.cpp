@@ -458,16 +458,16 @@ inline T tetrahedral(const Fetch &at, const Corner &r, const Corner &g, const Co
             return (1 - fr) * c000 + (fr - fb) * at(r.next, g.prev, b.prev) +
                    (fb - fg) * at(r.next, g.prev, b.next) + fg * c111;
         }
-        return (1 - fb) * c000 + (fb - fr) * at(r.prev, g.prev, b.next) + (fr - fg) * at(r.next, g.prev, b.next) +
-               fg * c111;
+        return (1 - fb) * c000 + (fb - fr) * at(r.prev, g.prev, b.next) +
+               (fr - fg) * at(r.next, g.prev, b.next) + fg * c111;
     }
     if (fb > fg) {
-        return (1 - fb) * c000 + (fb - fg) * at(r.prev, g.prev, b.next) + (fg - fr) * at(r.prev, g.next, b.next) +
-               fr * c111;
+        return (1 - fb) * c000 + (fb - fg) * at(r.prev, g.prev, b.next) +
+               (fg - fr) * at(r.prev, g.next, b.next) + fr * c111;
     }
     if (fb > fr) {
-        return (1 - fg) * c000 + (fg - fb) * at(r.prev, g.next, b.prev) + (fb - fr) * at(r.prev, g.next, b.next) +
-               fr * c111;
+        return (1 - fg) * c000 + (fg - fb) * at(r.prev, g.next, b.prev) +
+               (fb - fr) * at(r.prev, g.next, b.next) + fr * c111;
     }
     return (1 - fg) * c000 + (fg - fr) * at(r.prev, g.next, b.prev) + (fr - fb) * at(r.next, g.next, b.prev) +
            fb * c111;
@@ -476,10 +476,14 @@ inline T tetrahedral(const Fetch &at, const Corner &r, const Corner &g, const Co
 template <typename Fetch, typename T>
 inline T trilinear(const Fetch &at, const Corner &r, const Corner &g, const Corner &b)
 {
-    const T c00 = at(r.prev, g.prev, b.prev) + r.f * (at(r.next, g.prev, b.prev) - at(r.prev, g.prev, b.prev));
-    const T c01 = at(r.prev, g.prev, b.next) + r.f * (at(r.next, g.prev, b.next) - at(r.prev, g.prev, b.next));
-    const T c10 = at(r.prev, g.next, b.prev) + r.f * (at(r.next, g.next, b.prev) - at(r.prev, g.next, b.prev));
-    const T c11 = at(r.prev, g.next, b.next) + r.f * (at(r.next, g.next, b.next) - at(r.prev, g.next, b.next));
+    const T c00 =
+        at(r.prev, g.prev, b.prev) + r.f * (at(r.next, g.prev, b.prev) - at(r.prev, g.prev, b.prev));
+    const T c01 =
+        at(r.prev, g.prev, b.next) + r.f * (at(r.next, g.prev, b.next) - at(r.prev, g.prev, b.next));
+    const T c10 =
+        at(r.prev, g.next, b.prev) + r.f * (at(r.next, g.next, b.prev) - at(r.prev, g.next, b.prev));
+    const T c11 =
+        at(r.prev, g.next, b.next) + r.f * (at(r.next, g.next, b.next) - at(r.prev, g.next, b.next));
     const T c0 = c00 + g.f * (c10 - c00);
     const T c1 = c01 + g.f * (c11 - c01);
     return c0 + b.f * (c1 - c0);
@@ -549,18 +553,51 @@ inline v4f finish(const ApplyJob &job, int kernel, v4f in, v4f lut, float maxVal
     return out;
 }
 
+// Tetrahedral lookup without branches: the fractions are ranked with three comparisons and the
+// tetrahedron's two middle corners are found through that ranking. Same weights as the table form:
+// (1 - max) c000 + (max - mid) c1 + (mid - min) c2 + min c111.
+struct Rank
+{
+    uint8_t max, mid, min;
+};
+// Index: (fr > fg) | (fg > fb) << 1 | (fr > fb) << 2; 3 and 4 cannot occur.
+constexpr Rank kRank[8] = {{2, 1, 0}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2},
+                           {2, 1, 0}, {0, 2, 1}, {1, 0, 2}, {0, 1, 2}};
+
+inline v4f tetrahedralRanked(const v4f *tab, int base, const int step[3], const float f[3])
+{
+    const Rank &k = kRank[int(f[0] > f[1]) | int(f[1] > f[2]) << 1 | int(f[0] > f[2]) << 2];
+    const v4f c000 = tab[base];
+    const v4f c1 = tab[base + step[k.max]];
+    const v4f c2 = tab[base + step[k.max] + step[k.mid]];
+    const v4f c111 = tab[base + step[0] + step[1] + step[2]];
+    return c000 + f[k.max] * (c1 - c000) + f[k.mid] * (c2 - c1) + f[k.min] * (c111 - c2);
+}
+
+// Per sample value of one axis: offset of the lower table point, step to the upper one, fraction.
+struct AxisPoint
+{
+    int offset;
+    int step;
+    float f;
+};
+
 // 8-bit kernels: the corner and fraction of each sample value come from per-apply tables.
-template <int Kernel>
-void kernel8(const ApplyJob &job, int band, int bandCount)
+template <int Kernel> void kernel8(const ApplyJob &job, int band, int bandCount)
 {
     const PaddedTable &t = *job.table;
     const int n = t.size;
     Corner axis[256];
     int nearest[256];
+    AxisPoint ax[3][256];
+    const int strides[3] = {n * n, n, 1};
     for (int v = 0; v < 256; ++v) {
         const float pos = float(v) * float(n - 1) / 255.f;
         axis[v] = corner(pos, n);
         nearest[v] = int(pos + 0.5f);
+        for (int a = 0; a < 3; ++a)
+            ax[a][v] =
+                AxisPoint{axis[v].prev * strides[a], (axis[v].next - axis[v].prev) * strides[a], axis[v].f};
     }
     const int m0 = job.map[0], m1 = job.map[1], m2 = job.map[2];
     const int step = job.step;
@@ -576,8 +613,12 @@ void kernel8(const ApplyJob &job, int band, int bandCount)
                 lut = t(nearest[r], nearest[g], nearest[b]);
             else if (Kernel == Lut3dTrilinear)
                 lut = trilinear<PaddedTable, v4f>(t, axis[r], axis[g], axis[b]);
-            else
-                lut = tetrahedral<PaddedTable, v4f>(t, axis[r], axis[g], axis[b]);
+            else {
+                const AxisPoint &R = ax[0][r], &G = ax[1][g], &B = ax[2][b];
+                const int step3[3] = {R.step, G.step, B.step};
+                const float f3[3] = {R.f, G.f, B.f};
+                lut = tetrahedralRanked(t.e, R.offset + G.offset + B.offset, step3, f3);
+            }
             v4f out;
             if (plain) {
                 out = lut * 255.f + 0.5f;
@@ -596,8 +637,7 @@ void kernel8(const ApplyJob &job, int band, int bandCount)
     }
 }
 
-template <int Kernel>
-void kernel16(const ApplyJob &job, int band, int bandCount)
+template <int Kernel> void kernel16(const ApplyJob &job, int band, int bandCount)
 {
     const PaddedTable &t = *job.table;
     const int n = t.size;
@@ -616,8 +656,12 @@ void kernel16(const ApplyJob &job, int band, int bandCount)
                 lut = t(int(pr + 0.5f), int(pg + 0.5f), int(pb + 0.5f));
             else if (Kernel == Lut3dTrilinear)
                 lut = trilinear<PaddedTable, v4f>(t, corner(pr, n), corner(pg, n), corner(pb, n));
-            else
-                lut = tetrahedral<PaddedTable, v4f>(t, corner(pr, n), corner(pg, n), corner(pb, n));
+            else {
+                const Corner R = corner(pr, n), G = corner(pg, n), B = corner(pb, n);
+                const int step3[3] = {(R.next - R.prev) * n * n, (G.next - G.prev) * n, B.next - B.prev};
+                const float f3[3] = {R.f, G.f, B.f};
+                lut = tetrahedralRanked(t.e, (R.prev * n + G.prev) * n + B.prev, step3, f3);
+            }
             const v4f in = v4f{float(r), float(g), float(b), 0.f} * (1.f / 65535.f);
             const v4f out = finish(job, Kernel, in, lut, 65535.f);
             p[m0] = uint16_t(int(out[0]));
@@ -630,18 +674,39 @@ void kernel16(const ApplyJob &job, int band, int bandCount)
 using KernelFn = void (*)(const ApplyJob &, int, int);
 
 // The six kernels by name.
-void lut_kernel_nearest_8(const ApplyJob &j, int b, int c) { kernel8<Lut3dNearest>(j, b, c); }
-void lut_kernel_trilinear_8(const ApplyJob &j, int b, int c) { kernel8<Lut3dTrilinear>(j, b, c); }
-void lut_kernel_tetrahedral_8(const ApplyJob &j, int b, int c) { kernel8<Lut3dTetrahedral>(j, b, c); }
-void lut_kernel_nearest_16(const ApplyJob &j, int b, int c) { kernel16<Lut3dNearest>(j, b, c); }
-void lut_kernel_trilinear_16(const ApplyJob &j, int b, int c) { kernel16<Lut3dTrilinear>(j, b, c); }
-void lut_kernel_tetrahedral_16(const ApplyJob &j, int b, int c) { kernel16<Lut3dTetrahedral>(j, b, c); }
+void lut_kernel_nearest_8(const ApplyJob &j, int b, int c)
+{
+    kernel8<Lut3dNearest>(j, b, c);
+}
+void lut_kernel_trilinear_8(const ApplyJob &j, int b, int c)
+{
+    kernel8<Lut3dTrilinear>(j, b, c);
+}
+void lut_kernel_tetrahedral_8(const ApplyJob &j, int b, int c)
+{
+    kernel8<Lut3dTetrahedral>(j, b, c);
+}
+void lut_kernel_nearest_16(const ApplyJob &j, int b, int c)
+{
+    kernel16<Lut3dNearest>(j, b, c);
+}
+void lut_kernel_trilinear_16(const ApplyJob &j, int b, int c)
+{
+    kernel16<Lut3dTrilinear>(j, b, c);
+}
+void lut_kernel_tetrahedral_16(const ApplyJob &j, int b, int c)
+{
+    kernel16<Lut3dTetrahedral>(j, b, c);
+}
 
 struct RecordFetch
 {
     const float *table;
     int size;
-    const float *operator()(int r, int g, int b) const { return table + ((std::size_t(r) * size + g) * size + b) * 3; }
+    const float *operator()(int r, int g, int b) const
+    {
+        return table + ((std::size_t(r) * size + g) * size + b) * 3;
+    }
 };
 
 // Scalar lookup over a plain table (resampling, combination); three components in float.
@@ -649,8 +714,14 @@ struct Rgb
 {
     float c[3];
 };
-inline Rgb operator*(float k, const Rgb &a) { return {{k * a.c[0], k * a.c[1], k * a.c[2]}}; }
-inline Rgb operator+(const Rgb &a, const Rgb &b) { return {{a.c[0] + b.c[0], a.c[1] + b.c[1], a.c[2] + b.c[2]}}; }
+inline Rgb operator*(float k, const Rgb &a)
+{
+    return {{k * a.c[0], k * a.c[1], k * a.c[2]}};
+}
+inline Rgb operator+(const Rgb &a, const Rgb &b)
+{
+    return {{a.c[0] + b.c[0], a.c[1] + b.c[1], a.c[2] + b.c[2]}};
+}
 
 struct RgbFetch
 {
@@ -684,7 +755,8 @@ void lut3d_resample16(Lut3dRecord *record, const float *source, int n)
     for (int i = 0; i < kLut3dSize; ++i)
         for (int j = 0; j < kLut3dSize; ++j)
             for (int k = 0; k < kLut3dSize; ++k)
-                lut_tetrahedral_point(source, n, float(i) * s, float(j) * s, float(k) * s, record->table[i][j][k]);
+                lut_tetrahedral_point(source, n, float(i) * s, float(j) * s, float(k) * s,
+                                      record->table[i][j][k]);
     record->lutsize = kLut3dSize;
 }
 
@@ -767,6 +839,9 @@ int apply_lut_bvx(const AVFilterContext *context, void *pixels, int rowStride, i
         return 0;
     const int step = hasAlpha ? 4 : 3;
     if ((long long)rowStride < (long long)width * step * (is16Bit ? 2 : 1))
+        return 0;
+    // 16-bit samples must be aligned to read them as such.
+    if (is16Bit && ((reinterpret_cast<uintptr_t>(pixels) | uintptr_t(rowStride)) & 1u))
         return 0;
     int kernel = interpolation;
     if (kernel < 0 || kernel > 2)

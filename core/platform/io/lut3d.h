@@ -29,11 +29,11 @@ enum Lut3dInterpolation
 
 struct Lut3dRecord
 {
-    char *path;              // owned, NUL-terminated UTF-8, pathCapacity bytes
-    uint8_t rgbaMap[4];      // layout of the last apply on a private copy; apply never writes it
-    int step;                // samples per pixel of that layout
-    int kernel;              // Lut3dInterpolation used when apply is asked for a value above 2
-    int lutsize;             // 0: empty, otherwise kLut3dSize
+    char *path;         // owned, NUL-terminated UTF-8, pathCapacity bytes
+    uint8_t rgbaMap[4]; // layout of the last apply on a private copy; apply never writes it
+    int step;           // samples per pixel of that layout
+    int kernel;         // Lut3dInterpolation used when apply is asked for a value above 2
+    int lutsize;        // 0: empty, otherwise kLut3dSize
     float table[kLut3dSize][kLut3dSize][kLut3dSize][3]; // [red][green][blue], blue fastest
     std::size_t pathCapacity;
 };

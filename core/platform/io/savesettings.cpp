@@ -94,14 +94,13 @@ void SaveSettings::load()
     if (!file.open(QIODevice::ReadOnly))
         return;
     // Read into a copy and take it only when the whole document parses.
-    SaveSettings *target = this;
     struct Values
     {
         int iWhereMode, iNameTemplate, iOverwriteMode, iFileType, iResizeMode, iColorSpace;
         bool bSubfolder, bResize, bShowDialog;
         QString sSubfolder, sPrefix, sLastLocations;
-    } v{iWhereMode, iNameTemplate, iOverwriteMode, iFileType, iResizeMode, iColorSpace,
-        bSubfolder, bResize,    bShowDialog,    sSubfolder, sPrefix,     sLastLocations};
+    } v{iWhereMode, iNameTemplate, iOverwriteMode, iFileType,  iResizeMode, iColorSpace,
+        bSubfolder, bResize,       bShowDialog,    sSubfolder, sPrefix,     sLastLocations};
 
     QXmlStreamReader xml(&file);
     if (!xml.readNextStartElement())
@@ -141,18 +140,18 @@ void SaveSettings::load()
     }
     if (xml.hasError())
         return;
-    target->iWhereMode = v.iWhereMode;
-    target->iNameTemplate = v.iNameTemplate;
-    target->iOverwriteMode = v.iOverwriteMode;
-    target->iFileType = v.iFileType;
-    target->iResizeMode = v.iResizeMode;
-    target->iColorSpace = v.iColorSpace;
-    target->bSubfolder = v.bSubfolder;
-    target->bResize = v.bResize;
-    target->bShowDialog = v.bShowDialog;
-    target->sSubfolder = v.sSubfolder;
-    target->sPrefix = v.sPrefix;
-    target->sLastLocations = v.sLastLocations;
+    iWhereMode = v.iWhereMode;
+    iNameTemplate = v.iNameTemplate;
+    iOverwriteMode = v.iOverwriteMode;
+    iFileType = v.iFileType;
+    iResizeMode = v.iResizeMode;
+    iColorSpace = v.iColorSpace;
+    bSubfolder = v.bSubfolder;
+    bResize = v.bResize;
+    bShowDialog = v.bShowDialog;
+    sSubfolder = v.sSubfolder;
+    sPrefix = v.sPrefix;
+    sLastLocations = v.sLastLocations;
 }
 
 bool SaveSettings::save() const
@@ -211,7 +210,7 @@ QString SaveSettings::saveLocation() const
 
 void SaveSettings::setSaveLocation(const QString &folder)
 {
-    _selfFolder = folder.isNull() ? QString() : QString(folder.constData(), folder.size());
+    _selfFolder = folder;
 }
 
 void SaveSettings::makeEqualTo(const SaveSettings &o)
@@ -298,7 +297,8 @@ QString SaveSettings::getOutPath(const QString &sourcePath, int counter) const
     if (iOverwriteMode != 1 && !isSameFile(path, sourcePath))
         return path;
     for (int n = 1; n <= 9999; ++n) {
-        const QString candidate = folder + QLatin1Char('/') + QStringLiteral("%1 [%2]").arg(base).arg(n, 3, 10, QLatin1Char('0')) +
+        const QString candidate = folder + QLatin1Char('/') +
+                                  QStringLiteral("%1 [%2]").arg(base).arg(n, 3, 10, QLatin1Char('0')) +
                                   QLatin1Char('.') + ext;
         if (!QFileInfo::exists(candidate))
             return candidate;
@@ -397,7 +397,8 @@ void SaveSettings::setJPEGQuality(float quality)
     _bFixedJpegQuality = true;
 }
 
-QColorSpace SaveSettings::createOutputColorSpace(const QColorSpace &sourceSpace, const QString &proPhotoIccPath) const
+QColorSpace SaveSettings::createOutputColorSpace(const QColorSpace &sourceSpace,
+                                                 const QString &proPhotoIccPath) const
 {
     int choice = iColorSpace;
     if (choice > 2 && sourceSpace.isValid())
@@ -427,7 +428,8 @@ void SaveSettings::disableOriginalColorSpace()
         iColorSpace -= 3;
 }
 
-void SaveSettings::updateResolutionInDictionary(QVariantMap &imageProperties, QVariantMap &tiffDictionary) const
+void SaveSettings::updateResolutionInDictionary(QVariantMap &imageProperties,
+                                                QVariantMap &tiffDictionary) const
 {
     const double fallback = iDefaultDPI < 1 ? 72 : iDefaultDPI;
     double x = fallback, y = fallback;

@@ -11,18 +11,19 @@
 #include <vector>
 
 const uint8_t gPositiveContrast[256] = {
-    0,   1,   2,   2,   3,   4,   5,   6,   6,   7,   8,   9,   10,  10,  11,  12,  13,  14,  14,  15,  16,  17,
-    18,  19,  20,  20,  21,  22,  23,  24,  25,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  34,  35,  36,
-    37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,  57,
-    58,  59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  76,  77,  78,  79,  80,
-    81,  82,  83,  84,  85,  86,  87,  88,  90,  91,  92,  93,  94,  95,  96,  97,  98,  100, 101, 102, 103, 104,
-    105, 106, 108, 109, 110, 111, 112, 113, 114, 116, 117, 118, 119, 120, 122, 123, 124, 125, 126, 128, 129, 130,
-    131, 132, 134, 135, 136, 137, 138, 140, 141, 142, 143, 144, 145, 147, 148, 149, 150, 151, 153, 154, 155, 156,
-    157, 158, 159, 161, 162, 163, 164, 165, 166, 167, 168, 169, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180,
-    181, 182, 183, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203,
-    204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 218, 219, 220, 221, 222, 223, 224,
-    225, 226, 227, 228, 229, 230, 230, 231, 232, 233, 234, 235, 236, 237, 237, 238, 239, 240, 241, 242, 243, 243,
-    244, 245, 246, 247, 248, 248, 249, 250, 251, 252, 253, 253, 254, 255};
+    0,   1,   2,   2,   3,   4,   5,   6,   6,   7,   8,   9,   10,  10,  11,  12,  13,  14,  14,  15,
+    16,  17,  18,  19,  20,  20,  21,  22,  23,  24,  25,  25,  26,  27,  28,  29,  30,  31,  32,  33,
+    34,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  46,  47,  48,  49,  50,  51,
+    52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  69,  70,  71,
+    72,  73,  74,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  90,  91,  92,  93,
+    94,  95,  96,  97,  98,  100, 101, 102, 103, 104, 105, 106, 108, 109, 110, 111, 112, 113, 114, 116,
+    117, 118, 119, 120, 122, 123, 124, 125, 126, 128, 129, 130, 131, 132, 134, 135, 136, 137, 138, 140,
+    141, 142, 143, 144, 145, 147, 148, 149, 150, 151, 153, 154, 155, 156, 157, 158, 159, 161, 162, 163,
+    164, 165, 166, 167, 168, 169, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 185,
+    186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205,
+    206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 218, 219, 220, 221, 222, 223, 224,
+    225, 226, 227, 228, 229, 230, 230, 231, 232, 233, 234, 235, 236, 237, 237, 238, 239, 240, 241, 242,
+    243, 243, 244, 245, 246, 247, 248, 248, 249, 250, 251, 252, 253, 253, 254, 255};
 
 namespace {
 
@@ -131,7 +132,8 @@ void drawBezierCurve(uint8_t *curve, float x0, float y0, float x1, float y1, flo
     for (int k = 1; k <= kSteps; ++k) {
         const double t = double(k) / kSteps, u = 1 - t;
         const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-        const Point q{w0 * s.x + w1 * c1.x + w2 * c2.x + w3 * p.x, w0 * s.y + w1 * c1.y + w2 * c2.y + w3 * p.y};
+        const Point q{w0 * s.x + w1 * c1.x + w2 * c2.x + w3 * p.x,
+                      w0 * s.y + w1 * c1.y + w2 * c2.y + w3 * p.y};
         canvas->segment(prev, q);
         prev = q;
     }
@@ -302,7 +304,8 @@ void widen16(const uint8_t *curve, uint16_t *table)
 
 } // namespace
 
-void applyChannelLuts(const ChannelLutJob &job, const uint8_t *first, const uint8_t *second, const uint8_t *third)
+void applyChannelLuts(const ChannelLutJob &job, const uint8_t *first, const uint8_t *second,
+                      const uint8_t *third)
 {
     if (!job.pixels || job.width <= 0 || job.height <= 0 || !first || !second || !third)
         return;
@@ -310,6 +313,10 @@ void applyChannelLuts(const ChannelLutJob &job, const uint8_t *first, const uint
     const int step = job.bytesPerPixel / sampleSize >= 4 ? 4 : 3;
     if (job.bytesPerPixel < 3 * sampleSize ||
         (long long)job.rowStride < (long long)job.width * job.bytesPerPixel)
+        return;
+    if (job.is16 &&
+        ((reinterpret_cast<uintptr_t>(job.pixels) | uintptr_t(job.rowStride) | uintptr_t(job.bytesPerPixel)) &
+         1u))
         return;
     auto *base = static_cast<uint8_t *>(job.pixels);
     const int bands = rowbands::bandCount(job.height);
@@ -338,7 +345,8 @@ void applyChannelLuts(const ChannelLutJob &job, const uint8_t *first, const uint
         widen16(second, tables.get() + 65536);
         widen16(third, tables.get() + 2 * 65536);
     }
-    const uint16_t *t[3] = {tables.get(), tables.get() + (shared ? 0 : 65536), tables.get() + (shared ? 0 : 131072)};
+    const uint16_t *t[3] = {tables.get(), tables.get() + (shared ? 0 : 65536),
+                            tables.get() + (shared ? 0 : 131072)};
     rowbands::run(bands, [&](int band) {
         const int y1 = rowbands::firstRow(job.height, band + 1, bands);
         for (int y = rowbands::firstRow(job.height, band, bands); y < y1; ++y) {

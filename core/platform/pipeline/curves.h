@@ -24,7 +24,8 @@ struct ChannelLutJob
 };
 
 // Applies one curve per colour sample (memory order), alpha untouched, on worker threads.
-void applyChannelLuts(const ChannelLutJob &job, const uint8_t *first, const uint8_t *second, const uint8_t *third);
+void applyChannelLuts(const ChannelLutJob &job, const uint8_t *first, const uint8_t *second,
+                      const uint8_t *third);
 
 int Apply1DLuts(void *pixels, int rowStride, int width, int height, int is16, int unused, int hasAlpha,
                 const uint8_t *red, const uint8_t *green, const uint8_t *blue);
@@ -33,9 +34,9 @@ int Apply1DLuts(void *pixels, int rowStride, int width, int height, int is16, in
 int applyEV(void *pixels, int rowStride, int width, int height, int is16, int unused, int hasAlpha, int ev);
 
 // The finishing curve of seven values applied to all three samples. Always returns 1.
-int applyFinishingCurves(void *pixels, int rowStride, int width, int height, int is16, int unused, int hasAlpha,
-                         int exposure, int contrast, int shadows, int blacks, int whites, int highlights,
-                         int positiveContrast);
+int applyFinishingCurves(void *pixels, int rowStride, int width, int height, int is16, int unused,
+                         int hasAlpha, int exposure, int contrast, int shadows, int blacks, int whites,
+                         int highlights, int positiveContrast);
 
 // The composed finishing curve of a record; the identity when its Finishing group is off.
 uint8_t *allocFinishing1DLut8(const BVXParams *params, int unused1, int unused2, int highlightParameter);

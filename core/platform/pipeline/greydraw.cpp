@@ -93,15 +93,16 @@ bool valid(const Canvas &c)
 
 } // namespace
 
-void drawImage(const Canvas &dst, const Canvas &src, const Affine &ctm, double rx, double ry, double rw, double rh,
-               Quality quality)
+void drawImage(const Canvas &dst, const Canvas &src, const Affine &ctm, double rx, double ry, double rw,
+               double rh, Quality quality)
 {
     if (!valid(dst) || !valid(src) || !(rw > 0) || !(rh > 0) || !std::isfinite(rx) || !std::isfinite(ry))
         return;
     Affine inv;
     if (!ctm.inverted(inv))
         return;
-    const double factor = (dst.bytesPerSample == 2 ? 65535.0 : 255.0) / (src.bytesPerSample == 2 ? 65535.0 : 255.0);
+    const double factor =
+        (dst.bytesPerSample == 2 ? 65535.0 : 255.0) / (src.bytesPerSample == 2 ? 65535.0 : 255.0);
     const double sx = src.width / rw, sy = src.height / rh;
     const int bands = rowbands::bandCount(dst.height, 128);
     rowbands::run(bands, [&](int band) {

@@ -26,8 +26,8 @@ struct Canvas
 {
     int width = 0;
     int height = 0;
-    int bytesPerSample = 1; // 1 or 2
-    std::size_t stride = 0; // bytes per row
+    int bytesPerSample = 1;  // 1 or 2
+    std::size_t stride = 0;  // bytes per row
     uint8_t *data = nullptr; // not owned
 };
 
@@ -40,7 +40,7 @@ enum class Quality
 // Draws src stretched into the user-space rectangle (rx, ry, rw, rh) through ctm onto dst,
 // replacing every pixel whose centre the drawn image covers; the others stay as they are.
 // Samples convert between 8 and 16 bits by 257. Large targets are drawn on worker threads.
-void drawImage(const Canvas &dst, const Canvas &src, const Affine &ctm, double rx, double ry, double rw, double rh,
-               Quality quality);
+void drawImage(const Canvas &dst, const Canvas &src, const Affine &ctm, double rx, double ry, double rw,
+               double rh, Quality quality);
 
 } // namespace greydraw

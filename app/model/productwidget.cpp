@@ -1,0 +1,297 @@
+#include "model/productwidget.h"
+
+#include "operations/controllerthread.h"
+#include "operations/installoperation.h"
+#include "operations/operationfactory.h"
+#include "operations/productresourcedownloadoperation.h"
+#include "operations/uninstalloperation.h"
+#include "operations/vorlog.h"
+
+#include "environment/environment.h"
+
+#include "ui_productwidget.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kResourceCacheDays = 7;
+
+} // namespace
+
+ProductWidget::ProductWidget(const Product &product, const ControllerThread &thread, bool offline,
+                             QWidget *parent)
+    : QWidget(parent), m_ui(new Ui::ProductWidget), m_product(product), m_thread(&thread),
+      m_factory(new NormalOperationFactory), m_offline(offline)
+{
+    m_ui->setupUi(this);
+    m_displayName = m_product.fsProductVerbose().isEmpty() ? m_product.name() : m_product.fsProductVerbose();
+    m_ui->nameLabel->setText(m_displayName);
+    m_ui->statusLabel_2->hide();
+
+    // Queued: the controller lives on the controller thread.
+    if (const QSharedPointer<Controller> controller = m_thread->controller())
+        connect(this, SIGNAL(operationStart(QSharedPointer<Operation>)), controller.data(),
+                SLOT(doPerform(QSharedPointer<Operation>)));
+
+    triggerResourceDownload();
+    updateState();
+}
+
+ProductWidget::~ProductWidget() = default;
+
+void ProductWidget::setOperationFactory(std::unique_ptr<OperationFactory> factory)
+{
+    if (factory)
+        m_factory = std::move(factory);
+}
+
+void ProductWidget::keepWhileAlive(Operation *op, const std::shared_ptr<Product> &copy)
+{
+    // The functor is destroyed with the operation's connections, that is when the operation is.
+    connect(op, &QObject::destroyed, [copy]() {});
+}
+
+void ProductWidget::triggerResourceDownload()
+{
+    const QFileInfo icon(m_product.iconFile());
+    const QFileInfo description(m_product.descriptionFile());
+    const QDateTime limit = QDateTime::currentDateTime().addDays(-kResourceCacheDays);
+    if (icon.exists() && description.exists() && m_product.status() != Product::UpdateAvailable &&
+        icon.lastModified() > limit && description.lastModified() > limit) {
+        qCDebug(ViduVezuderLibrary) << "Using cache for " << m_product.name() << icon.lastModified();
+        return;
+    }
+    auto copy = std::make_shared<Product>(m_product);
+    QSharedPointer<Operation> op(new ProductResourceDownloadOperation(*copy, nullptr));
+    keepWhileAlive(op.data(), copy);
+    connect(op.data(), &Operation::finished, this, &ProductWidget::onResourceDownloadOperationFinished);
+    emit operationStart(op);
+}
+
+void ProductWidget::clearButtons()
+{
+    while (QLayoutItem *item = m_ui->buttonLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->setEnabled(true);
+            delete w;
+        }
+        delete item;
+    }
+}
+
+void ProductWidget::updateState()
+{
+    clearButtons();
+    m_ui->progressBar->hide();
+    m_ui->statusLabel->hide();
+
+    if (!m_product.isInstalled() && (m_product.type() == 0 || m_product.type() == 2)) {
+        m_ui->statusLabel->setText(tr("Learn more..."));
+        m_ui->statusLabel->setEnabled(!m_offline);
+        m_ui->statusLabel->show();
+        m_learnLink = 1;
+    }
+
+    const QList<Product::Action> actions = m_product.availableActions();
+    for (Product::Action action : actions) {
+        switch (action) {
+        case Product::Update: {
+            auto *button = new QPushButton(Product::actionName(Product::Update), this);
+            button->setObjectName(QStringLiteral("updateButton"));
+            button->setFixedHeight(35);
+            button->setMaximumWidth(89);
+            button->setEnabled(!m_offline);
+            connect(button, &QPushButton::pressed, this, &ProductWidget::onUpdatePressed);
+            m_ui->buttonLayout->addWidget(button, 1);
+            break;
+        }
+        case Product::Open: {
+            auto *label = new QLabel(
+                QStringLiteral("v%1\nup to date").arg(m_product.installedVersion().toString()), this);
+            label->setObjectName(QStringLiteral("versionLabel"));
+            label->setFixedHeight(45);
+            label->setMaximumWidth(89);
+            label->setAlignment(Qt::AlignCenter);
+            label->setWordWrap(true);
+            m_ui->buttonLayout->addWidget(label, 1);
+            break;
+        }
+        case Product::Install: {
+            auto *button = new QPushButton(Product::actionName(Product::Install), this);
+            button->setObjectName(QStringLiteral("installButton"));
+            button->setFixedHeight(35);
+            button->setMaximumWidth(89);
+            button->setEnabled(!m_offline);
+            connect(button, &QPushButton::pressed, this, &ProductWidget::onInstallPressed);
+            m_ui->buttonLayout->addWidget(button, 1);
+            break;
+        }
+        case Product::Uninstall:
+            break;
+        }
+    }
+
+    const QString description = m_product.descriptionFile().isEmpty()
+                                    ? QString()
+                                    : Environment::readFile(m_product.descriptionFile());
+    if (!description.isEmpty()) {
+        m_ui->descriptionLabel->setText(description);
+        m_ui->descriptionLabel->show();
+    } else {
+        m_ui->descriptionLabel->hide();
+    }
+
+    if (!m_product.iconFile().isEmpty() && m_icon.load(m_product.iconFile()))
+        m_ui->iconLabel->setPixmap(m_icon);
+
+    style()->unpolish(this);
+    style()->polish(this);
+}
+
+void ProductWidget::onInstallPressed()
+{
+    startInstall();
+}
+
+void ProductWidget::onUpdatePressed()
+{
+    qCDebug(ViduVezuderLibrary) << "updating";
+    startInstall();
+}
+
+void ProductWidget::startInstall()
+{
+    qCDebug(ViduVezuderLibrary) << "Starting install of " << m_product.name();
+    auto copy = std::make_shared<Product>(m_product);
+    QSharedPointer<Operation> op(m_factory->createInstallOperation(copy.get(), nullptr));
+    keepWhileAlive(op.data(), copy);
+    connect(op.data(), &Operation::finished, this, [this, copy]() {
+        --m_busy;
+        m_product.applyInstallState(*copy);
+        onInstallOperationFinished();
+    });
+    connect(op.data(), &Operation::error, this, [this]() {
+        --m_busy;
+        onOperationError();
+    });
+    connect(op.data(), &Operation::progress, this, &ProductWidget::onOperationProgress);
+
+    clearButtons();
+    m_ui->statusLabel->setEnabled(false);
+    auto *label = new QLabel(tr("Downloading..."), this);
+    label->setObjectName(QStringLiteral("versionLabel"));
+    m_ui->buttonLayout->addWidget(label, 0, Qt::AlignHCenter);
+    m_ui->progressBar->setValue(0);
+    m_ui->progressBar->show();
+
+    ++m_busy;
+    emit operationStart(op);
+}
+
+void ProductWidget::onOperationProgress(float percent)
+{
+    // A fraction from 0 to 1; anything that is not a number is dropped.
+    if (!std::isfinite(percent))
+        return;
+    const float clamped = std::min(1.0f, std::max(0.0f, percent));
+    m_ui->progressBar->setValue(int(clamped * 100));
+}
+
+void ProductWidget::onInstallOperationFinished()
+{
+    qCDebug(ViduVezuderLibrary) << "install operation finished on product " << m_product.name();
+    emit productInstalled(&m_product);
+    m_ui->progressBar->hide();
+    m_installing = false;
+    updateState();
+}
+
+void ProductWidget::onOperationError()
+{
+    qCWarning(ViduVezuderLibrary) << "operation error";
+    m_installing = false;
+    emit productInstallFailed(&m_product);
+    updateState();
+}
+
+void ProductWidget::onUninstallPressed()
+{
+    qCDebug(ViduVezuderLibrary) << "Starting uninstall of " << m_product.name();
+    auto copy = std::make_shared<Product>(m_product);
+    QSharedPointer<Operation> op(m_factory->createUninstallOperation(copy.get(), nullptr));
+    keepWhileAlive(op.data(), copy);
+    connect(op.data(), &Operation::finished, this, [this, copy]() {
+        --m_busy;
+        m_product.applyInstallState(*copy);
+        onUninstallOperationFinished();
+    });
+    connect(op.data(), &Operation::error, this, [this]() {
+        --m_busy;
+        onOperationError();
+    });
+    for (int i = 0; i < m_ui->buttonLayout->count(); ++i) {
+        if (QWidget *w = m_ui->buttonLayout->itemAt(i)->widget())
+            w->setEnabled(false);
+    }
+    ++m_busy;
+    emit operationStart(op);
+}
+
+void ProductWidget::onUninstallOperationFinished()
+{
+    qCDebug(ViduVezuderLibrary) << "uninstall operation finished on product " << m_product.name();
+    emit productUninstalled(&m_product);
+    updateState();
+}
+
+void ProductWidget::onResourceDownloadOperationFinished()
+{
+    redraw();
+}
+
+void ProductWidget::redraw()
+{
+    // While an install or uninstall runs the tile shows its progress; the state is drawn again
+    // when that operation ends.
+    if (m_busy > 0)
+        return;
+    updateState();
+}
+
+void ProductWidget::refreshInstalledState()
+{
+    if (m_installing || m_busy > 0)
+        return;
+    if (m_product.refreshInstalledVersion())
+        updateState();
+}
+
+void ProductWidget::on_statusLabel_clicked()
+{
+    if (m_learnLink != 1)
+        return;
+    qCDebug(ViduVezuderLibrary) << "linking";
+    QDesktopServices::openUrl(m_product.learnUrl());
+}
+
+void ProductWidget::on_statusLabel_2_clicked()
+{
+    emit m_ui->statusLabel->clicked();
+}
+
+void ProductWidget::onConnectionChanged(bool bOffline)
+{
+    const bool changed = bOffline != m_offline;
+    m_offline = bOffline;
+    if (changed)
+        redraw();
+    emit connectionChanged(bOffline);
+}
