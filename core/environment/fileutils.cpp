@@ -57,6 +57,13 @@ bool copyFolderLink(const QFileInfo &link, const QString &destination)
     return QFile::link(link.symLinkTarget(), destination);
 }
 
+// The directory entry path names: its folder resolved, its last component not (a link stays itself).
+QString entryPath(const QFileInfo &info)
+{
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
+}
+
 bool exists(const QString &path)
 {
     const QFileInfo info(path);
@@ -127,7 +134,8 @@ bool FileUtils::forceRename(QString from, QString to)
     if (!source.exists() && !source.isSymLink())
         return false;
     const QFileInfo target(to);
-    if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
+    // Renaming an entry onto itself keeps it; a link to the source is an entry of its own.
+    if (!entryPath(source).isEmpty() && entryPath(source) == entryPath(target))
         return true;
     if (target.isDir() && !target.isSymLink())
         return false;

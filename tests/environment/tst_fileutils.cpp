@@ -107,6 +107,17 @@ private slots:
         QCOMPARE(read(path("same")), QByteArray("keep"));
     }
 
+    // A link that points at the source is replaced by the source like any other target.
+    void forceRenameOntoLinkToSource()
+    {
+        write(path("from"), "new");
+        QVERIFY(QFile::link(path("from"), path("to")));
+        QVERIFY(FileUtils::forceRename(path("from"), path("to")));
+        QVERIFY(!QFileInfo(path("to")).isSymLink());
+        QCOMPARE(read(path("to")), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(path("from")));
+    }
+
     void forceRenameLockedTarget()
     {
         if (runningAsRoot())
