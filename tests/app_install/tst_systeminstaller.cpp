@@ -67,6 +67,8 @@ private slots:
     void installsPackage();
     void refusesPackage_data();
     void refusesPackage();
+    void refusesPackageThroughInstalledLink_data();
+    void refusesPackageThroughInstalledLink();
     void reportsTarFailure();
     void timesOut();
     void probeLibrary_data();
@@ -180,6 +182,11 @@ void TestSystemInstaller::installsPackage()
     QVERIFY(lib.open(QIODevice::ReadOnly));
     QCOMPARE(lib.readAll(), QByteArray("engine\n"));
     QVERIFY(QFileInfo(m_root + QLatin1Char('/') + app + QStringLiteral("/Contents/Libs")).isSymLink());
+
+    // Installing it again over its own links (an update) still works.
+    const tarinstaller::Result again =
+        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root);
+    QVERIFY2(again.ok, qPrintable(again.errorText));
 }
 
 void TestSystemInstaller::refusesPackage_data()
@@ -221,6 +228,41 @@ void TestSystemInstaller::refusesPackage()
     QVERIFY(!r.ok);
     QVERIFY2(r.errorText.startsWith(error), qPrintable(r.errorText));
     QCOMPARE(tree(m_root), QStringList());
+}
+
+void TestSystemInstaller::refusesPackageThroughInstalledLink_data()
+{
+    QTest::addColumn<QString>("installed"); // run in the root before: links left by earlier packages
+    QTest::addColumn<QString>("script");    // makes the package
+    QTest::addColumn<QString>("error");
+
+    // "A/up" leads to the root itself; through it, "B/esc" would lead to the root's parent.
+    QTest::newRow("link chain through an installed link")
+        << "mkdir A && ln -s .. A/up"
+        << "mkdir B && ln -s ../A/up/.. B/esc && tar -czf ../pkg.tar.gz B"
+        << "the package link leads outside the applications folder: B/esc";
+    QTest::newRow("member below an installed link")
+        << "mkdir A && ln -s ../../outside A/out"
+        << "mkdir -p A/out && echo x > A/out/f && tar -czf ../pkg.tar.gz A/out/f"
+        << "the package member lies below a link: A/out/f";
+}
+
+void TestSystemInstaller::refusesPackageThroughInstalledLink()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    const QString outside = m_work->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(sh(m_root, installed));
+    const QStringList before = tree(m_root);
+    QVERIFY(sh(m_src, script));
+    const tarinstaller::Result r =
+        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.errorText, error);
+    QCOMPARE(tree(m_root), before);
+    QCOMPARE(tree(outside), QStringList());
 }
 
 void TestSystemInstaller::reportsTarFailure()
