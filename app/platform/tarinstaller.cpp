@@ -302,6 +302,10 @@ QString checkMembers(const QList<Member> &members, const QString &rootFolder)
                     .arg(m.path);
             if (belowLink(components(m.linkTarget)))
                 return QStringLiteral("the package member lies below a link: %1").arg(m.linkTarget);
+            // A hard link to a symbolic link is a second symbolic link with the same target text,
+            // which from another folder may lead anywhere.
+            if (isLink(components(m.linkTarget).join(QLatin1Char('/'))))
+                return QStringLiteral("the package hard link names a symbolic link: %1").arg(m.path);
         } else if (m.type == 'l') {
             if (m.linkTarget.isEmpty() || m.linkTarget.startsWith(QLatin1Char('/')))
                 return QStringLiteral("the package link leads outside the applications folder: %1")

@@ -210,6 +210,9 @@ void TestSystemInstaller::refusesPackage_data()
     QTest::newRow("member below a link") << "mkdir a b && ln -s ../b a/l && echo x > b/f && "
                                             "tar -czf ../pkg.tar.gz a/l a/l/f"
                                          << "the package member lies below a link: a/l/f";
+    QTest::newRow("hard link to a link")
+        << "mkdir -p a/b && ln -s ../x a/b/l && ln a/b/l l2 && tar -czf ../pkg.tar.gz a l2"
+        << "the package hard link names a symbolic link: l2";
     QTest::newRow("fifo") << "mkdir a && mkfifo a/p && tar -czf ../pkg.tar.gz a"
                           << "the package member is neither a file, a folder nor a link: a/p";
     QTest::newRow("empty") << "tar -czf ../pkg.tar.gz -T /dev/null"
