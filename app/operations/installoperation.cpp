@@ -4,6 +4,7 @@
 #include "environment/fileutils.h"
 #include "model/product.h"
 #include "operations/httpgetoperation.h"
+#include "operations/transfer.h"
 #include "operations/vorlog.h"
 #include "platform/architecture.h"
 #include "platform/tarinstaller.h"
@@ -16,14 +17,6 @@ namespace {
 
 // Installer downloads may take long on slow lines: 200 minutes.
 constexpr unsigned int kDownloadTimeoutMs = 12000000;
-
-bool urlAllowed(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && Environment::isLoopbackHost(url.host());
-}
 
 // Hex digests compare without regard to case.
 bool sameChecksum(const QString &a, const QString &b)
@@ -168,7 +161,7 @@ void InstallOperation::asyncPerform()
         const QUrl address = installerUrl();
         url = address.toString();
         qCDebug(ViduVezuderLibrary).noquote() << "  Downloading from " + url;
-        if (!urlAllowed(address)) {
+        if (!transfer::schemeAllowed(address)) {
             qCWarning(ViduVezuderLibrary).noquote()
                 << "Can't download installer for product " + name + " under url " + url + " (https only)";
             setErrorString(downloadFailure);
