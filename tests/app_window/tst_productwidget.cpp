@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <limits>
@@ -29,7 +29,8 @@ class TestProductWidget : public QObject
     std::unique_ptr<ControllerThread> m_thread;
 
     // A tile whose resources are fresh (no download) and whose operations are scripted.
-    std::unique_ptr<ProductWidget> tile(const Product &p, std::shared_ptr<Script> script, bool offline = false)
+    std::unique_ptr<ProductWidget> tile(const Product &p, std::shared_ptr<Script> script,
+                                        bool offline = false)
     {
         writeResources(p, 0);
         auto t = std::make_unique<ProductWidget>(p, *m_thread, offline);
@@ -68,14 +69,8 @@ private slots:
         m_factory = std::make_unique<ControllerFactory<OperationController>>();
         m_thread = std::make_unique<ControllerThread>(m_factory.get());
     }
-    void cleanupTestCase()
-    {
-        m_thread.reset();
-    }
-    void init()
-    {
-        clearSettings();
-    }
+    void cleanupTestCase() { m_thread.reset(); }
+    void init() { clearSettings(); }
 
     void display_data();
     void display();
@@ -131,7 +126,8 @@ void TestProductWidget::display()
     QVERIFY(!progressBar(t.get())->isVisibleTo(t.get()));
     QVERIFY(!t->findChild<QToolButton *>(QStringLiteral("statusLabel_2"))->isVisibleTo(t.get()));
     QCOMPARE(t->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Ostrane Workflow"));
-    QCOMPARE(t->findChild<QLabel *>(QStringLiteral("descriptionLabel"))->text(), QStringLiteral("A product."));
+    QCOMPARE(t->findChild<QLabel *>(QStringLiteral("descriptionLabel"))->text(),
+             QStringLiteral("A product."));
     QVERIFY(!t->findChild<QLabel *>(QStringLiteral("iconLabel"))->pixmap(Qt::ReturnByValue).isNull());
 }
 
@@ -219,8 +215,7 @@ void TestProductWidget::installOutcome_data()
 {
     QTest::addColumn<bool>("fail");
     QTest::addColumn<QStringList>("row");
-    QTest::newRow("success")
-        << false << QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")};
+    QTest::newRow("success") << false << QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")};
     QTest::newRow("failure") << true << QStringList{QStringLiteral("installButton:Install")};
 }
 
@@ -338,8 +333,9 @@ void TestProductWidget::realInstallThroughServer()
     server.setRoute("/p.tar.gz", vortest::Route::ok(bytes));
 
     const Product p(QStringLiteral("Ostrane Workflow"), ProductVersion(1, 2, 0, 0), server.url("/p.tar.gz"),
-                    QUrl(), QUrl(), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()),
-                    1, QString());
+                    QUrl(), QUrl(),
+                    QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()), 1,
+                    QString());
     writeResources(p, 0);
     ProductWidget t(p, *m_thread, false);
     QSignalSpy installed(&t, &ProductWidget::productInstalled);
@@ -349,7 +345,8 @@ void TestProductWidget::realInstallThroughServer()
     QCOMPARE(installed.count(), 1);
     QVERIFY(QFile::exists(Environment::applicationsRoot() + QLatin1Char('/') + bundle));
     QCOMPARE(buttonRow(&t), QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")});
-    QCOMPARE(QSettings().value(QStringLiteral("ostrane workflow/version")).toString(), QStringLiteral("1.2.0.0"));
+    QCOMPARE(QSettings().value(QStringLiteral("ostrane workflow/version")).toString(),
+             QStringLiteral("1.2.0.0"));
 }
 
 VOR_TEST_MAIN(TestProductWidget)
