@@ -309,7 +309,12 @@ void MainWindow::updateProductView(bool refreshTiles)
 
 void MainWindow::resetMessages()
 {
-    const QStringList roots = m_messageCatalog->messages();
+    QStringList roots = m_messageCatalog->messages();
+    // Without banners from the server the view's built-in one comes back, rather than the
+    // install banner staying after its install.
+    if (roots.isEmpty())
+        roots.append(Environment::isVorelleAMC() ? QStringLiteral(":/vorelle_message/")
+                                                 : QStringLiteral(":/default_message/"));
     m_ui->messagesPager->setMessageCount(roots.size());
     m_ui->messagesPager->setCurrentMessage(0);
     m_ui->messages->setMessages(roots);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTextBrowser>
 
 #include <functional>
 #include <memory>
@@ -392,6 +393,10 @@ void TestMainWindow::doCommand()
     for (ProductWidget *t : w->tiles())
         QVERIFY(!t->isInstalling());
     qDeleteAll(spies);
+    // Whatever the outcome, the install banner does not stay once nothing is being installed.
+    auto *view = w->findChild<QTextBrowser *>(QStringLiteral("messages"));
+    QTRY_VERIFY2(!view->source().toString().contains(QLatin1String("install_message")),
+                 qPrintable(view->source().toString()));
 }
 
 void TestMainWindow::pendingInstallStartsOnce()
