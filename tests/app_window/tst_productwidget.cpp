@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLayout>
 #include <QProcess>
 #include <QProgressBar>
@@ -83,6 +84,7 @@ private slots:
     void installOutcome();
     void refreshWhileInstallingChangesNothing();
     void redrawDuringInstallKeepsProgress();
+    void uninstall_data();
     void uninstall();
     void tileDestroyedWhileItsInstallRuns();
     void realInstallThroughServer();
@@ -125,6 +127,8 @@ void TestProductWidget::display()
     QCOMPARE(buttonRow(t.get()), row);
     QVERIFY(!progressBar(t.get())->isVisibleTo(t.get()));
     QVERIFY(!t->findChild<QToolButton *>(QStringLiteral("statusLabel_2"))->isVisibleTo(t.get()));
+    QCOMPARE(t->findChild<QToolButton *>(QStringLiteral("uninstallLink"))->isVisibleTo(t.get()),
+             !installed.isEmpty());
     QCOMPARE(t->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Ostrane Workflow"));
     QCOMPARE(t->findChild<QLabel *>(QStringLiteral("descriptionLabel"))->text(),
              QStringLiteral("A product."));
@@ -279,13 +283,32 @@ void TestProductWidget::redrawDuringInstallKeepsProgress()
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")});
 }
 
+void TestProductWidget::uninstall_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
 void TestProductWidget::uninstall()
 {
+    QFETCH(bool, confirm);
     recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("1.2.0.0"));
     auto script = std::make_shared<Script>();
     auto t = tile(product(QStringLiteral("Ostrane Workflow"), 1), script);
     QSignalSpy uninstalled(t.get(), &ProductWidget::productUninstalled);
-    t->onUninstallPressed();
+    QTimer::singleShot(0, [confirm]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(confirm ? QMessageBox::Yes : QMessageBox::Cancel)->click();
+    });
+    t->findChild<QToolButton *>(QStringLiteral("uninstallLink"))->click();
+    if (!confirm) {
+        QVERIFY(!uninstalled.wait(200));
+        QCOMPARE(script->uninstalls.loadAcquire(), 0);
+        QVERIFY(t->product()->isInstalled());
+        return;
+    }
     QVERIFY(uninstalled.wait(10000));
     QVERIFY(!t->product()->isInstalled());
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("installButton:Install")});
