@@ -1,5 +1,6 @@
 #include "vortest.h"
 
+#include "platform/pipeline/greydraw.h"
 #include "platform/pipeline/masks.h"
 
 #include <cmath>
@@ -333,6 +334,44 @@ private slots:
         QCOMPARE(QSize(w, h), size);
         QCOMPARE(int(unit[size_t(weighted.y()) * w + weighted.x()]), 255);
         QCOMPARE(int(unit[size_t(clear.y()) * w + clear.x()]), 0);
+    }
+
+    // Stretched drawing without rotation takes a shortcut; it must give what the general path gives.
+    void stretchMatchesGeneralDraw_data()
+    {
+        QTest::addColumn<bool>("to16");
+        QTest::addColumn<bool>("bilinear");
+        QTest::newRow("8 nearest") << false << false;
+        QTest::newRow("8 bilinear") << false << true;
+        QTest::newRow("16 bilinear") << true << true;
+    }
+
+    void stretchMatchesGeneralDraw()
+    {
+        QFETCH(bool, to16);
+        QFETCH(bool, bilinear);
+        std::vector<uint8_t> src(37 * 23);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = uint8_t(i * 97 + (i / 37) * 13);
+        greydraw::Canvas s;
+        s.width = 37, s.height = 23, s.stride = 37, s.data = src.data();
+        const int bps = to16 ? 2 : 1;
+        std::vector<uint8_t> a(100 * 80 * 2, 7), b(a);
+        greydraw::Canvas da;
+        da.width = 100, da.height = 80, da.bytesPerSample = bps, da.stride = size_t(100 * bps),
+        da.data = a.data();
+        greydraw::Canvas db = da;
+        db.data = b.data();
+        greydraw::Affine plain;
+        plain.translate(3, -2);
+        plain.scale(1.25, 0.9);
+        greydraw::Affine sheared = plain;
+        sheared.c = 1e-300; // not axis-aligned any more, to the same effect
+        const auto q = bilinear ? greydraw::Quality::Bilinear : greydraw::Quality::Nearest;
+        greydraw::drawImage(da, s, plain, 5, 4, 70, 60, q);
+        greydraw::drawImage(db, s, sheared, 5, 4, 70, 60, q);
+        QVERIFY(a == b);
+        QVERIFY(a != std::vector<uint8_t>(a.size(), 7));
     }
 
     void rotations_data()
