@@ -208,6 +208,9 @@ private slots:
         QTest::newRow("top gradient turned 90, right")
             << 3 << 0.5f << 0.5f << 90.f << QPointF(0.98, 0.5) << 255;
         QTest::newRow("top gradient turned 90, left") << 3 << 0.5f << 0.5f << 90.f << QPointF(0.02, 0.5) << 0;
+        QTest::newRow("rounded rectangle inside") << 5 << 0.5f << 0.5f << 0.f << QPointF(0.5, 0.5) << 0;
+        QTest::newRow("rounded rectangle outside") << 5 << 0.5f << 0.5f << 0.f << QPointF(0.9, 0.1) << 255;
+        QTest::newRow("rounded rectangle moved") << 5 << 0.2f << 0.2f << 0.f << QPointF(0.2, 0.8) << 0;
         QTest::newRow("all") << 1 << 0.5f << 0.5f << 0.f << QPointF(0.1, 0.9) << 255;
     }
 
@@ -221,7 +224,9 @@ private slots:
         QFETCH(int, expected);
         const int w = 300, h = 200;
         BVXUTILSMask um;
-        um.mask = makeMask(type, cx, cy, 0.3f, type == 2 ? 0.3f : 0.0f, 0.1f, angle);
+        um.mask = makeMask(type, cx, cy, 0.3f, type == 2 || type == 5 ? 0.3f : 0.0f, type == 5 ? 0.02f : 0.1f,
+                           angle);
+        um.mask.radius = 0.05f;
         int stride = 0;
         Owned m(allocMask(w, h, &um, &stride));
         QVERIFY(m.p);
