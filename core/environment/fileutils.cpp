@@ -64,6 +64,12 @@ QString entryPath(const QFileInfo &info)
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
 }
 
+// Name of a folder given as a path, also when the path ends with "/" (as the locations do).
+QString folderName(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
+
 bool exists(const QString &path)
 {
     const QFileInfo info(path);
@@ -72,8 +78,7 @@ bool exists(const QString &path)
 
 bool copyTree(const QString &source, const QString &targetFolder)
 {
-    const QFileInfo sourceInfo(source);
-    const QString target = targetFolder + QLatin1Char('/') + sourceInfo.fileName();
+    const QString target = targetFolder + QLatin1Char('/') + folderName(source);
     if (!QDir().mkpath(target))
         return false;
     const QFileInfoList entries =
@@ -98,7 +103,7 @@ bool copyDirInto(const QString &source, const QString &targetFolder, bool overwr
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.isDir())
         return false;
-    const QString target = targetFolder + QLatin1Char('/') + sourceInfo.fileName();
+    const QString target = targetFolder + QLatin1Char('/') + folderName(source);
     if (!QDir().mkpath(target))
         return false;
     bool allCopied = true;

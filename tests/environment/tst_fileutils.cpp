@@ -175,6 +175,19 @@ private slots:
         QVERIFY(!FileUtils::cp(path("A"), path("T")));
     }
 
+    // A folder given with a final "/" (as the presets and looks locations are) is still copied
+    // as a folder of its own name.
+    void folderWithFinalSlash()
+    {
+        makeTree();
+        QVERIFY(FileUtils::cp(path("A/"), path("T")));
+        QCOMPARE(read(path("T/A/x")), QByteArray("x"));
+        QVERIFY(FileUtils::copyDir(path("A/"), path("U"), false, true));
+        QCOMPARE(read(path("U/A/B/y")), QByteArray("y"));
+        QVERIFY(!QFileInfo::exists(path("T/x")));
+        QVERIFY(!QFileInfo::exists(path("U/x")));
+    }
+
     void cpFile()
     {
         write(path("f.txt"), "new");
