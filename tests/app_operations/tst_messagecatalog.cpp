@@ -279,6 +279,23 @@ private slots:
             QCOMPARE(m_server->hits(QByteArray("/b/evil") + QByteArray::number(i) + ".rcc"), 0);
     }
 
+    // Two catalogs showing the same bundle: destroying one leaves the other's banner readable.
+    void sharedBundleOutlivesOneCatalog()
+    {
+        QTemporaryDir folder;
+        serve({{"a9.rcc", address("/b/a9.rcc"), "1"}});
+        auto first = std::make_unique<MessageCatalog>(m_server->url(QStringLiteral("/messages/catalog")),
+                                                      folder.path());
+        QVERIFY(first->syncMessages(false));
+        MessageCatalog second(m_server->url(QStringLiteral("/nowhere")), folder.path());
+        QCOMPARE(second.messages(), QStringList{":/message_catalog/a9.rcc/"});
+        first.reset();
+        QCOMPARE(resourceText(":/message_catalog/a9.rcc/"),
+                 QStringLiteral("<html><body><p>banner A</p></body></html>"));
+        second.unloadMessages();
+        QVERIFY(!QFile::exists(":/message_catalog/a9.rcc/index.html"));
+    }
+
     void destructionUnregisters()
     {
         QTemporaryDir folder;
