@@ -6,13 +6,6 @@
 #include <QMetaType>
 #include <QNetworkRequest>
 
-namespace {
-bool isSuccess(int status)
-{
-    return status >= 200 && status < 300;
-}
-} // namespace
-
 HttpGetOperation::HttpGetOperation(const QUrl &url, QFileDevice *target, QObject *parent)
     : Operation(parent), m_url(url), m_target(target)
 {
@@ -28,10 +21,7 @@ HttpGetOperation::HttpGetOperation(const QUrl &base, const QUrl &relative, QFile
 HttpGetOperation::~HttpGetOperation()
 {
     // Abandon a transfer still running without reporting into a half-destroyed object.
-    if (m_reply) {
-        m_reply->disconnect(this);
-        delete m_reply;
-    }
+    transfer::abandon(m_reply, this);
 }
 
 int HttpGetOperation::networkError() const
@@ -41,7 +31,7 @@ int HttpGetOperation::networkError() const
 
 void HttpGetOperation::doPerform()
 {
-    if (!m_url.isValid() || m_url.isRelative() || m_url.host().isEmpty()) {
+    if (!transfer::isAbsoluteAddress(m_url)) {
         setErrorString(QStringLiteral("Invalid address: %1").arg(m_url.toString()));
         setStatus(Failed);
         return;
@@ -93,7 +83,7 @@ void HttpGetOperation::onReadyRead()
         return;
     const QByteArray chunk = m_reply->readAll();
     // Only the body of a successful answer reaches the file; error pages are dropped.
-    if (!m_file || !isSuccess(transfer::httpStatus(m_reply)))
+    if (!m_file || !transfer::isSuccessStatus(transfer::httpStatus(m_reply)))
         return;
     if (m_file->write(chunk) != chunk.size()) {
         m_abortReason = QStringLiteral("Cannot write %1: %2").arg(m_file->fileName(), m_file->errorString());
@@ -126,7 +116,7 @@ void HttpGetOperation::onFinished()
         return;
     }
     const int status = transfer::httpStatus(reply);
-    if (!isSuccess(status)) {
+    if (!transfer::isSuccessStatus(status)) {
         fail(QStringLiteral("The server answered with HTTP status %1").arg(status));
         return;
     }
@@ -152,16 +142,7 @@ void HttpGetOperation::onFinished()
 void HttpGetOperation::onError(QNetworkReply::NetworkError err)
 {
     m_networkError = int(err);
-    QString text = m_abortReason;
-    if (text.isEmpty() && err == QNetworkReply::OperationCanceledError) {
-        // Nothing here aborts without a reason, so this is the stall limit.
-        text =
-            QStringLiteral("The transfer stalled: no data for %1 s").arg(transfer::stallTimeoutMs() / 1000.0);
-        m_abortReason = text;
-    }
-    if (text.isEmpty() && m_reply)
-        text = m_reply->errorString();
-    fail(text);
+    fail(transfer::failureText(err, m_abortReason, m_reply));
 }
 
 void HttpGetOperation::onProgress(qint64 bytesReceived, qint64 bytesTotal)

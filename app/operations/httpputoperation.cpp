@@ -17,10 +17,7 @@ HttpPutOperation::HttpPutOperation(const QUrl &base, const QUrl &relative, QFile
 
 HttpPutOperation::~HttpPutOperation()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        delete m_reply;
-    }
+    transfer::abandon(m_reply, this);
 }
 
 void HttpPutOperation::insertHeader(QNetworkRequest::KnownHeaders header, const QString &value)
@@ -46,7 +43,7 @@ int HttpPutOperation::networkError() const
 
 void HttpPutOperation::doPerform()
 {
-    if (!m_url.isValid() || m_url.isRelative() || m_url.host().isEmpty()) {
+    if (!transfer::isAbsoluteAddress(m_url)) {
         const QString text = QStringLiteral("HTTP PUT Failed: url is not valid: ") + m_url.toString();
         qCWarning(ViduVezuderLibrary).noquote() << text;
         setErrorString(text);
@@ -111,7 +108,7 @@ void HttpPutOperation::onFinished()
         return;
     }
     const int status = transfer::httpStatus(reply);
-    if (status < 200 || status >= 300) {
+    if (!transfer::isSuccessStatus(status)) {
         fail(QStringLiteral("The server answered with HTTP status %1").arg(status));
         return;
     }
@@ -122,15 +119,7 @@ void HttpPutOperation::onFinished()
 void HttpPutOperation::onError(QNetworkReply::NetworkError err)
 {
     m_networkError = int(err);
-    QString text = m_abortReason;
-    if (text.isEmpty() && err == QNetworkReply::OperationCanceledError) {
-        text =
-            QStringLiteral("The transfer stalled: no data for %1 s").arg(transfer::stallTimeoutMs() / 1000.0);
-        m_abortReason = text;
-    }
-    if (text.isEmpty() && m_reply)
-        text = m_reply->errorString();
-    fail(text);
+    fail(transfer::failureText(err, m_abortReason, m_reply));
 }
 
 void HttpPutOperation::fail(const QString &text)

@@ -28,6 +28,11 @@ void setStallTimeoutMs(int ms)
     g_stallTimeoutMs.store(ms > 0 ? ms : 60000);
 }
 
+bool isAbsoluteAddress(const QUrl &url)
+{
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty();
+}
+
 bool schemeAllowed(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -67,6 +72,31 @@ bool redirectAllowed(const QUrl &from, const QUrl &to)
 int httpStatus(const QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+QString failureText(QNetworkReply::NetworkError err, QString &abortReason, const QNetworkReply *reply)
+{
+    if (!abortReason.isEmpty())
+        return abortReason;
+    if (err == QNetworkReply::OperationCanceledError) {
+        // Nothing here aborts without a reason, so this is the stall limit.
+        abortReason = QStringLiteral("The transfer stalled: no data for %1 s").arg(stallTimeoutMs() / 1000.0);
+        return abortReason;
+    }
+    return reply ? reply->errorString() : QString();
+}
+
+void abandon(QNetworkReply *reply, QObject *receiver)
+{
+    if (!reply)
+        return;
+    reply->disconnect(receiver);
+    delete reply;
 }
 
 } // namespace transfer

@@ -14,6 +14,9 @@ namespace transfer {
 int stallTimeoutMs();
 void setStallTimeoutMs(int ms);
 
+// A valid absolute address with a host.
+bool isAbsoluteAddress(const QUrl &url);
+
 // https, or http for a loopback host only.
 bool schemeAllowed(const QUrl &url);
 
@@ -29,5 +32,14 @@ bool redirectAllowed(const QUrl &from, const QUrl &to);
 
 // The HTTP status of a finished reply, 0 when none was received.
 int httpStatus(const QNetworkReply *reply);
+bool isSuccessStatus(int status);
+
+// The text of a failed transfer: the reason this side gave when it aborted the reply, else the
+// stall limit for a reply cancelled without a reason (kept as the reason for the later finished
+// notification), else the reply's own error text.
+QString failureText(QNetworkReply::NetworkError err, QString &abortReason, const QNetworkReply *reply);
+
+// Abandons a transfer still running without letting it report to the receiver.
+void abandon(QNetworkReply *reply, QObject *receiver);
 
 } // namespace transfer
