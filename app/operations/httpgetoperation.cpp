@@ -111,13 +111,9 @@ void HttpGetOperation::onFinished()
         reply = m_reply;
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(m_abortReason.isEmpty() ? reply->errorString() : m_abortReason);
-        return;
-    }
-    const int status = transfer::httpStatus(reply);
-    if (!transfer::isSuccessStatus(status)) {
-        fail(QStringLiteral("The server answered with HTTP status %1").arg(status));
+    const QString failure = transfer::finishedFailure(reply, m_abortReason);
+    if (!failure.isEmpty()) {
+        fail(failure);
         return;
     }
     onReadyRead();

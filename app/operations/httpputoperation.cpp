@@ -103,13 +103,9 @@ void HttpPutOperation::onFinished()
         reply = m_reply;
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(m_abortReason.isEmpty() ? reply->errorString() : m_abortReason);
-        return;
-    }
-    const int status = transfer::httpStatus(reply);
-    if (!transfer::isSuccessStatus(status)) {
-        fail(QStringLiteral("The server answered with HTTP status %1").arg(status));
+    const QString failure = transfer::finishedFailure(reply, m_abortReason);
+    if (!failure.isEmpty()) {
+        fail(failure);
         return;
     }
     qCDebug(ViduVezuderLibrary) << "HttpPutOperation succeeded, data sent from " << m_source->fileName();

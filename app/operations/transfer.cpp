@@ -79,6 +79,16 @@ bool isSuccessStatus(int status)
     return status >= 200 && status < 300;
 }
 
+QString finishedFailure(const QNetworkReply *reply, const QString &abortReason)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return abortReason.isEmpty() ? reply->errorString() : abortReason;
+    const int status = httpStatus(reply);
+    if (!isSuccessStatus(status))
+        return QStringLiteral("The server answered with HTTP status %1").arg(status);
+    return QString();
+}
+
 QString failureText(QNetworkReply::NetworkError err, QString &abortReason, const QNetworkReply *reply)
 {
     if (!abortReason.isEmpty())

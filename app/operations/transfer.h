@@ -34,6 +34,10 @@ bool redirectAllowed(const QUrl &from, const QUrl &to);
 int httpStatus(const QNetworkReply *reply);
 bool isSuccessStatus(int status);
 
+// Why a finished reply failed: the abort reason or the reply's error text after a transport
+// error, the status for an answer other than 2xx; empty when it succeeded.
+QString finishedFailure(const QNetworkReply *reply, const QString &abortReason);
+
 // The text of a failed transfer: the reason this side gave when it aborted the reply, else the
 // stall limit for a reply cancelled without a reason (kept as the reason for the later finished
 // notification), else the reply's own error text.
