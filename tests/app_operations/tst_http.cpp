@@ -2,6 +2,7 @@
 #include "operations/httpputoperation.h"
 #include "operations/transfer.h"
 #include "operations/uploadfilesoperation.h"
+#include "testfiles.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
 
@@ -15,19 +16,6 @@ Q_DECLARE_METATYPE(vortest::Route)
 Q_DECLARE_METATYPE(vortest::CertKind)
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 void setModified(const QString &path, const QDateTime &when)
 {
@@ -153,7 +141,7 @@ private slots:
             QCOMPARE(op.networkError(), networkError);
         if (result != 0)
             QVERIFY(!op.errorString().isEmpty());
-        QCOMPARE(readAll(target), content);
+        QCOMPARE(fileContent(target), content);
         // Nothing is left beside the target.
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.json")});
         for (const QList<QVariant> &p : progress) {
@@ -169,7 +157,7 @@ private slots:
         HttpGetOperation op(m_server->url(QStringLiteral("/products/index.json")),
                             QUrl(QStringLiteral("one.json")), &file);
         QCOMPARE(performBlocking(&op, 10000), 0);
-        QCOMPARE(readAll(file.fileName()), QByteArray("one"));
+        QCOMPARE(fileContent(file.fileName()), QByteArray("one"));
         file.remove();
     }
 
@@ -197,7 +185,7 @@ private slots:
         HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
         QCOMPARE(performBlocking(&op, 10000), 1);
         QVERIFY(op.errorString().contains(QStringLiteral("Cannot write")));
-        QCOMPARE(readAll(folder + QStringLiteral("/target")), QByteArray("old"));
+        QCOMPARE(fileContent(folder + QStringLiteral("/target")), QByteArray("old"));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -218,7 +206,7 @@ private slots:
         HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
         QSignalSpy progress(&op, &Operation::progress);
         QCOMPARE(performBlocking(&op, 10000), 0);
-        QCOMPARE(readAll(file.fileName()).size(), 200000);
+        QCOMPARE(fileContent(file.fileName()).size(), 200000);
         if (omitLength) {
             // No fraction is reported before the size is known, at most the final whole one.
             for (const QList<QVariant> &p : progress)

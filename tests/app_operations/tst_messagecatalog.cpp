@@ -2,6 +2,7 @@
 #include "environment/environment.h"
 #include "model/messagecatalog.h"
 #include "operations/transfer.h"
+#include "testfiles.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
 
@@ -26,12 +27,6 @@ QByteArray catalog(const QList<Entry> &entries, int version = 1)
         messages.append(QJsonObject{{"Id", e.id}, {"URL", e.url}, {"Type", e.type}});
     QJsonObject root{{"Version", version}, {"Messages", messages}};
     return QJsonDocument(QJsonObject{{"MessageCatalog", root}}).toJson();
-}
-
-QByteArray fileContent(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString resourceText(const QString &root)
