@@ -297,7 +297,10 @@ private slots:
         serve({{"a8.rcc", address("/b/a8.rcc"), "1"}, {"b8.rcc", address("/b/b8.rcc"), "2"}});
         {
             MessageCatalog messages(m_server->url(QStringLiteral("/messages/catalog")), folder.path());
+            // Loading again does not register again, so one unregistration removes the bundle.
             QVERIFY(messages.syncMessages(false));
+            QVERIFY(messages.syncMessages(false));
+            QCOMPARE(messages.loadMessages(false), messages.messages());
             QVERIFY(QFile::exists(":/message_catalog/a8.rcc/index.html"));
         }
         QVERIFY(!QFile::exists(":/message_catalog/a8.rcc/index.html"));
