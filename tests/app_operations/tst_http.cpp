@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(vortest::Route)
@@ -170,6 +172,34 @@ private slots:
         QVERIFY(op.errorString().startsWith(QStringLiteral("Cannot write")));
         QCOMPARE(m_server->hits("/file"), 0);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-folder"))));
+    }
+
+    // A write that fails in the middle of the body (here the file size limit of the process)
+    // fails the download and keeps the previous file.
+    void getWriteFailureKeepsTarget()
+    {
+        m_server->setRoute("/file", vortest::Route::ok(QByteArray(3 * 1024 * 1024, 'w')));
+        const QString target = m_dir.filePath(QStringLiteral("limited.bin"));
+        writeFile(target, "previous");
+        QFile file(target);
+        HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 256 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const int result = performBlocking(&op, 20000);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(result, 1);
+        QVERIFY2(op.errorString().startsWith(QStringLiteral("Cannot write")), qPrintable(op.errorString()));
+        QCOMPARE(fileContent(target), QByteArray("previous"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("limited*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("limited.bin")});
+        QFile::remove(target);
     }
 
     void getIntoUnwritableFolderFails()
