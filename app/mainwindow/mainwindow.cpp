@@ -33,6 +33,8 @@ MainWindow::MainWindow(AMCCommand command, const QString &productId, QWidget *pa
     version->setAlignment(Qt::AlignCenter);
     layout->addWidget(version);
     setCentralWidget(central);
+    m_catalog = new ProductCatalog(this);
+    connect(m_catalog, &ProductCatalog::needsUpgrade, this, [this] { m_outOfDate = true; });
     if (m_command == AMCNone)
         m_selfUpdate->checkBackground();
 }
@@ -41,7 +43,8 @@ MainWindow::~MainWindow() = default;
 
 bool MainWindow::productUpdateAvailable(const QString &productId)
 {
-    for (const Product &p : qAsConst(m_products)) {
+    m_catalog->sync(CommandChannel::StartupCatalogTimeoutMs);
+    for (const Product &p : m_catalog->products()) {
         if (QString::fromUtf8(p.bvxProductId()) == productId)
             return p.status() == Product::UpdateAvailable;
     }
@@ -69,7 +72,7 @@ int MainWindow::doCommand(AMCCommand amcCommand, const QString &productID)
     if (productID.isEmpty())
         return CommandChannel::Done;
     qCDebug(ViduVezuderLibrary) << "install command for" << productID;
-    for (const Product &p : qAsConst(m_products)) {
+    for (const Product &p : m_catalog->products()) {
         if (QString::fromUtf8(p.bvxProductId()) != productID)
             continue;
         if (p.status() == Product::Installed)

@@ -2,6 +2,7 @@
 
 #include "main/amccommand.h"
 #include "model/product.h"
+#include "model/productcatalog.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -28,7 +29,8 @@ public:
     MainWindow(AMCCommand command, const QString &productId, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // True when the catalog offers an update of productId, or the manager is out of date.
+    // Synchronises the product catalog (with the start-up time limit, as the start-up lock is
+    // held meanwhile); true when it offers an update of productId or the manager is out of date.
     bool productUpdateAvailable(const QString &productId);
     void scheduleTransientExit();
     bool isTransientInstance() const { return m_transient; }
@@ -44,7 +46,7 @@ private:
     std::unique_ptr<SelfUpdate> m_selfUpdate;
     AMCCommand m_command;
     QString m_productId;
-    QList<Product> m_products;
+    ProductCatalog *m_catalog = nullptr;
     bool m_outOfDate = false;
     bool m_transient = false;
     QTimer *m_transientTimer = nullptr;

@@ -47,10 +47,10 @@ const QList<Product> &ProductCatalog::products() const
     return m_products;
 }
 
-bool ProductCatalog::sync()
+bool ProductCatalog::sync(unsigned int timeoutMs)
 {
     HttpGetOperation download(m_url, &m_file);
-    if (performBlocking(&download, 0) != Operation::Succeeded) {
+    if (performBlocking(&download, timeoutMs) != Operation::Succeeded) {
         if (download.networkError() == QNetworkReply::ContentConflictError)
             emit needsUpgrade();
         return false;

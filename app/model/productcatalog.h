@@ -22,7 +22,9 @@ public:
     bool readCatalog();
     const QList<Product> &products() const;
     // Downloads the catalog (the cache changes only when the download succeeded) and reads it.
-    bool sync();
+    // timeoutMs limits the whole transfer (0: none); a start-up that holds the start-up lock
+    // passes a limit.
+    bool sync(unsigned int timeoutMs = 0);
 
 signals:
     // The server refused this manager version.

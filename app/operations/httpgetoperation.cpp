@@ -6,6 +6,13 @@
 #include <QMetaType>
 #include <QNetworkRequest>
 
+namespace {
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+} // namespace
+
 HttpGetOperation::HttpGetOperation(const QUrl &url, QFileDevice *target, QObject *parent)
     : Operation(parent), m_url(url), m_target(target)
 {
@@ -31,7 +38,7 @@ int HttpGetOperation::networkError() const
 
 void HttpGetOperation::doPerform()
 {
-    if (!transfer::isAbsoluteAddress(m_url)) {
+    if (!m_url.isValid() || m_url.isRelative() || m_url.host().isEmpty()) {
         setErrorString(QStringLiteral("Invalid address: %1").arg(m_url.toString()));
         setStatus(Failed);
         return;
@@ -83,7 +90,7 @@ void HttpGetOperation::onReadyRead()
         return;
     const QByteArray chunk = m_reply->readAll();
     // Only the body of a successful answer reaches the file; error pages are dropped.
-    if (!m_file || !transfer::isSuccessStatus(transfer::httpStatus(m_reply)))
+    if (!m_file || !isSuccess(transfer::httpStatus(m_reply)))
         return;
     if (m_file->write(chunk) != chunk.size()) {
         m_abortReason = QStringLiteral("Cannot write %1: %2").arg(m_file->fileName(), m_file->errorString());
@@ -138,7 +145,7 @@ void HttpGetOperation::onFinished()
 void HttpGetOperation::onError(QNetworkReply::NetworkError err)
 {
     m_networkError = int(err);
-    fail(transfer::failureText(err, m_abortReason, m_reply));
+    fail(transfer::errorText(err, &m_abortReason, m_reply));
 }
 
 void HttpGetOperation::onProgress(qint64 bytesReceived, qint64 bytesTotal)

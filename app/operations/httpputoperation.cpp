@@ -43,7 +43,7 @@ int HttpPutOperation::networkError() const
 
 void HttpPutOperation::doPerform()
 {
-    if (!transfer::isAbsoluteAddress(m_url)) {
+    if (!m_url.isValid() || m_url.isRelative() || m_url.host().isEmpty()) {
         const QString text = QStringLiteral("HTTP PUT Failed: url is not valid: ") + m_url.toString();
         qCWarning(ViduVezuderLibrary).noquote() << text;
         setErrorString(text);
@@ -115,7 +115,7 @@ void HttpPutOperation::onFinished()
 void HttpPutOperation::onError(QNetworkReply::NetworkError err)
 {
     m_networkError = int(err);
-    fail(transfer::failureText(err, m_abortReason, m_reply));
+    fail(transfer::errorText(err, &m_abortReason, m_reply));
 }
 
 void HttpPutOperation::fail(const QString &text)

@@ -4,6 +4,7 @@
 #include "environment/fileutils.h"
 #include "model/product.h"
 #include "operations/httpgetoperation.h"
+#include "operations/transfer.h"
 #include "operations/vorlog.h"
 #include "platform/architecture.h"
 #include "platform/tarinstaller.h"
@@ -16,14 +17,6 @@ namespace {
 
 // Installer downloads may take long on slow lines: 200 minutes.
 constexpr unsigned int kDownloadTimeoutMs = 12000000;
-
-bool urlAllowed(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && Environment::isLoopbackHost(url.host());
-}
 
 // Hex digests compare without regard to case.
 bool sameChecksum(const QString &a, const QString &b)
@@ -117,9 +110,10 @@ void InstallOperation::onProgress(float percent)
 QUrl InstallOperation::installerUrl() const
 {
     QString probe;
-    if (m_product->isInstalled())
-        probe =
-            architecture::probeLibrary(m_product->binDir() + QStringLiteral("/libBrivexQuentaPro_x64.so"));
+    // Without a known bin folder there is no library to probe (not one at the file system's root).
+    const QString binDir = m_product->isInstalled() ? m_product->binDir() : QString();
+    if (!binDir.isEmpty())
+        probe = architecture::probeLibrary(binDir + QStringLiteral("/libBrivexQuentaPro_x64.so"));
     return chooseInstallerUrl(m_product->isInstalled(), probe, architecture::cpuVendor(), m_product->url(),
                               m_product->url2());
 }
@@ -168,7 +162,7 @@ void InstallOperation::asyncPerform()
         const QUrl address = installerUrl();
         url = address.toString();
         qCDebug(ViduVezuderLibrary).noquote() << "  Downloading from " + url;
-        if (!urlAllowed(address)) {
+        if (!transfer::schemeAllowed(address)) {
             qCWarning(ViduVezuderLibrary).noquote()
                 << "Can't download installer for product " + name + " under url " + url + " (https only)";
             setErrorString(downloadFailure);

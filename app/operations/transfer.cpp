@@ -28,11 +28,6 @@ void setStallTimeoutMs(int ms)
     g_stallTimeoutMs.store(ms > 0 ? ms : 60000);
 }
 
-bool isAbsoluteAddress(const QUrl &url)
-{
-    return url.isValid() && !url.isRelative() && !url.host().isEmpty();
-}
-
 bool schemeAllowed(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
@@ -74,31 +69,27 @@ int httpStatus(const QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-bool isSuccessStatus(int status)
-{
-    return status >= 200 && status < 300;
-}
-
 QString finishedFailure(const QNetworkReply *reply, const QString &abortReason)
 {
     if (reply->error() != QNetworkReply::NoError)
         return abortReason.isEmpty() ? reply->errorString() : abortReason;
     const int status = httpStatus(reply);
-    if (!isSuccessStatus(status))
+    if (status < 200 || status >= 300)
         return QStringLiteral("The server answered with HTTP status %1").arg(status);
     return QString();
 }
 
-QString failureText(QNetworkReply::NetworkError err, QString &abortReason, const QNetworkReply *reply)
+QString errorText(QNetworkReply::NetworkError err, QString *abortReason, const QNetworkReply *reply)
 {
-    if (!abortReason.isEmpty())
-        return abortReason;
-    if (err == QNetworkReply::OperationCanceledError) {
+    QString text = *abortReason;
+    if (text.isEmpty() && err == QNetworkReply::OperationCanceledError) {
         // Nothing here aborts without a reason, so this is the stall limit.
-        abortReason = QStringLiteral("The transfer stalled: no data for %1 s").arg(stallTimeoutMs() / 1000.0);
-        return abortReason;
+        text = QStringLiteral("The transfer stalled: no data for %1 s").arg(stallTimeoutMs() / 1000.0);
+        *abortReason = text;
     }
-    return reply ? reply->errorString() : QString();
+    if (text.isEmpty() && reply)
+        text = reply->errorString();
+    return text;
 }
 
 void abandon(QNetworkReply *reply, QObject *receiver)

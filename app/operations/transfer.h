@@ -14,9 +14,6 @@ namespace transfer {
 int stallTimeoutMs();
 void setStallTimeoutMs(int ms);
 
-// A valid absolute address with a host.
-bool isAbsoluteAddress(const QUrl &url);
-
 // https, or http for a loopback host only.
 bool schemeAllowed(const QUrl &url);
 
@@ -32,18 +29,16 @@ bool redirectAllowed(const QUrl &from, const QUrl &to);
 
 // The HTTP status of a finished reply, 0 when none was received.
 int httpStatus(const QNetworkReply *reply);
-bool isSuccessStatus(int status);
 
-// Why a finished reply failed: the abort reason or the reply's error text after a transport
-// error, the status for an answer other than 2xx; empty when it succeeded.
+// Why a finished reply failed: the transfer's abort reason or error, or a status outside 2xx. Empty
+// text when it succeeded.
 QString finishedFailure(const QNetworkReply *reply, const QString &abortReason);
 
-// The text of a failed transfer: the reason this side gave when it aborted the reply, else the
-// stall limit for a reply cancelled without a reason (kept as the reason for the later finished
-// notification), else the reply's own error text.
-QString failureText(QNetworkReply::NetworkError err, QString &abortReason, const QNetworkReply *reply);
+// The text of a transfer error: the reason given when the transfer was aborted on purpose, the stall
+// limit for an abort without a reason (kept as the abort reason from then on), else the reply's text.
+QString errorText(QNetworkReply::NetworkError err, QString *abortReason, const QNetworkReply *reply);
 
-// Abandons a transfer still running without letting it report to the receiver.
+// Deletes a reply that may still be running, without letting it report to receiver.
 void abandon(QNetworkReply *reply, QObject *receiver);
 
 } // namespace transfer

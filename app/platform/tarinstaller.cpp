@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -248,7 +249,7 @@ bool listMembers(const QString &packagePath, QList<Member> *members, QString *er
     return true;
 }
 
-QString checkMembers(const QList<Member> &members)
+QString checkMembers(const QList<Member> &members, const QString &rootFolder)
 {
     if (members.isEmpty())
         return QStringLiteral("the package is empty");
@@ -258,12 +259,24 @@ QString checkMembers(const QList<Member> &members)
         if (m.type == 'l')
             links.insert(components(m.path).join(QLatin1Char('/')));
     }
-    // True when a proper prefix of the path is a symbolic link of the package.
-    auto belowLink = [&links](const QStringList &parts) {
+    // A path relative to the root is a link when the package makes it one or it is one on disk.
+    QHash<QString, bool> onDisk;
+    auto isLink = [&](const QString &relative) {
+        if (links.contains(relative))
+            return true;
+        if (rootFolder.isEmpty())
+            return false;
+        auto it = onDisk.constFind(relative);
+        if (it == onDisk.constEnd())
+            it = onDisk.insert(relative, QFileInfo(rootFolder + QLatin1Char('/') + relative).isSymLink());
+        return it.value();
+    };
+    // True when a proper prefix of the path is a symbolic link.
+    auto belowLink = [&isLink](const QStringList &parts) {
         QString prefix;
         for (int i = 0; i + 1 < parts.size(); ++i) {
             prefix += (i ? QStringLiteral("/") : QString()) + parts.at(i);
-            if (links.contains(prefix))
+            if (isLink(prefix))
                 return true;
         }
         return false;
@@ -289,12 +302,17 @@ QString checkMembers(const QList<Member> &members)
                     .arg(m.path);
             if (belowLink(components(m.linkTarget)))
                 return QStringLiteral("the package member lies below a link: %1").arg(m.linkTarget);
+            // A hard link to a symbolic link is a second symbolic link with the same target text,
+            // which from another folder may lead anywhere.
+            if (isLink(components(m.linkTarget).join(QLatin1Char('/'))))
+                return QStringLiteral("the package hard link names a symbolic link: %1").arg(m.path);
         } else if (m.type == 'l') {
             if (m.linkTarget.isEmpty() || m.linkTarget.startsWith(QLatin1Char('/')))
                 return QStringLiteral("the package link leads outside the applications folder: %1")
                     .arg(m.path);
             // Resolve the target from the link's folder without leaving the root; once the walk has
-            // passed through another link of the package, ".." could leave the root and is refused.
+            // passed through another link (of the package or on disk), ".." could leave the root and
+            // is refused.
             QStringList walk = parts.mid(0, parts.size() - 1);
             bool throughLink = false;
             const QStringList steps = m.linkTarget.split(QLatin1Char('/'));
@@ -309,7 +327,7 @@ QString checkMembers(const QList<Member> &members)
                     continue;
                 }
                 walk.append(step);
-                if (links.contains(walk.join(QLatin1Char('/'))))
+                if (isLink(walk.join(QLatin1Char('/'))))
                     throughLink = true;
             }
         }
@@ -327,7 +345,7 @@ Result install(const QString &packagePath, const QString &rootFolder)
     QList<Member> members;
     if (!listMembers(packagePath, &members, &result.errorText))
         return result;
-    result.errorText = checkMembers(members);
+    result.errorText = checkMembers(members, rootFolder);
     if (!result.errorText.isEmpty())
         return result;
 

@@ -37,8 +37,10 @@ bool listMembers(const QString &packagePath, QList<Member> *members, QString *er
 // locale. False when the line does not have that form.
 bool parseListingLine(const QByteArray &line, Member *member);
 
-// Why the members may not be extracted into a folder, or empty text when they may.
-QString checkMembers(const QList<Member> &members);
+// Why the members may not be extracted into rootFolder, or empty text when they may. Symbolic links
+// already in rootFolder (from earlier packages) count like links of the package: tar would follow
+// them. Without rootFolder only the package itself is checked.
+QString checkMembers(const QList<Member> &members, const QString &rootFolder = QString());
 
 // Lists and checks the package, then extracts it into rootFolder (which must exist).
 Result install(const QString &packagePath, const QString &rootFolder);

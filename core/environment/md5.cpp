@@ -136,7 +136,8 @@ void MD5::update(const unsigned char *input, unsigned int length)
     if (length >= partLength) {
         std::memcpy(&m_buffer[index], input, partLength);
         transform(m_buffer);
-        for (i = partLength; i + BlockSize - 1 < length; i += BlockSize)
+        // Compared as what is left, so lengths close to 2^32 cannot wrap around.
+        for (i = partLength; length - i >= BlockSize; i += BlockSize)
             transform(&input[i]);
         index = 0;
     }

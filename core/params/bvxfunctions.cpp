@@ -45,7 +45,8 @@ bool fieldMatches(Cmp rule, Grp group, const BVXParams &x, const BVXParams &y, c
         return y.ASSOn || same(a, b);
     case Cmp::Eff:
     case Cmp::EffIs1:
-        return effective(rule, groupByte(x, groupOf(group)), a) == effective(rule, groupByte(y, groupOf(group)), b);
+        return effective(rule, groupByte(x, groupOf(group)), a) ==
+               effective(rule, groupByte(y, groupOf(group)), b);
     case Cmp::YLooks:
         return !(y.bGroupLooks && y.boutLUT) || same(a, b);
     case Cmp::XFoliage:
@@ -90,7 +91,8 @@ bool operator==(const BVXRAWParams &x, const BVXRAWParams &y)
     if (x.iWhiteBalanceMode == 128)
         return x.iWhiteBalanceA == y.iWhiteBalanceA && x.iWhiteBalanceB == y.iWhiteBalanceB;
     if (x.iWhiteBalanceMode == 129)
-        return x.iWhiteBalanceC == y.iWhiteBalanceC && x.iWhiteBalanceTemperature == y.iWhiteBalanceTemperature;
+        return x.iWhiteBalanceC == y.iWhiteBalanceC &&
+               x.iWhiteBalanceTemperature == y.iWhiteBalanceTemperature;
     return true;
 }
 

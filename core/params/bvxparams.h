@@ -143,8 +143,8 @@ static_assert(sizeof(bool) == 1, "engine records use one-byte bools");
 static_assert(sizeof(BVXParams) == 1200 && alignof(BVXParams) == 4, "BVXParams layout");
 static_assert(std::is_standard_layout<BVXParams>::value && std::is_trivially_copyable<BVXParams>::value,
               "BVXParams is a plain record");
-#define VOR_CHECK_FIELD(type, name, offset, size, ...)                                                      \
-    static_assert(offsetof(BVXParams, name) == (offset), "BVXParams::" #name " offset");                    \
+#define VOR_CHECK_FIELD(type, name, offset, size, ...)                                                       \
+    static_assert(offsetof(BVXParams, name) == (offset), "BVXParams::" #name " offset");                     \
     static_assert(sizeof(BVXParams::name) == (size), "BVXParams::" #name " size");
 VOR_BVXPARAMS_FIELDS(VOR_CHECK_FIELD)
 #undef VOR_CHECK_FIELD

@@ -59,10 +59,10 @@ struct BVX_FACE;
 struct BVXParamsStack
 {
     int32_t count;
-    BVXParams *params;      // count layers; layer 0 is the global correction
-    BVXMask *masks;         // count masks, one per layer
-    BVXCropSettings *crop;  // one crop record
-    BVX_FACE *faces;        // face records, or null
+    BVXParams *params;     // count layers; layer 0 is the global correction
+    BVXMask *masks;        // count masks, one per layer
+    BVXCropSettings *crop; // one crop record
+    BVX_FACE *faces;       // face records, or null
     int32_t faceCount;
 };
 
@@ -211,12 +211,14 @@ bool bvxPixelFormatProperties(int format, bool *is16Bit, bool *blueFirst, bool *
 static_assert(sizeof(BVX_POINT) == 8, "BVX_POINT layout");
 static_assert(sizeof(BVXMask) == 40 && offsetof(BVXMask, feather) == 24 && offsetof(BVXMask, invert) == 36,
               "BVXMask layout");
-static_assert(offsetof(BVXMask, centerX) == 4 && offsetof(BVXMask, centerY) == 8 && offsetof(BVXMask, width) == 12 &&
-                  offsetof(BVXMask, height) == 16 && offsetof(BVXMask, radius) == 20 &&
-                  offsetof(BVXMask, angle) == 28 && offsetof(BVXMask, transparency) == 32,
+static_assert(offsetof(BVXMask, centerX) == 4 && offsetof(BVXMask, centerY) == 8 &&
+                  offsetof(BVXMask, width) == 12 && offsetof(BVXMask, height) == 16 &&
+                  offsetof(BVXMask, radius) == 20 && offsetof(BVXMask, angle) == 28 &&
+                  offsetof(BVXMask, transparency) == 32,
               "BVXMask fields");
 static_assert(sizeof(BVXCropSettings) == 28 && offsetof(BVXCropSettings, bFlipY) == 1 &&
-                  offsetof(BVXCropSettings, crop_alpha) == 4 && offsetof(BVXCropSettings, crop_center_x) == 8 &&
+                  offsetof(BVXCropSettings, crop_alpha) == 4 &&
+                  offsetof(BVXCropSettings, crop_center_x) == 8 &&
                   offsetof(BVXCropSettings, crop_center_y) == 12 && offsetof(BVXCropSettings, crop_w) == 16 &&
                   offsetof(BVXCropSettings, crop_h) == 20 && offsetof(BVXCropSettings, angle45) == 24,
               "BVXCropSettings layout");
@@ -231,40 +233,48 @@ static_assert(offsetof(BVXRAWParams, bRawOption) == 1 && offsetof(BVXRAWParams, 
                   offsetof(BVXRAWParams, iRawValueB) == 32 && offsetof(BVXRAWParams, bRawSwitchC) == 36 &&
                   offsetof(BVXRAWParams, dRawValueC) == 40 && offsetof(BVXRAWParams, dRawValueD) == 48 &&
                   offsetof(BVXRAWParams, iRawValueE) == 56 && offsetof(BVXRAWParams, iRawValueF) == 60 &&
-                  offsetof(BVXRAWParams, bWhiteBalance) == 64 && offsetof(BVXRAWParams, iWhiteBalanceMode) == 68 &&
+                  offsetof(BVXRAWParams, bWhiteBalance) == 64 &&
+                  offsetof(BVXRAWParams, iWhiteBalanceMode) == 68 &&
                   offsetof(BVXRAWParams, iGammaMode) == 72 && offsetof(BVXRAWParams, iWhiteBalanceA) == 76 &&
-                  offsetof(BVXRAWParams, iWhiteBalanceB) == 80 && offsetof(BVXRAWParams, iWhiteBalanceC) == 84 &&
+                  offsetof(BVXRAWParams, iWhiteBalanceB) == 80 &&
+                  offsetof(BVXRAWParams, iWhiteBalanceC) == 84 &&
                   offsetof(BVXRAWParams, iWhiteBalanceTemperature) == 88 &&
                   offsetof(BVXRAWParams, iOutputBits) == 92 && offsetof(BVXRAWParams, bRawOption2) == 96 &&
                   offsetof(BVXRAWParams, params) == 100,
               "BVXRAWParams fields");
 static_assert(sizeof(BVXDetector) == 404 && offsetof(BVXDetector, bNoiseDetected) == 1 &&
                   offsetof(BVXDetector, bNoiseDetected5) == 2 && offsetof(BVXDetector, bTintDetected) == 3 &&
-                  offsetof(BVXDetector, bAutoExposureDone) == 4 && offsetof(BVXDetector, iAutoexposure) == 8 &&
-                  offsetof(BVXDetector, bDoBGDetection) == 12 && offsetof(BVXDetector, bDoneBGDetection) == 13 &&
-                  offsetof(BVXDetector, rgbBG) == 16 && offsetof(BVXDetector, CartoonDetectors) == 20 &&
-                  offsetof(BVXDetector, CartoonThreshold) == 380 && offsetof(BVXDetector, CartoonValue) == 384 &&
-                  offsetof(BVXDetector, CartoonDetected) == 388 && offsetof(BVXDetector, CartoonVersion) == 392 &&
-                  offsetof(BVXDetector, MonolithDetected) == 396 && offsetof(BVXDetector, isDarkSkin) == 397 &&
-                  offsetof(BVXDetector, sceneLabel) == 400,
+                  offsetof(BVXDetector, bAutoExposureDone) == 4 &&
+                  offsetof(BVXDetector, iAutoexposure) == 8 && offsetof(BVXDetector, bDoBGDetection) == 12 &&
+                  offsetof(BVXDetector, bDoneBGDetection) == 13 && offsetof(BVXDetector, rgbBG) == 16 &&
+                  offsetof(BVXDetector, CartoonDetectors) == 20 &&
+                  offsetof(BVXDetector, CartoonThreshold) == 380 &&
+                  offsetof(BVXDetector, CartoonValue) == 384 &&
+                  offsetof(BVXDetector, CartoonDetected) == 388 &&
+                  offsetof(BVXDetector, CartoonVersion) == 392 &&
+                  offsetof(BVXDetector, MonolithDetected) == 396 &&
+                  offsetof(BVXDetector, isDarkSkin) == 397 && offsetof(BVXDetector, sceneLabel) == 400,
               "BVXDetector layout");
 static_assert(sizeof(BVX_FACE) == 88 && offsetof(BVX_FACE, x) == 4 && offsetof(BVX_FACE, y) == 8 &&
-                  offsetof(BVX_FACE, w) == 12 && offsetof(BVX_FACE, h) == 16 && offsetof(BVX_FACE, angle) == 20 &&
-                  offsetof(BVX_FACE, eye1X) == 28 && offsetof(BVX_FACE, eye1Y) == 32 &&
-                  offsetof(BVX_FACE, eye2X) == 36 && offsetof(BVX_FACE, eye2Y) == 40 &&
-                  offsetof(BVX_FACE, landmarks) == 56 && offsetof(BVX_FACE, landmarkCount) == 64,
+                  offsetof(BVX_FACE, w) == 12 && offsetof(BVX_FACE, h) == 16 &&
+                  offsetof(BVX_FACE, angle) == 20 && offsetof(BVX_FACE, eye1X) == 28 &&
+                  offsetof(BVX_FACE, eye1Y) == 32 && offsetof(BVX_FACE, eye2X) == 36 &&
+                  offsetof(BVX_FACE, eye2Y) == 40 && offsetof(BVX_FACE, landmarks) == 56 &&
+                  offsetof(BVX_FACE, landmarkCount) == 64,
               "BVX_FACE layout");
 static_assert(sizeof(BVXSaveSettings) == 44 && offsetof(BVXSaveSettings, iResizeMode) == 4 &&
-                  offsetof(BVXSaveSettings, fJpegQuality) == 8 && offsetof(BVXSaveSettings, iColorSpace) == 12 &&
-                  offsetof(BVXSaveSettings, iCustomW) == 16 && offsetof(BVXSaveSettings, iCustomH) == 20 &&
-                  offsetof(BVXSaveSettings, bSharpen) == 24 && offsetof(BVXSaveSettings, bAutoSharpen) == 25 &&
+                  offsetof(BVXSaveSettings, fJpegQuality) == 8 &&
+                  offsetof(BVXSaveSettings, iColorSpace) == 12 && offsetof(BVXSaveSettings, iCustomW) == 16 &&
+                  offsetof(BVXSaveSettings, iCustomH) == 20 && offsetof(BVXSaveSettings, bSharpen) == 24 &&
+                  offsetof(BVXSaveSettings, bAutoSharpen) == 25 &&
                   offsetof(BVXSaveSettings, iSharpen) == 28 && offsetof(BVXSaveSettings, iStackValue) == 32 &&
                   offsetof(BVXSaveSettings, depth) == 36 && offsetof(BVXSaveSettings, iDefaultDPI) == 40,
               "BVXSaveSettings layout");
 static_assert(sizeof(BVXImageTransfer) == 48 && offsetof(BVXImageTransfer, width) == 4 &&
                   offsetof(BVXImageTransfer, height) == 8 && offsetof(BVXImageTransfer, stride) == 12 &&
-                  offsetof(BVXImageTransfer, bytesPerPixel) == 16 && offsetof(BVXImageTransfer, hasAlpha) == 20 &&
-                  offsetof(BVXImageTransfer, isBGR) == 21 && offsetof(BVXImageTransfer, data) == 24,
+                  offsetof(BVXImageTransfer, bytesPerPixel) == 16 &&
+                  offsetof(BVXImageTransfer, hasAlpha) == 20 && offsetof(BVXImageTransfer, isBGR) == 21 &&
+                  offsetof(BVXImageTransfer, data) == 24,
               "BVXImageTransfer layout");
 static_assert(sizeof(BrivexQuentaImageTransfer) == 32 && offsetof(BrivexQuentaImageTransfer, width) == 4 &&
                   offsetof(BrivexQuentaImageTransfer, height) == 8 &&
@@ -277,8 +287,10 @@ static_assert(std::is_standard_layout<BVXMask>::value && std::is_trivially_copya
                   std::is_trivially_copyable<BVXCropSettings>::value &&
                   std::is_standard_layout<BVXParamsStack>::value &&
                   std::is_trivially_copyable<BVXParamsStack>::value &&
-                  std::is_standard_layout<BVXRAWParams>::value && std::is_trivially_copyable<BVXRAWParams>::value &&
-                  std::is_standard_layout<BVXDetector>::value && std::is_trivially_copyable<BVXDetector>::value &&
+                  std::is_standard_layout<BVXRAWParams>::value &&
+                  std::is_trivially_copyable<BVXRAWParams>::value &&
+                  std::is_standard_layout<BVXDetector>::value &&
+                  std::is_trivially_copyable<BVXDetector>::value &&
                   std::is_standard_layout<BVX_FACE>::value && std::is_trivially_copyable<BVX_FACE>::value &&
                   std::is_standard_layout<BVXSaveSettings>::value &&
                   std::is_trivially_copyable<BVXSaveSettings>::value &&

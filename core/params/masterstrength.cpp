@@ -42,9 +42,9 @@ float paramMax(const char *name)
         float max;
     };
     static const Max table[] = {
-        {"iStrength", 150.0f},   {"iTCC", 200.0f},        {"fTintScale", 1.5f},
-        {"iNoiseSensitivity", 6}, {"fSkinToneScale", 1.0f}, {"fContrast", 1.0f},
-        {"shrp_scal_1", 2.0f},   {"iBlackEnhance", 25.0f}, {"iFinishPositiveContrast", 200.0f},
+        {"iStrength", 150.0f},     {"iTCC", 200.0f},         {"fTintScale", 1.5f},
+        {"iNoiseSensitivity", 6},  {"fSkinToneScale", 1.0f}, {"fContrast", 1.0f},
+        {"shrp_scal_1", 2.0f},     {"iBlackEnhance", 25.0f}, {"iFinishPositiveContrast", 200.0f},
         {"iLocalContrast", 50.0f}, {"iSkinDepth", 200.0f},
     };
     for (const Max &m : table) {
@@ -93,7 +93,9 @@ void uberParams(BVXParams *out, const UberSettings &settings)
         out->ASSOn = false;
 
     const auto scaleF = [f, s](float v, const char *name) { return scaled(v, paramMax(name), f, s); };
-    const auto scaleI = [f, s](int32_t v, float max) { return toInt(scaled(static_cast<float>(v), max, f, s)); };
+    const auto scaleI = [f, s](int32_t v, float max) {
+        return toInt(scaled(static_cast<float>(v), max, f, s));
+    };
 
     out->tintScale = scaleF(base.tintScale, "fTintScale");
     out->TCC = scaleI(base.TCC, paramMax("iTCC"));
@@ -119,9 +121,10 @@ void uberParams(BVXParams *out, const UberSettings &settings)
     if (!Environment::isVorelle()) {
         out->skinDepth = scaleI(base.skinDepth, paramMax("iSkinDepth"));
         int32_t BVXParams::*const faceLevels[] = {
-            &BVXParams::fbSmooth,     &BVXParams::fbTeeth,    &BVXParams::fbFaceSlim, &BVXParams::fbEyeEnhance,
-            &BVXParams::fbEyeEnlarge, &BVXParams::fbEyeCircles, &BVXParams::fbCatchlight, &BVXParams::fbBlemish,
-            &BVXParams::fbDeflash,    &BVXParams::fbSkinToning, &BVXParams::fbBlush,    &BVXParams::fbLipSharp};
+            &BVXParams::fbSmooth,     &BVXParams::fbTeeth,      &BVXParams::fbFaceSlim,
+            &BVXParams::fbEyeEnhance, &BVXParams::fbEyeEnlarge, &BVXParams::fbEyeCircles,
+            &BVXParams::fbCatchlight, &BVXParams::fbBlemish,    &BVXParams::fbDeflash,
+            &BVXParams::fbSkinToning, &BVXParams::fbBlush,      &BVXParams::fbLipSharp};
         for (int32_t BVXParams::*level : faceLevels)
             out->*level = scaleI(base.*level, 100.0f);
     }
@@ -148,8 +151,9 @@ bool dependsOnFacelist(const BVXParams *p)
     if (p->bGroupFace && ((p->fbLipSharpOn && p->fbLipSharp > 0) || (p->fbTeethOn && p->fbTeeth > 0) ||
                           (p->fbFaceSlimOn && p->fbFaceSlim > 0)))
         return true;
-    if (p->bGroupEyes && ((p->fbEyeEnhanceOn && p->fbEyeEnhance > 0) || (p->fbEyeEnlargeOn && p->fbEyeEnlarge > 0) ||
-                          (p->fbEyeCirclesOn && p->fbEyeCircles > 0) || (p->fbCatchlightOn && p->fbCatchlight > 0)))
+    if (p->bGroupEyes &&
+        ((p->fbEyeEnhanceOn && p->fbEyeEnhance > 0) || (p->fbEyeEnlargeOn && p->fbEyeEnlarge > 0) ||
+         (p->fbEyeCirclesOn && p->fbEyeCircles > 0) || (p->fbCatchlightOn && p->fbCatchlight > 0)))
         return true;
     if (p->bGroupSkin && ((p->fbBlemishOn && p->fbBlemish > 0) || (p->fbDeflashOn && p->fbDeflash > 0)))
         return true;

@@ -40,7 +40,8 @@ bool gateOpen(Gate gate, const BVXParams &r)
     }
 }
 
-template <typename T> bool workingFieldMatches(WorkingCmp rule, const ParametersBV &self, const T &a, const T &b)
+template <typename T>
+bool workingFieldMatches(WorkingCmp rule, const ParametersBV &self, const T &a, const T &b)
 {
     switch (rule) {
     case WorkingCmp::Eq:
@@ -102,10 +103,12 @@ void ParametersBV::SetToDefault()
     aggressive = 1;
     governor = bvOpacity = iOutLUTstrength = iInLUTstrength = bgm_iBG = bgm_iMaskParam2 = iDynamicWB = 100;
     iNoiseSensitivity = -1;
-    skinDepth = fbSmooth = fbTeeth = fbFaceSlim = fbEyeEnhance = fbEyeEnlarge = fbEyeCircles = fbCatchlight = 50;
+    skinDepth = fbSmooth = fbTeeth = fbFaceSlim = fbEyeEnhance = fbEyeEnlarge = fbEyeCircles = fbCatchlight =
+        50;
     fbBlemish = fbDeflash = iMascara = iEyeshadow = iEyeliner = iLipstick = iLipliner = 50;
     skinDepthBias = fbSmoothType = fbSkinToningType = 2;
-    fbCatchlightMode = fbLipSharpType = iMascaraOption1 = iMascaraOption2 = iEyeshadowOption = iEyelinerOption = 1;
+    fbCatchlightMode = fbLipSharpType = iMascaraOption1 = iMascaraOption2 = iEyeshadowOption =
+        iEyelinerOption = 1;
     fbSkinToning = fbBlush = fbLipSharp = 20;
     colorEyeshadow1 = 0xFFFACBAC;
     colorEyeshadow2 = 0xFFFF8284;
@@ -159,8 +162,8 @@ bool ParametersBV::IsEqual(const ParametersBV *other) const
     if (isFresh || !other)
         return false;
 #define VOR_EQUAL_No(name, rule)
-#define VOR_EQUAL_Same(name, rule)                                                                            \
-    if (!workingFieldMatches(WorkingCmp::rule, *this, name, other->name))                                     \
+#define VOR_EQUAL_Same(name, rule)                                                                           \
+    if (!workingFieldMatches(WorkingCmp::rule, *this, name, other->name))                                    \
         return false;
 #define VOR_EQUAL_Int VOR_EQUAL_Same
 #define VOR_EQUAL(type, name, offset, size, cmp, grp, working, gate, rule) VOR_EQUAL_##working(name, rule)
@@ -178,10 +181,10 @@ void ParametersBV::FromBVXParams(const BVXParams *record)
         return;
     const BVXParams &r = *record;
 #define VOR_FROM_No(name, gate)
-#define VOR_FROM_Same(name, gate)                                                                             \
-    if (gateOpen(Gate::gate, r))                                                                              \
-        assign(name, r.name);                                                                                 \
-    else                                                                                                      \
+#define VOR_FROM_Same(name, gate)                                                                            \
+    if (gateOpen(Gate::gate, r))                                                                             \
+        assign(name, r.name);                                                                                \
+    else                                                                                                     \
         clear(name);
 #define VOR_FROM_Int(name, gate) name = (gateOpen(Gate::gate, r) && r.name) ? 1 : 0;
 #define VOR_FROM(type, name, offset, size, cmp, grp, working, gate, ...) VOR_FROM_##working(name, gate)
@@ -218,13 +221,13 @@ bool ParametersBV::doFB() const
 {
     if (skipFaceBeautification)
         return false;
-    return (fbSmoothOn && fbSmooth > 0) || (fbSkinToningOn && fbSkinToning > 0) || (fbBlushOn && fbBlush > 0) ||
-           (fbLipSharpOn && fbLipSharp > 0) || (fbTeethOn && fbTeeth > 0) || (fbFaceSlimOn && fbFaceSlim > 0) ||
-           (fbEyeEnhanceOn && fbEyeEnhance > 0) || (fbEyeEnlargeOn && fbEyeEnlarge > 0) ||
-           (fbEyeCirclesOn && fbEyeCircles > 0) || (fbCatchlightOn && fbCatchlight > 0) ||
-           (fbBlemishOn && fbBlemish > 0) || (fbDeflashOn && fbDeflash > 0) || (bMascara && iMascara > 0) ||
-           (bEyeshadow && iEyeshadow > 0) || (bEyeliner && iEyeliner > 0) || (bLipstick && iLipstick > 0) ||
-           (bLipliner && iLipliner > 0);
+    return (fbSmoothOn && fbSmooth > 0) || (fbSkinToningOn && fbSkinToning > 0) ||
+           (fbBlushOn && fbBlush > 0) || (fbLipSharpOn && fbLipSharp > 0) || (fbTeethOn && fbTeeth > 0) ||
+           (fbFaceSlimOn && fbFaceSlim > 0) || (fbEyeEnhanceOn && fbEyeEnhance > 0) ||
+           (fbEyeEnlargeOn && fbEyeEnlarge > 0) || (fbEyeCirclesOn && fbEyeCircles > 0) ||
+           (fbCatchlightOn && fbCatchlight > 0) || (fbBlemishOn && fbBlemish > 0) ||
+           (fbDeflashOn && fbDeflash > 0) || (bMascara && iMascara > 0) || (bEyeshadow && iEyeshadow > 0) ||
+           (bEyeliner && iEyeliner > 0) || (bLipstick && iLipstick > 0) || (bLipliner && iLipliner > 0);
 }
 
 void ParametersBV::setDoFB(bool on)
@@ -243,8 +246,8 @@ bool ParametersBV::doBV() const
 
 bool ParametersBV::doBVXPlatform() const
 {
-    return bPreprocessEV || bBuiltinInLutSky || bBuiltinInLutFoliage || bBuiltinOutLutVibrancy || iDeltaB != 0 ||
-           iDeltaG != 0 || iDeltaR != 0;
+    return bPreprocessEV || bBuiltinInLutSky || bBuiltinInLutFoliage || bBuiltinOutLutVibrancy ||
+           iDeltaB != 0 || iDeltaG != 0 || iDeltaR != 0;
 }
 
 void ParametersBV::CopyWithUberStrength(const ParametersBV *source, int s)
@@ -326,7 +329,7 @@ float ParametersBV::GetMax(const char *name)
         const char *name;
         float max;
     };
-    static const Max table[] = {{"iStrength", 150.0f},       {"iTCC", 200.0f},     {"fTintScale", 1.5f},
+    static const Max table[] = {{"iStrength", 150.0f},       {"iTCC", 200.0f},      {"fTintScale", 1.5f},
                                 {"iNoiseSensitivity", 6.0f}, {"fSkinToneScale", 1}, {"fContrast", 1},
                                 {"iSkinDepth", 100.0f},      {"shrp_scal_1", 2.0f}};
     for (const Max &m : table) {
@@ -470,7 +473,8 @@ void ParametersBVStack::CopyFaces(const BVX_FACE *source, int n)
         for (int i = 0; i < n; ++i) {
             BVX_FACE &face = copy[i];
             if (face.landmarks && face.landmarkCount > 0) {
-                std::memcpy(landmarks.data() + at, face.landmarks, sizeof(BVX_POINT) * size_t(face.landmarkCount));
+                std::memcpy(landmarks.data() + at, face.landmarks,
+                            sizeof(BVX_POINT) * size_t(face.landmarkCount));
                 face.landmarks = landmarks.data() + at;
                 at += size_t(face.landmarkCount);
             } else {
@@ -527,9 +531,7 @@ void ParametersBVStack::setDoFB(bool on)
         layers[i].setDoFB(on);
 }
 
-void ParametersBVStack::setForDetector(BVXDetector *)
-{
-}
+void ParametersBVStack::setForDetector(BVXDetector *) {}
 
 int ParametersBVStack::numStackRuns() const
 {
@@ -557,8 +559,8 @@ bool ParametersBVStack::IsEqual(const ParametersBVStack *other) const
         const BVXMask &b = other->masks[i];
         if (a.type != MASK_NONE || b.type != MASK_NONE) {
             if (a.type != b.type || a.centerX != b.centerX || a.centerY != b.centerY || a.width != b.width ||
-                a.height != b.height || a.radius != b.radius || a.feather != b.feather || a.angle != b.angle ||
-                a.transparency != b.transparency || a.invert != b.invert)
+                a.height != b.height || a.radius != b.radius || a.feather != b.feather ||
+                a.angle != b.angle || a.transparency != b.transparency || a.invert != b.invert)
                 return false;
         }
     }
@@ -566,8 +568,8 @@ bool ParametersBVStack::IsEqual(const ParametersBVStack *other) const
         const BVXCropSettings &a = *crop;
         const BVXCropSettings &b = *other->crop;
         if (a.bFlipX != b.bFlipX || a.bFlipY != b.bFlipY || a.crop_alpha != b.crop_alpha ||
-            a.crop_center_x != b.crop_center_x || a.crop_center_y != b.crop_center_y || a.crop_w != b.crop_w ||
-            a.crop_h != b.crop_h)
+            a.crop_center_x != b.crop_center_x || a.crop_center_y != b.crop_center_y ||
+            a.crop_w != b.crop_w || a.crop_h != b.crop_h)
             return false;
     }
     return true;

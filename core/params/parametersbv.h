@@ -98,7 +98,8 @@ public:
 #define VOR_WORKING_FIELD_No(type, name)
 #define VOR_WORKING_FIELD_Same(type, name) type name;
 #define VOR_WORKING_FIELD_Int(type, name) int32_t name;
-#define VOR_WORKING_FIELD(type, name, offset, size, cmp, grp, working, ...) VOR_WORKING_FIELD_##working(type, name)
+#define VOR_WORKING_FIELD(type, name, offset, size, cmp, grp, working, ...)                                  \
+    VOR_WORKING_FIELD_##working(type, name)
     VOR_BVXPARAMS_FIELDS(VOR_WORKING_FIELD)
 #undef VOR_WORKING_FIELD
 #undef VOR_WORKING_FIELD_No

@@ -169,7 +169,8 @@ bool QBVXParams::IsEqual(const QBVXParams *other) const
     for (int i = 0; i < m_count; ++i) {
         if (layers[i] != other->layers[i])
             return false;
-        if ((masks[i].type != MASK_NONE || other->masks[i].type != MASK_NONE) && !sameMask(masks[i], other->masks[i]))
+        if ((masks[i].type != MASK_NONE || other->masks[i].type != MASK_NONE) &&
+            !sameMask(masks[i], other->masks[i]))
             return false;
     }
     if (cropCounts && crop && other->crop) {

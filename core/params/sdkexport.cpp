@@ -144,7 +144,8 @@ void SdkWriter::writeCore(const BVXParams &p)
     const bool skintone = p.bGroupSkintone && p.bSkintone;
     member(QStringLiteral("core.iSkintoneType"), integer(skintone ? p.iSkintoneType : 0));
     member(QStringLiteral("core.iSkintoneStrengthLut"), integer(skintone ? p.iSkintoneStrengthLut : 0));
-    member(QStringLiteral("core.iSkintoneStrengthExposure"), integer(skintone ? p.iSkintoneStrengthExposure : 0));
+    member(QStringLiteral("core.iSkintoneStrengthExposure"),
+           integer(skintone ? p.iSkintoneStrengthExposure : 0));
     member(QStringLiteral("core.bSkintoneAuto"), boolean(skintone && p.bSkintoneAuto));
     member(QStringLiteral("core.iSkintoneAutoStrength"), integer(skintone ? p.iSkintoneAutoStrength : 0));
 
@@ -154,7 +155,8 @@ void SdkWriter::writeCore(const BVXParams &p)
     member(QStringLiteral("core.fBiasScale"),
            p.skinDepthOn ? real(static_cast<float>(p.skinDepth) / 100.0f) : QStringLiteral("0.0f"));
     member(QStringLiteral("core.bInfrared"), boolean(p.skinToneCorrectionOn));
-    member(QStringLiteral("core.fInfrared"), p.skinToneCorrectionOn ? real(p.skinToneScale) : QStringLiteral("0.0f"));
+    member(QStringLiteral("core.fInfrared"),
+           p.skinToneCorrectionOn ? real(p.skinToneScale) : QStringLiteral("0.0f"));
     member(QStringLiteral("core.iSplitColorWarm"), integer(p.bSplitColor ? p.iSplitColorWarm : 0));
     member(QStringLiteral("core.iSplitColorCold"), integer(p.bSplitColor ? p.iSplitColorCold : 0));
 
@@ -164,7 +166,10 @@ void SdkWriter::writeCore(const BVXParams &p)
             const int values[] = {c.r, c.a, c.m, c.p, c.H, c.S, c.L};
             const char *members[] = {"r", "a", "m", "p", "H", "S", "L"};
             for (int j = 0; j < 7; ++j)
-                member(QStringLiteral("core.%1[%2].%3").arg(QLatin1String(name)).arg(i).arg(QLatin1String(members[j])),
+                member(QStringLiteral("core.%1[%2].%3")
+                           .arg(QLatin1String(name))
+                           .arg(i)
+                           .arg(QLatin1String(members[j])),
                        integer(values[j]));
         }
     };
@@ -192,12 +197,13 @@ void SdkWriter::writeNoiseRedEyeFace(const BVXParams &p)
     const bool enabled = (p.fbSmoothOn && p.fbSmooth > 0) || (p.fbSkinToningOn && p.fbSkinToning > 0) ||
                          (p.fbBlushOn && p.fbBlush > 0) || (p.fbLipSharpOn && p.fbLipSharp > 0) ||
                          (p.fbTeethOn && p.fbTeeth > 0) || (p.fbFaceSlimOn && p.fbFaceSlim > 0) ||
-                         (p.fbEyeEnhanceOn && p.fbEyeEnhance > 0) || (p.fbEyeEnlargeOn && p.fbEyeEnlarge > 0) ||
-                         (p.fbEyeCirclesOn && p.fbEyeCircles > 0) || (p.fbCatchlightOn && p.fbCatchlight > 0) ||
-                         (p.fbBlemishOn && p.fbBlemish > 0) || (p.fbDeflashOn && p.fbDeflash > 0) ||
-                         (p.bMascara && p.iMascara > 0) || (p.bEyeshadow && p.iEyeshadow > 0) ||
-                         (p.bEyeliner && p.iEyeliner > 0) || (p.bLipstick && p.iLipstick > 0) ||
-                         (p.bLipliner && p.iLipliner > 0);
+                         (p.fbEyeEnhanceOn && p.fbEyeEnhance > 0) ||
+                         (p.fbEyeEnlargeOn && p.fbEyeEnlarge > 0) ||
+                         (p.fbEyeCirclesOn && p.fbEyeCircles > 0) ||
+                         (p.fbCatchlightOn && p.fbCatchlight > 0) || (p.fbBlemishOn && p.fbBlemish > 0) ||
+                         (p.fbDeflashOn && p.fbDeflash > 0) || (p.bMascara && p.iMascara > 0) ||
+                         (p.bEyeshadow && p.iEyeshadow > 0) || (p.bEyeliner && p.iEyeliner > 0) ||
+                         (p.bLipstick && p.iLipstick > 0) || (p.bLipliner && p.iLipliner > 0);
     member(QStringLiteral("fb.bEnabled"), boolean(enabled));
     const auto pair = [this](const char *on, const char *level, bool sw, int value) {
         member(QLatin1String(on), boolean(sw));
@@ -205,13 +211,13 @@ void SdkWriter::writeNoiseRedEyeFace(const BVXParams &p)
     };
     pair("fb.bSmooth", "fb.iSmoothLevel", p.fbSmoothOn, p.fbSmooth);
     member(QStringLiteral("fb.eSmoothMode"),
-           enumerator("SKINMODE", p.fbSmoothMode == 0 ? "SKINMODE_FACE" : "SKINMODE_BODY", nullptr, p.fbSmoothMode));
-    member(QStringLiteral("fb.eSmoothType"),
-           enumerator("SKINSMOOTHTYPE",
-                      p.fbSmoothType == 0   ? "SKINSMOOTHTYPE_SUBTLE"
-                      : p.fbSmoothType == 1 ? "SKINSMOOTHTYPE_DEFAULT"
-                                            : "SKINSMOOTHTYPE_SUPERSMOOTH",
-                      nullptr, p.fbSmoothType));
+           enumerator("SKINMODE", p.fbSmoothMode == 0 ? "SKINMODE_FACE" : "SKINMODE_BODY", nullptr,
+                      p.fbSmoothMode));
+    member(QStringLiteral("fb.eSmoothType"), enumerator("SKINSMOOTHTYPE",
+                                                        p.fbSmoothType == 0   ? "SKINSMOOTHTYPE_SUBTLE"
+                                                        : p.fbSmoothType == 1 ? "SKINSMOOTHTYPE_DEFAULT"
+                                                                              : "SKINSMOOTHTYPE_SUPERSMOOTH",
+                                                        nullptr, p.fbSmoothType));
     pair("fb.bEnlarge", "fb.iEnlargeLevel", p.fbEyeEnlargeOn, p.fbEyeEnlarge);
     pair("fb.bEnhance", "fb.iEnhanceLevel", p.fbEyeEnhanceOn, p.fbEyeEnhance);
     pair("fb.bEyeCirc", "fb.iEyeCirc", p.fbEyeCirclesOn, p.fbEyeCircles);
@@ -233,12 +239,11 @@ void SdkWriter::writeNoiseRedEyeFace(const BVXParams &p)
                                                                          : "SKINTONINGTYPE_FOUNDATION",
                       nullptr, p.fbSkinToningType));
     pair("fb.bLipSharpen", "fb.iLipSharpen", p.fbLipSharpOn, p.fbLipSharp);
-    member(QStringLiteral("fb.eLipSharpenType"),
-           enumerator("LIPSHARPENTYPE",
-                      p.fbLipSharpType == 0   ? "LIPSHARPENTYPE_FINE"
-                      : p.fbLipSharpType == 1 ? "LIPSHARPENTYPE_MEDIUM"
-                                              : "LIPSHARPENTYPE_COARSE",
-                      nullptr, p.fbLipSharpType));
+    member(QStringLiteral("fb.eLipSharpenType"), enumerator("LIPSHARPENTYPE",
+                                                            p.fbLipSharpType == 0   ? "LIPSHARPENTYPE_FINE"
+                                                            : p.fbLipSharpType == 1 ? "LIPSHARPENTYPE_MEDIUM"
+                                                                                    : "LIPSHARPENTYPE_COARSE",
+                                                            nullptr, p.fbLipSharpType));
     pair("fb.bBlush", "fb.iBlush", p.fbBlushOn, p.fbBlush);
 }
 
@@ -252,16 +257,19 @@ void SdkWriter::writeV3(const BVXParams &p)
     member(QStringLiteral("v3.bPreprocessEV"), boolean(p.bPreprocessEV));
     member(QStringLiteral("v3.iPreprocessEV"), integer(p.bPreprocessEV ? p.iPreprocessEV : 0));
     member(QStringLiteral("v3.iNeutralDensity"), integer(p.bNeutralDensity ? p.iNeutralDensity : 0));
-    member(QStringLiteral("v3.iColorVibrancy"), integer(p.bBuiltinOutLutVibrancy ? p.iBuiltinOutLutVibrancy : 0));
+    member(QStringLiteral("v3.iColorVibrancy"),
+           integer(p.bBuiltinOutLutVibrancy ? p.iBuiltinOutLutVibrancy : 0));
     const QString v3 = m_prefix + QStringLiteral("v3");
     lut(v3, QStringLiteral(".lutInputCorrective.guid"), p.inLUT, p.binLUT);
     member(QStringLiteral("v3.lutInputCorrective.strength"), integer(p.binLUT ? p.iInLUTstrength : 0));
     lut(v3, QStringLiteral(".lutInputSky.guid"), p.guidBuiltinInlutSky, p.bBuiltinInLutSky);
     member(QStringLiteral("v3.lutInputSky.strength"), integer(p.bBuiltinInLutSky ? p.iBuiltinInLutSky : 0));
-    lut(v3, QStringLiteral(".lutInputFoliageGreen.guid"), p.guidBuiltinInlutFoliageGreen, p.bBuiltinInLutFoliage);
+    lut(v3, QStringLiteral(".lutInputFoliageGreen.guid"), p.guidBuiltinInlutFoliageGreen,
+        p.bBuiltinInLutFoliage);
     member(QStringLiteral("v3.lutInputFoliageGreen.strength"),
            integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageGreen : 0));
-    lut(v3, QStringLiteral(".lutInputFoliageBrown.guid"), p.guidBuiltinInlutFoliageBrown, p.bBuiltinInLutFoliage);
+    lut(v3, QStringLiteral(".lutInputFoliageBrown.guid"), p.guidBuiltinInlutFoliageBrown,
+        p.bBuiltinInLutFoliage);
     member(QStringLiteral("v3.lutInputFoliageBrown.strength"),
            integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageBrown : 0));
     lut(v3, QStringLiteral(".lutOutput.guid"), p.outLUT, p.boutLUT);
@@ -285,7 +293,8 @@ void SdkWriter::writeExtraLayer(int k, const BVXParams &p, const BVXMask &mask)
     const bool enabled = p.bGroupFinishing;
     blank();
     add(QStringLiteral("//This layer is %1")
-            .arg(enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED.  Ignore this set of params if you wish")));
+            .arg(enabled ? QStringLiteral("ENABLED")
+                         : QStringLiteral("DISABLED.  Ignore this set of params if you wish")));
     blank();
     const std::pair<const char *, int> finishing[] = {
         {".iFinishTemp", p.iFinishTemp},         {".iFinishTint", p.iFinishTint},
@@ -297,7 +306,8 @@ void SdkWriter::writeExtraLayer(int k, const BVXParams &p, const BVXMask &mask)
         member(layer, QLatin1String(f.first), integer(f.second));
     if (k < 2) {
         lut(layer, QStringLiteral(".lutInputSky.guid"), p.guidBuiltinInlutSky, p.bBuiltinInLutSky);
-        member(layer, QStringLiteral(".lutInputSky.strength"), integer(p.bBuiltinInLutSky ? p.iBuiltinInLutSky : 0));
+        member(layer, QStringLiteral(".lutInputSky.strength"),
+               integer(p.bBuiltinInLutSky ? p.iBuiltinInLutSky : 0));
         lut(layer, QStringLiteral(".lutInputFoliageGreen.guid"), p.guidBuiltinInlutFoliageGreen,
             p.bBuiltinInLutFoliage);
         member(layer, QStringLiteral(".lutInputFoliageGreen.strength"),
@@ -307,8 +317,8 @@ void SdkWriter::writeExtraLayer(int k, const BVXParams &p, const BVXMask &mask)
         member(layer, QStringLiteral(".lutInputFoliageBrown.strength"),
                integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageBrown : 0));
     }
-    static const char *types[] = {"MASK_NONE", "MASK_ALL", "MASK_RADIAL", "MASK_TOP", "MASK_BOTTOM",
-                                  "MASK_ROUNDRECT"};
+    static const char *types[] = {"MASK_NONE", "MASK_ALL",    "MASK_RADIAL",
+                                  "MASK_TOP",  "MASK_BOTTOM", "MASK_ROUNDRECT"};
     const int type = enabled ? mask.type : MASK_NONE;
     if (type >= 0 && type <= 5) {
         const QString name = QLatin1String(types[type]);
@@ -337,7 +347,8 @@ QString getAPIStringV10(const QBVXParams *params, bool csharp)
     if (count > 0)
         beforeV10 = getAPIParams(&layer0, &params->layers[0]);
     if (!beforeV10) {
-        w.add(QStringLiteral("//NOTE: exported parameters contains parameters not available in BVX SDK prior to v10"));
+        w.add(QStringLiteral(
+            "//NOTE: exported parameters contains parameters not available in BVX SDK prior to v10"));
         w.blank();
     }
     w.add(csharp ? QStringLiteral("//BEGIN C# and .NET code for Image Correction Parameters")

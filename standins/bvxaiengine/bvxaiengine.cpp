@@ -116,7 +116,7 @@ public:
                     void *out2, void *out3) override
     {
         state().log.add("run " + m.path);
-        BVXAIResult r = answer(input, width, height);
+        BVXAIResult r = answer(input, width, height, stride);
         // Output areas are always filled to exactly their sizes.
         if (out1)
             std::memset(out1, 0, BVXAI_OUT1_SIZE);
@@ -132,15 +132,15 @@ public:
         else if (m.info.kind == BVXAI_KIND_FACE && m.info.uid == BVXAI_FACE_DETECTOR_UID)
             fillFaces(static_cast<int32_t *>(out2));
         else if (m.info.kind == BVXAI_KIND_FACE && out2)
-            fillMesh(static_cast<float *>(out2), width, height, stride);
+            fillMesh(static_cast<float *>(out2), width, stride);
         return r;
     }
 
-    BVXAIResult runWithPrior(const void *input, int width, int height, int, int, int, int,
+    BVXAIResult runWithPrior(const void *input, int width, int height, int stride, int, int, int,
                              const BVXAIResult &prior) override
     {
         state().log.add("runWithPrior " + m.path);
-        BVXAIResult r = answer(input, width, height);
+        BVXAIResult r = answer(input, width, height, stride);
         if (!prior.valid)
             r.valid = 0;
         return r;
@@ -178,10 +178,16 @@ public:
 private:
     ~Engine() { --state().live; }
 
-    BVXAIResult answer(const void *input, int width, int height) const
+    // The blend-shape model gets 146 landmark pairs with height, stride and flags 0.
+    static bool isLandmarkInput(int width, int stride) { return width == 146 && stride == 0; }
+
+    BVXAIResult answer(const void *input, int width, int height, int stride) const
     {
         BVXAIResult r{{m.result[0], m.result[1], m.result[2], m.result[3]}, 1, m.darkSkin};
-        if (!input || width <= 0 || height <= 0 || state().faults[BVXAITEST_FAULT_RUN_INVALID].load())
+        const bool landmarks = m.info.kind == BVXAI_KIND_FACE && m.info.uid != BVXAI_FACE_DETECTOR_UID &&
+                               isLandmarkInput(width, stride);
+        if (!input || width <= 0 || (height <= 0 && !landmarks) ||
+            state().faults[BVXAITEST_FAULT_RUN_INVALID].load())
             r.valid = 0;
         return r;
     }
@@ -221,9 +227,9 @@ private:
 
     // Blend-shape input (146 landmark pairs, stride 0): 52 values. Otherwise 478 landmarks
     // (x, y, z in model pixels) on an ellipse filling the middle of the input.
-    void fillMesh(float *out, int width, int height, int stride) const
+    void fillMesh(float *out, int width, int stride) const
     {
-        if (width == 146 && stride == 0) {
+        if (isLandmarkInput(width, stride)) {
             for (int i = 0; i < 52; ++i)
                 out[i] = static_cast<float>(i) / 52.0f;
             return;

@@ -67,6 +67,8 @@ private slots:
     void installsPackage();
     void refusesPackage_data();
     void refusesPackage();
+    void refusesPackageThroughInstalledLink_data();
+    void refusesPackageThroughInstalledLink();
     void reportsTarFailure();
     void timesOut();
     void probeLibrary_data();
@@ -180,6 +182,11 @@ void TestSystemInstaller::installsPackage()
     QVERIFY(lib.open(QIODevice::ReadOnly));
     QCOMPARE(lib.readAll(), QByteArray("engine\n"));
     QVERIFY(QFileInfo(m_root + QLatin1Char('/') + app + QStringLiteral("/Contents/Libs")).isSymLink());
+
+    // Installing it again over its own links (an update) still works.
+    const tarinstaller::Result again =
+        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root);
+    QVERIFY2(again.ok, qPrintable(again.errorText));
 }
 
 void TestSystemInstaller::refusesPackage_data()
@@ -203,6 +210,9 @@ void TestSystemInstaller::refusesPackage_data()
     QTest::newRow("member below a link") << "mkdir a b && ln -s ../b a/l && echo x > b/f && "
                                             "tar -czf ../pkg.tar.gz a/l a/l/f"
                                          << "the package member lies below a link: a/l/f";
+    QTest::newRow("hard link to a link")
+        << "mkdir -p a/b && ln -s ../x a/b/l && ln a/b/l l2 && tar -czf ../pkg.tar.gz a l2"
+        << "the package hard link names a symbolic link: l2";
     QTest::newRow("fifo") << "mkdir a && mkfifo a/p && tar -czf ../pkg.tar.gz a"
                           << "the package member is neither a file, a folder nor a link: a/p";
     QTest::newRow("empty") << "tar -czf ../pkg.tar.gz -T /dev/null"
@@ -221,6 +231,41 @@ void TestSystemInstaller::refusesPackage()
     QVERIFY(!r.ok);
     QVERIFY2(r.errorText.startsWith(error), qPrintable(r.errorText));
     QCOMPARE(tree(m_root), QStringList());
+}
+
+void TestSystemInstaller::refusesPackageThroughInstalledLink_data()
+{
+    QTest::addColumn<QString>("installed"); // run in the root before: links left by earlier packages
+    QTest::addColumn<QString>("script");    // makes the package
+    QTest::addColumn<QString>("error");
+
+    // "A/up" leads to the root itself; through it, "B/esc" would lead to the root's parent.
+    QTest::newRow("link chain through an installed link")
+        << "mkdir A && ln -s .. A/up"
+        << "mkdir B && ln -s ../A/up/.. B/esc && tar -czf ../pkg.tar.gz B"
+        << "the package link leads outside the applications folder: B/esc";
+    QTest::newRow("member below an installed link")
+        << "mkdir A && ln -s ../../outside A/out"
+        << "mkdir -p A/out && echo x > A/out/f && tar -czf ../pkg.tar.gz A/out/f"
+        << "the package member lies below a link: A/out/f";
+}
+
+void TestSystemInstaller::refusesPackageThroughInstalledLink()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    const QString outside = m_work->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(sh(m_root, installed));
+    const QStringList before = tree(m_root);
+    QVERIFY(sh(m_src, script));
+    const tarinstaller::Result r =
+        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.errorText, error);
+    QCOMPARE(tree(m_root), before);
+    QCOMPARE(tree(outside), QStringList());
 }
 
 void TestSystemInstaller::reportsTarFailure()

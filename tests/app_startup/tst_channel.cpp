@@ -45,6 +45,19 @@ int runPeer(int argc, char **argv)
             return app.exec();
         if (message.isEmpty())
             return 0;
+        if (qEnvironmentVariableIsSet("VOR_PEER_TWICE")) {
+            // Two messages on one connection: the second goes without a new connect message.
+            int replies = 0;
+            QObject::connect(&app, &SingleApplication::receivedMessage, &app,
+                             [&replies](quint32, const QByteArray &reply, QLocalSocket *) {
+                                 say("reply " + reply);
+                                 if (++replies == 2)
+                                     QCoreApplication::exit(0);
+                             });
+            if (!app.sendMessage(message, 1000) || !app.sendMessage(message + "-again", 1000))
+                return 3;
+            return app.exec();
+        }
         const int replyTimeout = qEnvironmentVariableIntValue("VOR_PEER_REPLY_TIMEOUT");
         return CommandChannel::runLaterInstance(app, message, 1000, replyTimeout > 0 ? replyTimeout : 5000);
     }
@@ -309,6 +322,20 @@ private Q_SLOTS:
         QCOMPARE(finish(primary), 0);
     }
 
+    void twoMessagesOnOneConnection()
+    {
+        QProcess *primary = startPeer();
+        QCOMPARE(firstLine(primary), QByteArray("role primary id 0"));
+        QProcess *later = startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("show")},
+                                     {QStringLiteral("VOR_PEER_TWICE"), "1"}});
+        QCOMPARE(firstLine(later), QByteArray("role secondary id 1"));
+        QCOMPARE(firstLine(later), QByteArray("reply 0"));
+        QCOMPARE(firstLine(later), QByteArray("reply 0"));
+        QCOMPARE(finish(later), 0);
+        QCOMPARE(firstLine(primary), QByteArray("message 1 show"));
+        QCOMPARE(firstLine(primary), QByteArray("message 1 show-again"));
+    }
+
     void replies_data()
     {
         QTest::addColumn<QString>("reply");
@@ -377,6 +404,20 @@ private Q_SLOTS:
                  lingeringSecondary ? QByteArray("role secondary id 3") : QByteArray("role secondary id 1"));
         QCOMPARE(finish(quit), 0);
         QCOMPARE(finish(next), 0);
+    }
+
+    // Last: this process gives up its own claim.
+    void releasePrimaryFlag()
+    {
+        auto *app = qobject_cast<SingleApplication *>(qApp);
+        QVERIFY(app->isPrimary());
+        app->releasePrimaryFlag();
+        QVERIFY(app->isSecondary());
+        QCOMPARE(app->primaryPid(), qint64(-1));
+        QVERIFY(!QFile::exists(app->serverName()));
+        // Releasing again does nothing.
+        app->releasePrimaryFlag();
+        QVERIFY(app->isSecondary());
     }
 };
 

@@ -137,6 +137,38 @@ private Q_SLOTS:
         QCOMPARE(finish(first), 0);
     }
 
+    void installAnswersFromTheCatalog_data()
+    {
+        QTest::addColumn<QString>("productId");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("in the catalog") << "Vorelle Photo 2" << 0;
+        QTest::newRow("not in the catalog")
+            << "Brivex Quenta Ronsel" << int(CommandChannel::ProductNotInCatalog);
+    }
+    void installAnswersFromTheCatalog()
+    {
+        QFETCH(QString, productId);
+        QFETCH(int, exitCode);
+        // The catalog kept from an earlier synchronisation.
+        const QString cache = m_home->path() + QStringLiteral("/.cache/Vorelle Imaging Labs/Vorelle Manager");
+        QVERIFY(QDir().mkpath(cache));
+        QFile catalog(cache + QStringLiteral("/product_catalog.json"));
+        QVERIFY(catalog.open(QIODevice::WriteOnly));
+        catalog.write(
+            "{\"ProductCatalog\": {\"Version\": 1, \"Products\": [{\"Product\": \"Vorelle Photo 2\", "
+            "\"Version\": [2, 0, 1, 0], \"URL\": \"https://example.invalid/p.tar.gz\", \"sha1\": \"ab\", "
+            "\"forSale\": \"1\"}]}}");
+        catalog.close();
+
+        QProcess *first = start({});
+        QVERIFY(started(first));
+        QCOMPARE(
+            run(start({QStringLiteral("-c"), QStringLiteral("install"), QStringLiteral("-p"), productId})),
+            exitCode);
+        QCOMPARE(run(start({QStringLiteral("-c"), QStringLiteral("quit")})), 0);
+        QCOMPARE(finish(first), 0);
+    }
+
     void quitWhileShowing()
     {
         QProcess *first = start({QStringLiteral("-c"), QStringLiteral("show")});

@@ -96,6 +96,21 @@ struct TestImage
         return true;
     }
     BVXIMAGE engineImage(int format) { return BVXIMAGE{width, height, stride, format, bytes.data()}; }
+    // Red-eye record of this image; width2/height2 name the size its regions refer to.
+    _RE_IMAGE redEyeImage(int format, int width2 = 0, int height2 = 0)
+    {
+        _RE_IMAGE r;
+        std::memset(&r, 0, sizeof r);
+        r.size = sizeof r;
+        r.width = width;
+        r.height = height;
+        r.format = format;
+        r.stride = stride;
+        r.data = bytes.data();
+        r.width2 = width2;
+        r.height2 = height2;
+        return r;
+    }
 };
 
 } // namespace
@@ -161,27 +176,28 @@ private slots:
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         QTest::addColumn<int>("stride");
         QTest::addColumn<int>("kind");
         QTest::addColumn<std::function<bool(const int32_t *, const int32_t *, const int32_t *)>>("check");
         using C = std::function<bool(const int32_t *, const int32_t *, const int32_t *)>;
         QTest::newRow("scene classifier")
             << "kind 4\nuid 3000100\ninput 224\nresult 7 1 2 3\ndarkskin 1\n"
-            << 8 << 24 << 4 << C([](const int32_t *, const int32_t *, const int32_t *) { return true; });
+            << 8 << 8 << 24 << 4 << C([](const int32_t *, const int32_t *, const int32_t *) { return true; });
         QTest::newRow("dynamic correction")
             << "kind 1\nuid 0\ninput 128\ngain 1.5\noffset 0.1\nweight 0.25\n"
-            << 8 << 24 << 1 << C([](const int32_t *a, const int32_t *b, const int32_t *c) {
+            << 8 << 8 << 24 << 1 << C([](const int32_t *a, const int32_t *b, const int32_t *c) {
                    return a[0] == 97538 && a[1] == 6503 && a[52] == 97538 && b[255 * 54 + 53] == 6503 &&
                           c[255] == 16256;
                });
         QTest::newRow("face detector")
             << "kind 5\nuid -2\ninput 128\nface 90 10 20 30 30 1 2 3 4 5 6 7 8 9 10 11 12\n"
                "face 70 50 50 20 20 0 0 0 0 0 0 0 0 0 0 0 0\n"
-            << 8 << 24 << 5 << C([](const int32_t *, const int32_t *b, const int32_t *) {
+            << 8 << 8 << 24 << 5 << C([](const int32_t *, const int32_t *b, const int32_t *) {
                    return b[0] == 2 && b[1] == 90 && b[2] == 10 && b[17] == 12 && b[18] == 70 && b[35] == 0;
                });
         QTest::newRow("face mesh") << "kind 5\nuid 1\ninput 192\n"
-                                   << 8 << 24 << 5
+                                   << 8 << 8 << 24 << 5
                                    << C([](const int32_t *, const int32_t *b, const int32_t *) {
                                           const float *f = reinterpret_cast<const float *>(b);
                                           for (int i = 0; i < 478; ++i)
@@ -190,9 +206,10 @@ private slots:
                                                   return false;
                                           return f[3 * 478] == 0;
                                       });
+        // The face mesh passes the landmark pairs with width 146 and height, stride and flags 0.
         QTest::newRow("blend shapes")
             << "kind 5\nuid 2\ninput 146\n"
-            << 146 << 0 << 5 << C([](const int32_t *, const int32_t *b, const int32_t *) {
+            << 146 << 0 << 0 << 5 << C([](const int32_t *, const int32_t *b, const int32_t *) {
                    const float *f = reinterpret_cast<const float *>(b);
                    return f[1] > 0 && f[51] < 1 && f[52] == 0;
                });
@@ -202,6 +219,7 @@ private slots:
     {
         QFETCH(QString, model);
         QFETCH(int, width);
+        QFETCH(int, height);
         QFETCH(int, stride);
         QFETCH(int, kind);
         using Check = std::function<bool(const int32_t *, const int32_t *, const int32_t *)>;
@@ -223,7 +241,7 @@ private slots:
         for (size_t size : sizes)
             areas.emplace_back(size + 16, uint8_t(0xCD));
         const std::vector<float> input(8 * 8 * 3 + 292, 0.5f);
-        const BVXAIResult r = engine->run(input.data(), width, 8, stride, 0, 1, 0, areas[0].data(),
+        const BVXAIResult r = engine->run(input.data(), width, height, stride, 0, 1, 0, areas[0].data(),
                                           areas[1].data(), areas[2].data());
         QVERIFY(r.valid);
         for (int i = 0; i < 3; ++i)
@@ -239,7 +257,7 @@ private slots:
             QCOMPARE(engine->runWithPrior(input.data(), 8, 8, 24, 0, 0, 0, r).values[3], 3);
         }
         at.setFault(BVXAITEST_FAULT_RUN_INVALID, 1);
-        QVERIFY(!engine->run(input.data(), width, 8, stride, 0, 1, 0, nullptr, nullptr, nullptr).valid);
+        QVERIFY(!engine->run(input.data(), width, height, stride, 0, 1, 0, nullptr, nullptr, nullptr).valid);
         at.setFault(BVXAITEST_FAULT_RUN_INVALID, 0);
         engine->release();
         QCOMPARE(at.liveEngines(), 0);
@@ -573,14 +591,7 @@ private slots:
                 if ((x - 10) * (x - 10) + (y - 8) * (y - 8) <= 9)
                     img.setRgb(x, y, 220, 30, 40);
         img.setRgb(25, 15, 220, 30, 40); // a single red pixel is no eye
-        _RE_IMAGE ri;
-        std::memset(&ri, 0, sizeof ri);
-        ri.size = sizeof ri;
-        ri.width = img.width;
-        ri.height = img.height;
-        ri.format = code;
-        ri.stride = img.stride;
-        ri.data = img.bytes.data();
+        _RE_IMAGE ri = img.redEyeImage(code);
         _RE_EXTRA_INFO extra{int(sizeof(_RE_EXTRA_INFO)), 0, &ri};
         tagRE_LIST list{};
         QCOMPARE(re.ReDetectAutoEx(&ri, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &list), 0);
@@ -615,20 +626,8 @@ private slots:
         };
         paint(full, 20, 10, 16);
         paint(preview, 10, 5, 4);
-        auto record = [](TestImage &img, int w2, int h2) {
-            _RE_IMAGE r;
-            std::memset(&r, 0, sizeof r);
-            r.size = sizeof r;
-            r.width = img.width;
-            r.height = img.height;
-            r.format = RE_FMT_RGB8;
-            r.stride = img.stride;
-            r.data = img.bytes.data();
-            r.width2 = w2;
-            r.height2 = h2;
-            return r;
-        };
-        _RE_IMAGE fullRecord = record(full, 0, 0), previewRecord = record(preview, 40, 40);
+        _RE_IMAGE fullRecord = full.redEyeImage(RE_FMT_RGB8),
+                  previewRecord = preview.redEyeImage(RE_FMT_RGB8, 40, 40);
         _RE_EXTRA_INFO extra{int(sizeof(_RE_EXTRA_INFO)), 0, &fullRecord};
         tagRE_LIST list{};
         QCOMPARE(re.ReDetectAutoEx(&previewRecord, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &list),

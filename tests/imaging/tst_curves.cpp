@@ -1,9 +1,11 @@
 #include "vortest.h"
 
+#include "params/bvxparams.h"
 #include "platform/pipeline/curves.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -147,6 +149,31 @@ private slots:
             QCOMPARE(px[i], gPositiveContrast[in[i]]);
     }
 
+    // The record's finishing curve: the identity while the Finishing group is off, else the steps
+    // in order, each composed after the ones before.
+    void finishingRecord()
+    {
+        BVXParams p;
+        std::memset(&p, 0, sizeof p);
+        p.bFinishContrast = true;
+        p.iFinishContrast = 60;
+        p.bFinishPositiveContrast = true;
+        p.iFinishPositiveContrast = 80;
+        Curve off(allocFinishing1DLut8(&p, 0, 0, 70));
+        QVERIFY(std::vector<uint8_t>(off.get(), off.get() + 256) == identity8());
+        p.bGroupFinishing = true;
+        Curve on(allocFinishing1DLut8(&p, 0, 0, 70));
+        Curve contrast(Alloc1DLut8(2, 60, 0)), positive(Alloc1DLut8(8, 80, 0));
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(on.get()[i], positive.get()[contrast.get()[i]]);
+        // The seven-value form builds the same record.
+        std::vector<uint8_t> px = ramp8(3);
+        const std::vector<uint8_t> in = px;
+        applyFinishingCurves(px.data(), 256 * 3, 256, 1, 0, 0, 0, 0, 60, 0, 0, 0, 0, 80);
+        for (size_t i = 0; i < px.size(); ++i)
+            QCOMPARE(px[i], on.get()[in[i]]);
+    }
+
     // At 16 bits a curve is the 8-bit curve widened by 257 and interpolated between entries:
     // an identity curve changes nothing and c x 257 maps to curve[c] x 257.
     void sixteenBit()
@@ -187,7 +214,8 @@ private slots:
         std::vector<uint8_t> r(256), g(256), b(256);
         for (int i = 0; i < 256; ++i)
             r[i] = uint8_t(255 - i), g[i] = uint8_t(i / 2), b[i] = uint8_t(i ^ 0x55);
-        applyChannelLuts(ChannelLutJob{0, width, height, stride, 4, img.data()}, r.data(), g.data(), b.data());
+        applyChannelLuts(ChannelLutJob{0, width, height, stride, 4, img.data()}, r.data(), g.data(),
+                         b.data());
         for (int y = 0; y < height; ++y) {
             const size_t row = size_t(y) * stride;
             for (int x = 0; x < width; ++x) {

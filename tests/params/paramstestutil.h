@@ -84,8 +84,8 @@ inline void setAllGroups(BVXParams &p, bool on)
 
 inline bool sameBytes(const BVXParams &a, const BVXParams &b, const Field &f)
 {
-    return std::memcmp(reinterpret_cast<const char *>(&a) + f.offset, reinterpret_cast<const char *>(&b) + f.offset,
-                       f.size) == 0;
+    return std::memcmp(reinterpret_cast<const char *>(&a) + f.offset,
+                       reinterpret_cast<const char *>(&b) + f.offset, f.size) == 0;
 }
 
 } // namespace paramstest

@@ -14,14 +14,16 @@ namespace {
 const char *const kGatedSwitches =
     "tintOn TCCOn DCFOn bBuiltinOutLutVibrancy bBuiltinInLutSky bBuiltinInLutFoliage exposureOn contrastOn "
     "lightDiffusionOn bHighlightPreservation bLocalContrast sharpenOn noiseRemovalOn skinToneCorrectionOn "
-    "skinDepthOn redEyeOn fbSmoothOn fbBlemishOn fbDeflashOn fbTeethOn fbFaceSlimOn fbLipSharpOn fbEyeEnhanceOn "
+    "skinDepthOn redEyeOn fbSmoothOn fbBlemishOn fbDeflashOn fbTeethOn fbFaceSlimOn fbLipSharpOn "
+    "fbEyeEnhanceOn "
     "fbEyeEnlargeOn fbEyeCirclesOn fbCatchlightOn fbSkinToningOn fbBlushOn boutLUT binLUT bPreprocessEV "
     "bNeutralDensity";
 const char *const kNeverCompared = "iNoiseSensitivity bvOpacity bgm_iMaskParam1 bgm_iMaskParam2 iVersion";
 const char *const kWhenYUsesAutoStrength = "aggressive governor MinStrength";
 const char *const kWhenYLooksOut = "outLUT iOutLUTstrength";
 const char *const kWhenXFoliage = "guidBuiltinInlutFoliageGreen guidBuiltinInlutFoliageBrown";
-const char *const kOutsidePlugin = "bPostprocessBG iPostprocessBG bgm_iBG bgm_iFG bgm_iTolerance bgm_iExposure";
+const char *const kOutsidePlugin =
+    "bPostprocessBG iPostprocessBG bgm_iBG bgm_iFG bgm_iTolerance bgm_iExposure";
 const char *const kWhenXNoAutoSkintone = "iSkintoneType iSkintoneStrengthLut iSkintoneStrengthExposure";
 const char *const kWhenXNoDp2Auto =
     "dp2_iDensity dp2_iDeltaR dp2_iDeltaG dp2_iDeltaB dp2_fGamma dp2_iContrast dp2_iSaturation dp2_mode";
@@ -161,8 +163,8 @@ private slots:
         BVXParams y;
         std::memset(static_cast<void *>(&y), 0xab, sizeof y);
         for (const Field &f : fields())
-            std::memcpy(reinterpret_cast<char *>(&y) + f.offset, reinterpret_cast<const char *>(&x) + f.offset,
-                        f.size);
+            std::memcpy(reinterpret_cast<char *>(&y) + f.offset,
+                        reinterpret_cast<const char *>(&x) + f.offset, f.size);
         QVERIFY(std::memcmp(&x, &y, sizeof x) != 0);
         QVERIFY(x == y);
     }
@@ -230,13 +232,15 @@ private slots:
     {
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("switches");
-        QTest::newRow("Tone") << "bGroupTone"
-                              << "exposureOn contrastOn lightDiffusionOn bFinishPositiveContrast bLocalContrast "
-                                 "bHighlightPreservation";
+        QTest::newRow("Tone")
+            << "bGroupTone"
+            << "exposureOn contrastOn lightDiffusionOn bFinishPositiveContrast bLocalContrast "
+               "bHighlightPreservation";
         QTest::newRow("Skintone") << "bGroupSkintone"
                                   << "skinDepthOn skinToneCorrectionOn";
-        QTest::newRow("Color") << "bGroupColor"
-                               << "TCCOn DCFOn tintOn bBuiltinOutLutVibrancy bBuiltinInLutSky bBuiltinInLutFoliage";
+        QTest::newRow("Color")
+            << "bGroupColor"
+            << "TCCOn DCFOn tintOn bBuiltinOutLutVibrancy bBuiltinInLutSky bBuiltinInLutFoliage";
         QTest::newRow("Details") << "bGroupDetails"
                                  << "sharpenOn noiseRemovalOn";
         QTest::newRow("Face") << "bGroupFace"
@@ -281,7 +285,8 @@ private slots:
         for (const Field &f : fields()) {
             if (cleared.contains(f.name)) {
                 const QByteArray zero(int(f.size), '\0');
-                QVERIFY2(std::memcmp(reinterpret_cast<const char *>(&out) + f.offset, zero.constData(), f.size) == 0,
+                QVERIFY2(std::memcmp(reinterpret_cast<const char *>(&out) + f.offset, zero.constData(),
+                                     f.size) == 0,
                          qPrintable(f.name));
             } else {
                 QVERIFY2(sameBytes(in, out, f), qPrintable(f.name));
@@ -308,7 +313,8 @@ private slots:
         QCOMPARE(out.iDynamic, 0);
         QCOMPARE(out.iDynamicWB, 0);
         // A default record: every group byte is off, so every governed switch is cleared.
-        QVERIFY(!out.exposureOn && !out.contrastOn && !out.sharpenOn && !out.noiseRemovalOn && !out.fbSmoothOn);
+        QVERIFY(!out.exposureOn && !out.contrastOn && !out.sharpenOn && !out.noiseRemovalOn &&
+                !out.fbSmoothOn);
         QCOMPARE(out.redEyeOn, 0);
         in.bDynamic = true;
         QVERIFY(!getAPIParams(&out, &in));

@@ -40,13 +40,15 @@ private slots:
         // Started from zero: padding included.
         QCOMPARE(reinterpret_cast<const unsigned char *>(&p)[2], 0);
         QCOMPARE(reinterpret_cast<const unsigned char *>(&p)[1185], 0);
-        QVERIFY(p.ASSOn && p.exposureOn && p.contrastOn && p.sharpenOn && p.noiseRemovalOn && p.fbSmoothOn && p.bFAE);
+        QVERIFY(p.ASSOn && p.exposureOn && p.contrastOn && p.sharpenOn && p.noiseRemovalOn && p.fbSmoothOn &&
+                p.bFAE);
         QVERIFY(!p.tintOn && !p.TCCOn && !p.binLUT && !p.boutLUT && !p.bSelectiveColor && !p.bSkintoneAuto);
         QCOMPARE(p.iVersion, 6);
         QCOMPARE(p.redEyeOn, 1);
         QCOMPARE(p.iNoiseSensitivity, -1);
         QCOMPARE(p.iPortraitLightFeather, 25);
-        QCOMPARE(stringFromGuid(p.guidBuiltinInlutFoliageBrown), std::string("a5dc5b180d3e730407cdf780dd7e3a8c"));
+        QCOMPARE(stringFromGuid(p.guidBuiltinInlutFoliageBrown),
+                 std::string("a5dc5b180d3e730407cdf780dd7e3a8c"));
         for (int g = int(BVXGroup::Tone); g <= int(BVXGroup::BlackWhite); ++g)
             QVERIFY(!groupByte(p, static_cast<BVXGroup>(g)));
         QCOMPARE(p.tintScale, vorelle ? 0.375f : 0.0f);
@@ -100,7 +102,8 @@ private slots:
         QSharedPointer<BVXRAWParams> raw(new BVXRAWParams());
         raw->params.strength = 42;
         BVX::initializeDefaultRawParams(raw);
-        QVERIFY(!raw->bUseRawParams && raw->bRawOption && raw->bExposure && raw->bRawSwitchA && raw->bRawSwitchC);
+        QVERIFY(!raw->bUseRawParams && raw->bRawOption && raw->bExposure && raw->bRawSwitchA &&
+                raw->bRawSwitchC);
         QVERIFY(raw->bWhiteBalance && !raw->bRawOption2);
         QCOMPARE(raw->iRawValueB, 25);
         QCOMPARE(raw->dRawValueD, 0.25);
@@ -222,7 +225,8 @@ private slots:
         QTest::addColumn<bool>("alpha");
         QTest::newRow("8-bit RGB") << 0 << 10 << 30 << 3 << false << 1 << false;
         QTest::newRow("8-bit BGR") << 0 << 10 << 30 << 3 << true << 0 << false;
-        QTest::newRow("8-bit RGB, rows padded past 4 bytes a pixel") << 0 << 10 << 48 << 3 << false << 1 << false;
+        QTest::newRow("8-bit RGB, rows padded past 4 bytes a pixel")
+            << 0 << 10 << 48 << 3 << false << 1 << false;
         QTest::newRow("8-bit RGBA") << 0 << 10 << 40 << 4 << false << 2 << true;
         QTest::newRow("8-bit BGRA") << 0 << 10 << 40 << 4 << true << 5 << true;
         QTest::newRow("16-bit RGB") << 1 << 10 << 60 << 6 << false << 6 << false;

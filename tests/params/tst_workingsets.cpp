@@ -51,8 +51,8 @@ QVector<WorkingField> workingFields()
 {
     QVector<WorkingField> list;
 #define VOR_TEST_WF_No(name)
-#define VOR_TEST_WF_Same(name)                                                                                \
-    list.append(WorkingField{QStringLiteral(#name), [](const ParametersBV &w) { return nonzero(w.name); },      \
+#define VOR_TEST_WF_Same(name)                                                                               \
+    list.append(WorkingField{QStringLiteral(#name), [](const ParametersBV &w) { return nonzero(w.name); },   \
                              [](ParametersBV &w) { paramstest::change(w.name); }});
 #define VOR_TEST_WF_Int VOR_TEST_WF_Same
 #define VOR_TEST_WF(type, name, offset, size, cmp, grp, working, ...) VOR_TEST_WF_##working(name)
@@ -89,10 +89,11 @@ QString gateOf(const QString &name, int version)
         {"Preprocess", "inLUT bPreprocessEV bNeutralDensity"},
         {"Looks", "outLUT"},
         {"QuickCorrect", "iDeltaR iDeltaG iDeltaB"},
-        {"Finishing", "iFinishTemp iFinishTint iFinishExposure iFinishBlacks iFinishShadows iFinishHighlights "
-                      "iFinishWhites iFinishSaturation iFinishVibrancy iFinishContrast bFinishTemp bFinishTint "
-                      "bFinishExposure bFinishBlacks bFinishShadows bFinishHighlights bFinishWhites "
-                      "bFinishSaturation bFinishVibrancy bFinishContrast"},
+        {"Finishing",
+         "iFinishTemp iFinishTint iFinishExposure iFinishBlacks iFinishShadows iFinishHighlights "
+         "iFinishWhites iFinishSaturation iFinishVibrancy iFinishContrast bFinishTemp bFinishTint "
+         "bFinishExposure bFinishBlacks bFinishShadows bFinishHighlights bFinishWhites "
+         "bFinishSaturation bFinishVibrancy bFinishContrast"},
         {"SelectiveColor", "bSplitColor bSelectiveColor"},
         {"BlackWhite", "bSelectiveColor2"},
     };
@@ -123,9 +124,10 @@ BVXParams everythingOn(int version)
     p.iDeltaR = 1;
     p.iDeltaG = 2;
     p.iDeltaB = 3;
-    int32_t *finishing[] = {&p.iFinishTemp,    &p.iFinishTint,       &p.iFinishExposure, &p.iFinishBlacks,
-                            &p.iFinishShadows, &p.iFinishHighlights, &p.iFinishWhites,   &p.iFinishSaturation,
-                            &p.iFinishVibrancy, &p.iFinishContrast,  &p.iFinishPositiveContrast};
+    int32_t *finishing[] = {
+        &p.iFinishTemp,     &p.iFinishTint,       &p.iFinishExposure,        &p.iFinishBlacks,
+        &p.iFinishShadows,  &p.iFinishHighlights, &p.iFinishWhites,          &p.iFinishSaturation,
+        &p.iFinishVibrancy, &p.iFinishContrast,   &p.iFinishPositiveContrast};
     for (int32_t *v : finishing)
         *v = 11;
     // Every other value that is still zero gets a non-zero one.
@@ -171,12 +173,14 @@ private slots:
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<QString>("group");
-        const char *groups[] = {"",     "Tone",       "Color",        "Details",   "Face",
-                                "Eyes", "Skin",       "Makeup",       "Looks",     "Preprocess",
-                                "QuickCorrect", "Finishing", "Skintone", "SelectiveColor", "BlackWhite"};
+        const char *groups[] = {"",         "Tone",           "Color",        "Details",
+                                "Face",     "Eyes",           "Skin",         "Makeup",
+                                "Looks",    "Preprocess",     "QuickCorrect", "Finishing",
+                                "Skintone", "SelectiveColor", "BlackWhite"};
         for (int version : {0, 6}) {
             for (const char *g : groups)
-                QTest::addRow("version %d, %s", version, *g ? g : "no group") << version << QString::fromLatin1(g);
+                QTest::addRow("version %d, %s", version, *g ? g : "no group")
+                    << version << QString::fromLatin1(g);
         }
     }
     void gating()
@@ -284,7 +288,8 @@ private slots:
         QVERIFY(back.bSkip && back.bSkintone && back.bGroupSkintone && back.bGroupBlackWhite);
         QVERIFY(!back.bGroupSelectiveColor);
         // Written: every processing group on, the automatic skin tone off.
-        QVERIFY(back.bGroupTone && back.bGroupColor && back.bGroupDetails && back.bGroupFace && back.bGroupEyes);
+        QVERIFY(back.bGroupTone && back.bGroupColor && back.bGroupDetails && back.bGroupFace &&
+                back.bGroupEyes);
         QVERIFY(back.bGroupSkin && back.bGroupMakeup && back.bGroupLooks && back.bGroupPreprocess);
         QVERIFY(back.bGroupQuickCorrect && back.bGroupFinishing);
         QVERIFY(!back.bSkintoneAuto);
@@ -365,8 +370,8 @@ private slots:
         QCOMPARE(w.iSkintoneStrengthLut, 4);
         QVERIFY(!w.skipFaceBeautification);
         QCOMPARE(w.TCC, 5);
-        QCOMPARE(w.exposureOn + w.TCCOn + w.contrastOn + w.sharpenOn + w.skinToneCorrectionOn + w.noiseRemovalOn +
-                     w.redEyeOn,
+        QCOMPARE(w.exposureOn + w.TCCOn + w.contrastOn + w.sharpenOn + w.skinToneCorrectionOn +
+                     w.noiseRemovalOn + w.redEyeOn,
                  0);
         QVERIFY(!w.doBV());
     }

@@ -322,15 +322,18 @@ void applyChannelLuts(const ChannelLutJob &job, const uint8_t *first, const uint
     const int bands = rowbands::bandCount(job.height);
 
     if (!job.is16) {
-        const uint8_t *c[3] = {first, second, third};
         rowbands::run(bands, [&](int band) {
+            // Local copies: byte stores could otherwise alias the curve pointers and force reloads.
+            const uint8_t *const c0 = first, *const c1 = second, *const c2 = third;
+            const int width = job.width;
             const int y1 = rowbands::firstRow(job.height, band + 1, bands);
             for (int y = rowbands::firstRow(job.height, band, bands); y < y1; ++y) {
                 uint8_t *p = base + size_t(y) * size_t(job.rowStride);
-                for (int x = 0; x < job.width; ++x, p += step) {
-                    p[0] = c[0][p[0]];
-                    p[1] = c[1][p[1]];
-                    p[2] = c[2][p[2]];
+                for (int x = 0; x < width; ++x, p += step) {
+                    const uint8_t v0 = c0[p[0]], v1 = c1[p[1]], v2 = c2[p[2]];
+                    p[0] = v0;
+                    p[1] = v1;
+                    p[2] = v2;
                 }
             }
         });

@@ -1,0 +1,365 @@
+#include "vortest.h"
+
+#include "platform/io/cropsettings.h"
+#include "platform/io/savesettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <limits>
+
+namespace {
+
+void writeSettingsFile(const QByteArray &xml)
+{
+    QFile f(SaveSettings::pathForDataFile());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml);
+}
+
+void touch(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class TestSaveSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { vortest::freshFolders(); }
+
+    void defaults()
+    {
+        const SaveSettings s;
+        QCOMPARE(s.sSubfolder, QStringLiteral("KORiN"));
+        QCOMPARE(s.bShowDialog, true);
+        QCOMPARE(s.iOverwriteMode, 0);
+        QVERIFY(SaveSettings::pathForDataFile().endsWith(
+            QStringLiteral("/Calderwyn/Brivex Quenta Shared/SaveSettings.xml")));
+        QVERIFY(SaveSettings::pathForDataFile().startsWith(vortest::homeDir()));
+    }
+
+    void loadForcesDialogAndNumbering()
+    {
+        writeSettingsFile(
+            "<saveSettings><bShowDialog>0</bShowDialog><iOverwriteMode>2</iOverwriteMode>"
+            "<iResizeMode>20</iResizeMode><sPrefix>trip</sPrefix><bResize> 1x</bResize></saveSettings>");
+        const SaveSettings s;
+        QCOMPARE(s.bShowDialog, true);
+        QCOMPARE(s.iOverwriteMode, 1);
+        QCOMPARE(s.iResizeMode, 15);
+        QCOMPARE(s.sPrefix, QStringLiteral("trip"));
+        QCOMPARE(s.bResize, true);
+    }
+
+    void malformedFileIsIgnored()
+    {
+        writeSettingsFile("<saveSettings><iWhereMode>1</iWhereMode><sPrefix>x</saveSettings>");
+        const SaveSettings s;
+        QCOMPARE(s.iWhereMode, 0);
+        QVERIFY(s.sPrefix.isEmpty());
+    }
+
+    void roundTrip()
+    {
+        SaveSettings s;
+        s.iWhereMode = 1;
+        s.bSubfolder = true;
+        s.sSubfolder = QStringLiteral("out <&> \"x\"");
+        s.iNameTemplate = 2;
+        s.sPrefix = QStringLiteral("_v2");
+        s.iFileType = 1;
+        s.bResize = true;
+        s.iResizeMode = 7;
+        s.sLastLocations = QStringLiteral("/a/b:/c");
+        s.iColorSpace = 4;
+        s.iCustomW = 640; // not stored
+        QVERIFY(s.save());
+        const SaveSettings t;
+        QCOMPARE(t.iWhereMode, 1);
+        QCOMPARE(t.bSubfolder, true);
+        QCOMPARE(t.sSubfolder, s.sSubfolder);
+        QCOMPARE(t.iNameTemplate, 2);
+        QCOMPARE(t.sPrefix, s.sPrefix);
+        QCOMPARE(t.iFileType, 1);
+        QCOMPARE(t.bResize, true);
+        QCOMPARE(t.iResizeMode, 7);
+        QCOMPARE(t.iOverwriteMode, 1);
+        QCOMPARE(t.sLastLocations, s.sLastLocations);
+        QCOMPARE(t.iColorSpace, 4);
+        QCOMPARE(t.iCustomW, 0);
+        QCOMPARE(t.getSavedLocations(), QStringList({"/a/b", "/c"}));
+        QFile f(SaveSettings::pathForDataFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray xml = f.readAll();
+        QVERIFY(xml.indexOf("<iWhereMode>") < xml.indexOf("<bSubfolder>"));
+        QVERIFY(xml.indexOf("<sLastLocations>") < xml.indexOf("<iColorSpace>"));
+    }
+
+    void outPath_data()
+    {
+        QTest::addColumn<int>("nameTemplate");
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<int>("overwrite");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("subfolder");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected"); // relative to the source folder; "-" for none
+        QTest::newRow("korin jpg numbered")
+            << 0 << 1 << 1 << ""
+            << "" << QStringList{"IMG_1_KORiN.jpg"} << "IMG_1_KORiN [001].jpg";
+        QTest::newRow("korin second number")
+            << 0 << 1 << 1 << ""
+            << "" << QStringList{"IMG_1_KORiN.jpg", "IMG_1_KORiN [001].jpg"} << "IMG_1_KORiN [002].jpg";
+        QTest::newRow("prefix counter") << 1 << 0 << 0 << "trip"
+                                        << "" << QStringList{} << "trip_007.png";
+        QTest::newRow("name plus prefix") << 2 << 0 << 0 << "-x"
+                                          << "" << QStringList{} << "IMG_1-x.png";
+        QTest::newRow("skip existing") << 0 << 0 << 2 << ""
+                                       << "" << QStringList{"IMG_1_KORiN.png"} << "-";
+        QTest::newRow("overwrite existing") << 0 << 0 << 0 << ""
+                                            << "" << QStringList{"IMG_1_KORiN.png"} << "IMG_1_KORiN.png";
+        QTest::newRow("never the source") << 3 << 0 << 0 << ""
+                                          << "" << QStringList{} << "IMG_1 [001].png";
+        QTest::newRow("subfolder") << 0 << 0 << 0 << ""
+                                   << "done" << QStringList{} << "done/IMG_1_KORiN.png";
+        QTest::newRow("subfolder escaping") << 0 << 0 << 0 << ""
+                                            << "../up" << QStringList{} << "-";
+        QTest::newRow("subfolder dot dot") << 0 << 0 << 0 << ""
+                                           << ".." << QStringList{} << "-";
+        QTest::newRow("prefix with slash") << 1 << 0 << 0 << "../x"
+                                           << "" << QStringList{} << "-";
+    }
+
+    void outPath()
+    {
+        QFETCH(int, nameTemplate);
+        QFETCH(int, fileType);
+        QFETCH(int, overwrite);
+        QFETCH(QString, prefix);
+        QFETCH(QString, subfolder);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("a/b"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + QStringLiteral("/IMG_1.png");
+        touch(source);
+        for (const QString &e : existing)
+            touch(folder + QLatin1Char('/') + e);
+        SaveSettings s;
+        s.iNameTemplate = nameTemplate;
+        s.iFileType = fileType;
+        s.iOverwriteMode = overwrite;
+        s.sPrefix = prefix;
+        s.bSubfolder = !subfolder.isEmpty();
+        s.sSubfolder = subfolder;
+        const QString got = s.getOutPath(source, 7);
+        if (expected == QLatin1String("-"))
+            QVERIFY2(got.isNull(), qPrintable(got));
+        else
+            QCOMPARE(got, folder + QLatin1Char('/') + expected);
+    }
+
+    void savedLocation()
+    {
+        SaveSettings s;
+        s.iWhereMode = 1;
+        QVERIFY(s.getOutPath(QStringLiteral("/x/y.png"), 1).isNull());
+        QTemporaryDir dir;
+        s.setSavedLocations({dir.path(), QStringLiteral("/other")});
+        QCOMPARE(s.saveLocation(), dir.path());
+        QCOMPARE(s.getOutPath(QStringLiteral("/x/y.png"), 1), dir.path() + QStringLiteral("/y_KORiN.png"));
+        s.iWhereMode = 0;
+        s.setSaveLocation(QStringLiteral("/mine"));
+        QCOMPARE(s.saveLocation(), QStringLiteral("/mine"));
+        s.iNameTemplate = 1;
+        s.sPrefix = QStringLiteral("trip");
+        QCOMPARE(s.getExampleString(QStringLiteral("/x/y.tif")), QStringLiteral("trip_001.tif"));
+        s.iNameTemplate = 5;
+        QCOMPARE(s.getExampleString(QStringLiteral("/x/y.tif")), QString());
+    }
+
+    void scaledSize_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QSize>("in");
+        QTest::addColumn<QSize>("custom");
+        QTest::addColumn<QSize>("out");
+        QTest::newRow("4") << 4 << QSize(6000, 4000) << QSize() << QSize(2048, 1365);
+        QTest::newRow("4 portrait") << 4 << QSize(4000, 6000) << QSize() << QSize(1365, 2048);
+        QTest::newRow("5") << 5 << QSize(6000, 4000) << QSize() << QSize(1024, 682);
+        QTest::newRow("2") << 2 << QSize(6000, 4000) << QSize() << QSize(1732, 1154);
+        QTest::newRow("0 small stays") << 0 << QSize(3000, 2000) << QSize() << QSize(3000, 2000);
+        QTest::newRow("6") << 6 << QSize(6000, 4000) << QSize(640, 480) << QSize(640, 480);
+        QTest::newRow("7 portrait image") << 7 << QSize(4000, 6000) << QSize(800, 600) << QSize(600, 800);
+        QTest::newRow("7 landscape") << 7 << QSize(6000, 4000) << QSize(800, 600) << QSize(800, 600);
+        QTest::newRow("8") << 8 << QSize(6000, 4000) << QSize() << QSize(3000, 2000);
+        QTest::newRow("9") << 9 << QSize(6000, 4000) << QSize() << QSize(1500, 1000);
+        QTest::newRow("10") << 10 << QSize(6000, 4000) << QSize(0, 1000) << QSize(1500, 1000);
+        QTest::newRow("11") << 11 << QSize(6000, 4000) << QSize(1200, 0) << QSize(1200, 800);
+        QTest::newRow("16") << 16 << QSize(6000, 4000) << QSize() << QSize(6000, 4000);
+    }
+
+    void scaledSize()
+    {
+        QFETCH(int, mode);
+        QFETCH(QSize, in);
+        QFETCH(QSize, custom);
+        QFETCH(QSize, out);
+        SaveSettings s;
+        s.bResize = true;
+        s.iResizeMode = mode;
+        s.iCustomW = qMax(custom.width(), 0);
+        s.iCustomH = qMax(custom.height(), 0);
+        QCOMPARE(s.getScaledSize(in.width(), in.height()), out);
+        s.bResize = false;
+        QCOMPARE(s.getScaledSize(in.width(), in.height()), in);
+    }
+
+    void jpegQuality()
+    {
+        SaveSettings s;
+        QCOMPARE(s.getJPEGQuality(), 0.93f);
+        s.bResize = true;
+        s.iResizeMode = 5;
+        QCOMPARE(s.getJPEGQuality(), 0.80f);
+        s.setJPEGQuality(0.5f);
+        QCOMPARE(s.getJPEGQuality(), 0.5f);
+        s.setJPEGQuality(1.5f);
+        QCOMPARE(s.getJPEGQuality(), 0.80f);
+        s.iResizeMode = 4;
+        QCOMPARE(s.getJPEGQuality(), 0.85f);
+    }
+
+    void colorSpace_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("withSource");
+        QTest::addColumn<int>("expected"); // QColorSpace::NamedColorSpace, 0 for the source's
+        QTest::newRow("0") << 0 << true << int(QColorSpace::SRgb);
+        QTest::newRow("1 without profile") << 1 << false << int(QColorSpace::SRgb);
+        QTest::newRow("2") << 2 << true << int(QColorSpace::AdobeRgb);
+        QTest::newRow("5 with source") << 5 << true << 0;
+        QTest::newRow("5 without source") << 5 << false << int(QColorSpace::AdobeRgb);
+        QTest::newRow("9 without source") << 9 << false << int(QColorSpace::SRgb);
+        QTest::newRow("negative") << -1 << true << int(QColorSpace::SRgb);
+    }
+
+    void colorSpace()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, withSource);
+        QFETCH(int, expected);
+        SaveSettings s;
+        s.iColorSpace = choice;
+        const QColorSpace source(QColorSpace::DisplayP3);
+        const QColorSpace got =
+            s.createOutputColorSpace(withSource ? source : QColorSpace(), QStringLiteral("/none.icc"));
+        QCOMPARE(got, expected == 0 ? source : QColorSpace(QColorSpace::NamedColorSpace(expected)));
+        s.disableOriginalColorSpace();
+        QCOMPARE(s.iColorSpace, choice > 2 ? choice - 3 : choice);
+    }
+
+    void resolution()
+    {
+        SaveSettings s;
+        QVariantMap props, tiff;
+        s.updateResolutionInDictionary(props, tiff);
+        QCOMPARE(tiff.value("ResolutionUnit").toInt(), 2);
+        QCOMPARE(props.value("DPIWidth").toDouble(), 72.0);
+        props = {{"DPIWidth", 300.0}, {"DPIHeight", 240.0}};
+        tiff = {{"XResolution", 118.2}, {"YResolution", 118.2}, {"ResolutionUnit", 3}};
+        s.updateResolutionInDictionary(props, tiff);
+        QCOMPARE(props.value("DPIWidth").toDouble(), 300.0);
+        QCOMPARE(props.value("DPIHeight").toDouble(), 300.0);
+        s.iDefaultDPI = 150;
+        props.clear();
+        tiff.clear();
+        s.updateResolutionInDictionary(props, tiff);
+        QCOMPARE(tiff.value("XResolution").toDouble(), 150.0);
+    }
+
+    void cropRotations_data()
+    {
+        QTest::addColumn<float>("alpha");
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<float>("stored");
+        QTest::newRow("-90") << -90.f << 3 << 270.f;
+        QTest::newRow("360") << 360.f << 4 << 360.f;
+        QTest::newRow("450") << 450.f << 1 << 90.f;
+        QTest::newRow("1e30") << 1e30f << int(std::fmod(double(1e30f), 360.0) / 90)
+                              << float(std::fmod(double(1e30f), 360.0));
+        QTest::newRow("inf") << std::numeric_limits<float>::infinity() << 0 << 0.f;
+    }
+
+    void cropRotations()
+    {
+        QFETCH(float, alpha);
+        QFETCH(int, turns);
+        QFETCH(float, stored);
+        PlatformCropSettings c;
+        c.setCrop_alpha(alpha);
+        QCOMPARE(c.getNumber90Rotations(), turns);
+        QCOMPARE(c.crop_alpha(), stored);
+        BVXCropSettings r;
+        CropSettings_Init(&r);
+        r.crop_alpha = alpha;
+        QCOMPARE(CropSettings_GetNumberOf90Rotations(&r), std::isfinite(alpha) && alpha < 1e9f ? turns : 0);
+    }
+
+    void cropConversions()
+    {
+        BVXCropSettings r{true, false, 90, 0.3f, 0.4f, 0.5f, 0.6f, 2};
+        const PlatformCropSettings c = PlatformCropSettings::initWithBVXCropSettings(&r);
+        QCOMPARE(c.crop_alpha(), 270.f);
+        QVERIFY(qFuzzyCompare(c.crop_center_x(), 0.7f));
+        QCOMPARE(c.crop_center_y(), 0.4f);
+        BVXCropSettings back;
+        c.fillBVXCropSettings(&back);
+        QCOMPARE(back.crop_alpha, 270.f);
+        QCOMPARE(back.bFlipX, true);
+        QCOMPARE(back.angle45, 2.f);
+        PlatformCropSettings d;
+        QVERIFY(d.isFullCrop());
+        QVERIFY(!d.needCropRotate());
+        d.setAngle45(1);
+        QVERIFY(d.needCropRotate());
+        d.setCrop_alpha(90);
+        const QRectF rect(10, 20, 30, 40);
+        QCOMPARE(d.getRectRotatedBackAround(d.getRectRotatedAround(rect, QPointF(50, 60)), QPointF(50, 60)),
+                 rect);
+        QCOMPARE(d.getCropRotateSizeForImageSize(400, 300), QSizeF(300, 400));
+    }
+
+    void exifOrientation()
+    {
+        PlatformCropSettings c;
+        c.setCrop_w(0.5f);
+        QVERIFY(!PlatformCropSettings::getCropSettingsForEXIFOrientation(6, nullptr, 4000, 3000));
+        auto r = PlatformCropSettings::getCropSettingsForEXIFOrientation(6, &c, 4000, 3000);
+        QVERIFY(qFuzzyCompare(r->crop_w(), 1.f));
+        QVERIFY(qFuzzyCompare(r->crop_h(), 0.5f));
+        QVERIFY(qFuzzyCompare(r->crop_center_x(), 0.5f));
+        c.setCrop_alpha(90);
+        r = PlatformCropSettings::getCropSettingsForEXIFOrientation(2, &c, 4000, 3000);
+        QCOMPARE(r->crop_alpha(), 270.f);
+    }
+
+    void boundingRect()
+    {
+        BVXCropSettings r;
+        CropSettings_Init(&r);
+        QCOMPARE(CropSettings_GetBoundingRect(&r, 400, 300), QRect(0, 0, 400, 300));
+        r.crop_center_x = 0.875f;
+        r.crop_w = 0.5f;
+        QCOMPARE(CropSettings_GetBoundingRect(&r, 400, 300), QRect(250, 0, 150, 300));
+    }
+};
+
+VOR_TEST_GUILESS_MAIN(TestSaveSettings)
+#include "tst_savesettings.moc"
