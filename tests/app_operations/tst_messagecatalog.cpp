@@ -2,6 +2,7 @@
 #include "environment/environment.h"
 #include "model/messagecatalog.h"
 #include "operations/transfer.h"
+#include "testfiles.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
 
@@ -26,12 +27,6 @@ QByteArray catalog(const QList<Entry> &entries, int version = 1)
         messages.append(QJsonObject{{"Id", e.id}, {"URL", e.url}, {"Type", e.type}});
     QJsonObject root{{"Version", version}, {"Messages", messages}};
     return QJsonDocument(QJsonObject{{"MessageCatalog", root}}).toJson();
-}
-
-QByteArray fileContent(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString resourceText(const QString &root)
@@ -302,7 +297,10 @@ private slots:
         serve({{"a8.rcc", address("/b/a8.rcc"), "1"}, {"b8.rcc", address("/b/b8.rcc"), "2"}});
         {
             MessageCatalog messages(m_server->url(QStringLiteral("/messages/catalog")), folder.path());
+            // Loading again does not register again, so one unregistration removes the bundle.
             QVERIFY(messages.syncMessages(false));
+            QVERIFY(messages.syncMessages(false));
+            QCOMPARE(messages.loadMessages(false), messages.messages());
             QVERIFY(QFile::exists(":/message_catalog/a8.rcc/index.html"));
         }
         QVERIFY(!QFile::exists(":/message_catalog/a8.rcc/index.html"));
