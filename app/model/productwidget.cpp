@@ -265,9 +265,9 @@ void ProductWidget::onUninstallClicked()
 {
     if (m_busy > 0)
         return;
-    const auto answer = QMessageBox::question(
-        this, tr("Uninstall"), tr("Remove %1 from this computer?").arg(m_displayName),
-        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    const auto answer =
+        QMessageBox::question(this, tr("Uninstall"), tr("Remove %1 from this computer?").arg(m_displayName),
+                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
         onUninstallPressed();
 }
