@@ -18,21 +18,22 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 "$TOOL" gen "$W" "$H" "$WORK/img.raw" "$WORK/look.cube"
 
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 best_of() { # best wall time in seconds of RUNS runs of the command
   local best=""
   for _ in $(seq "$RUNS"); do
     local t0 t1 d
     t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N)
-    d=$(echo "$t1 - $t0" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$d < $best" | bc -l)" = 1 ]; then best=$d; fi
+    d=$(calc "$t1 - $t0")
+    if [ -z "$best" ] || [ "$(calc "($d < $best) ? 1 : 0")" = "1.000000" ]; then best=$d; fi
   done
   echo "$best"
 }
 FF=(ffmpeg -hide_banner -loglevel error -threads 1 -filter_threads 1 -f rawvideo -pix_fmt rgb24 -s "${W}x${H}" -i "$WORK/img.raw")
 base=$(best_of "${FF[@]}" -f null -)
 withlut=$(best_of "${FF[@]}" -vf "lut3d=file=$WORK/look.cube:interp=tetrahedral" -f null -)
-ff_ms=$(echo "($withlut - $base) * 1000" | bc -l)
-ff_mpix=$(echo "$W * $H / (($withlut - $base) * 1000000)" | bc -l)
+ff_ms=$(calc "($withlut - $base) * 1000")
+ff_mpix=$(calc "$W * $H / (($withlut - $base) * 1000000)")
 ours=$("$TOOL" time "$W" "$H" "$WORK/img.raw" "$WORK/look.cube" "$RUNS")
 
 "${FF[@]}" -vf "lut3d=file=$WORK/look.cube:interp=tetrahedral" -f rawvideo -pix_fmt rgb24 "$WORK/ff.raw"
@@ -41,6 +42,6 @@ agree=$("$TOOL" diff "$WORK/ff.raw" "$WORK/ours.raw")
 
 printf 'image %dx%d, 8-bit RGB, 33-point look, tetrahedral, one thread\n' "$W" "$H"
 printf 'ffmpeg lut3d: %.1f ms (%.1f MPix/s)   [run %.1f ms, baseline %.1f ms]\n' "$ff_ms" "$ff_mpix" \
-  "$(echo "$withlut * 1000" | bc -l)" "$(echo "$base * 1000" | bc -l)"
+  "$(calc "$withlut * 1000")" "$(calc "$base * 1000")"
 printf 'ours:         %s\n' "$ours"
 printf 'output difference (ours vs ffmpeg, 8-bit steps): %s\n' "$agree"

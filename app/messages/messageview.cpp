@@ -34,7 +34,14 @@ MessageView::MessageView(QWidget *parent) : QTextBrowser(parent), m_rotation(new
 
 QUrl MessageView::toUrl(const QString &root)
 {
-    return QUrl(QStringLiteral("qrc") + root + QStringLiteral("index.html"));
+    if (!root.startsWith(QLatin1Char(':')))
+        return QUrl(QStringLiteral("qrc") + root + QStringLiteral("index.html"));
+    // The root is a resource path taken whole: a message id may hold "#", "?" or "%", which
+    // must stay in the path instead of starting a fragment, a query or an escape.
+    QUrl url;
+    url.setScheme(QStringLiteral("qrc"));
+    url.setPath(root.mid(1) + QStringLiteral("index.html"));
+    return url;
 }
 
 void MessageView::setMessages(QStringList roots)

@@ -28,6 +28,14 @@ QString registrationKey(const QString &path, const QString &root)
     return path + QLatin1Char('|') + root;
 }
 
+// The catalogs alive in the process, so a bundle that another one still shows stays registered
+// when one is unloaded. GUI thread only.
+QList<const MessageCatalog *> &liveCatalogs()
+{
+    static QList<const MessageCatalog *> list;
+    return list;
+}
+
 // Unregisters a bundle that is about to be removed, so a later bundle at the same path is
 // registered afresh.
 void forgetRegistrations(const QString &path)
@@ -51,12 +59,14 @@ MessageCatalog::MessageCatalog(const QUrl &url, const QString &folder, QObject *
       m_folder(QDir(folder.isEmpty() ? Environment::cacheLocation() : folder).absolutePath()),
       m_file(QDir(m_folder).absoluteFilePath(QStringLiteral("message_catalog.json")))
 {
+    liveCatalogs().append(this);
     m_roots = loadMessages(false);
 }
 
 MessageCatalog::~MessageCatalog()
 {
     unloadMessages();
+    liveCatalogs().removeAll(this);
 }
 
 bool MessageCatalog::isBundleId(const QString &id)
@@ -163,6 +173,15 @@ bool MessageCatalog::syncMessages(bool showType2)
     return true;
 }
 
+bool MessageCatalog::isShownElsewhere(const QString &root) const
+{
+    for (const MessageCatalog *other : qAsConst(liveCatalogs())) {
+        if (other != this && other->m_folder == m_folder && other->m_roots.contains(root))
+            return true;
+    }
+    return false;
+}
+
 QStringList MessageCatalog::messages() const
 {
     return m_roots;
@@ -176,7 +195,7 @@ void MessageCatalog::unloadMessages()
             continue;
         const QString path = bundlePath(id);
         const QString key = registrationKey(path, root);
-        if (!registrations().contains(key))
+        if (!registrations().contains(key) || isShownElsewhere(root))
             continue;
         if (!QResource::unregisterResource(path, root))
             qCWarning(ViduVezuderLibrary) << "can't unload resource " << path;

@@ -38,6 +38,8 @@ signals:
 private:
     QList<Message> readCatalogFile();
     QString bundlePath(const QString &id) const;
+    // True when another live catalog of the same folder has this root among its loaded roots.
+    bool isShownElsewhere(const QString &root) const;
 
     QUrl m_url;
     QString m_folder;

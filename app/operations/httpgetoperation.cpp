@@ -28,10 +28,7 @@ HttpGetOperation::HttpGetOperation(const QUrl &base, const QUrl &relative, QFile
 HttpGetOperation::~HttpGetOperation()
 {
     // Abandon a transfer still running without reporting into a half-destroyed object.
-    if (m_reply) {
-        m_reply->disconnect(this);
-        delete m_reply;
-    }
+    transfer::abandon(m_reply, this);
 }
 
 int HttpGetOperation::networkError() const
@@ -121,13 +118,9 @@ void HttpGetOperation::onFinished()
         reply = m_reply;
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(m_abortReason.isEmpty() ? reply->errorString() : m_abortReason);
-        return;
-    }
-    const int status = transfer::httpStatus(reply);
-    if (!isSuccess(status)) {
-        fail(QStringLiteral("The server answered with HTTP status %1").arg(status));
+    const QString failure = transfer::finishedFailure(reply, m_abortReason);
+    if (!failure.isEmpty()) {
+        fail(failure);
         return;
     }
     onReadyRead();
@@ -152,16 +145,7 @@ void HttpGetOperation::onFinished()
 void HttpGetOperation::onError(QNetworkReply::NetworkError err)
 {
     m_networkError = int(err);
-    QString text = m_abortReason;
-    if (text.isEmpty() && err == QNetworkReply::OperationCanceledError) {
-        // Nothing here aborts without a reason, so this is the stall limit.
-        text =
-            QStringLiteral("The transfer stalled: no data for %1 s").arg(transfer::stallTimeoutMs() / 1000.0);
-        m_abortReason = text;
-    }
-    if (text.isEmpty() && m_reply)
-        text = m_reply->errorString();
-    fail(text);
+    fail(transfer::errorText(err, &m_abortReason, m_reply));
 }
 
 void HttpGetOperation::onProgress(qint64 bytesReceived, qint64 bytesTotal)

@@ -17,10 +17,7 @@ HttpPutOperation::HttpPutOperation(const QUrl &base, const QUrl &relative, QFile
 
 HttpPutOperation::~HttpPutOperation()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        delete m_reply;
-    }
+    transfer::abandon(m_reply, this);
 }
 
 void HttpPutOperation::insertHeader(QNetworkRequest::KnownHeaders header, const QString &value)
@@ -106,13 +103,9 @@ void HttpPutOperation::onFinished()
         reply = m_reply;
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(m_abortReason.isEmpty() ? reply->errorString() : m_abortReason);
-        return;
-    }
-    const int status = transfer::httpStatus(reply);
-    if (status < 200 || status >= 300) {
-        fail(QStringLiteral("The server answered with HTTP status %1").arg(status));
+    const QString failure = transfer::finishedFailure(reply, m_abortReason);
+    if (!failure.isEmpty()) {
+        fail(failure);
         return;
     }
     qCDebug(ViduVezuderLibrary) << "HttpPutOperation succeeded, data sent from " << m_source->fileName();
@@ -122,15 +115,7 @@ void HttpPutOperation::onFinished()
 void HttpPutOperation::onError(QNetworkReply::NetworkError err)
 {
     m_networkError = int(err);
-    QString text = m_abortReason;
-    if (text.isEmpty() && err == QNetworkReply::OperationCanceledError) {
-        text =
-            QStringLiteral("The transfer stalled: no data for %1 s").arg(transfer::stallTimeoutMs() / 1000.0);
-        m_abortReason = text;
-    }
-    if (text.isEmpty() && m_reply)
-        text = m_reply->errorString();
-    fail(text);
+    fail(transfer::errorText(err, &m_abortReason, m_reply));
 }
 
 void HttpPutOperation::fail(const QString &text)

@@ -110,9 +110,10 @@ void InstallOperation::onProgress(float percent)
 QUrl InstallOperation::installerUrl() const
 {
     QString probe;
-    if (m_product->isInstalled())
-        probe =
-            architecture::probeLibrary(m_product->binDir() + QStringLiteral("/libBrivexQuentaPro_x64.so"));
+    // Without a known bin folder there is no library to probe (not one at the file system's root).
+    const QString binDir = m_product->isInstalled() ? m_product->binDir() : QString();
+    if (!binDir.isEmpty())
+        probe = architecture::probeLibrary(binDir + QStringLiteral("/libBrivexQuentaPro_x64.so"));
     return chooseInstallerUrl(m_product->isInstalled(), probe, architecture::cpuVendor(), m_product->url(),
                               m_product->url2());
 }

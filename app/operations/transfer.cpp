@@ -69,4 +69,35 @@ int httpStatus(const QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+QString finishedFailure(const QNetworkReply *reply, const QString &abortReason)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return abortReason.isEmpty() ? reply->errorString() : abortReason;
+    const int status = httpStatus(reply);
+    if (status < 200 || status >= 300)
+        return QStringLiteral("The server answered with HTTP status %1").arg(status);
+    return QString();
+}
+
+QString errorText(QNetworkReply::NetworkError err, QString *abortReason, const QNetworkReply *reply)
+{
+    QString text = *abortReason;
+    if (text.isEmpty() && err == QNetworkReply::OperationCanceledError) {
+        // Nothing here aborts without a reason, so this is the stall limit.
+        text = QStringLiteral("The transfer stalled: no data for %1 s").arg(stallTimeoutMs() / 1000.0);
+        *abortReason = text;
+    }
+    if (text.isEmpty() && reply)
+        text = reply->errorString();
+    return text;
+}
+
+void abandon(QNetworkReply *reply, QObject *receiver)
+{
+    if (!reply)
+        return;
+    reply->disconnect(receiver);
+    delete reply;
+}
+
 } // namespace transfer

@@ -30,4 +30,15 @@ bool redirectAllowed(const QUrl &from, const QUrl &to);
 // The HTTP status of a finished reply, 0 when none was received.
 int httpStatus(const QNetworkReply *reply);
 
+// Why a finished reply failed: the transfer's abort reason or error, or a status outside 2xx. Empty
+// text when it succeeded.
+QString finishedFailure(const QNetworkReply *reply, const QString &abortReason);
+
+// The text of a transfer error: the reason given when the transfer was aborted on purpose, the stall
+// limit for an abort without a reason (kept as the abort reason from then on), else the reply's text.
+QString errorText(QNetworkReply::NetworkError err, QString *abortReason, const QNetworkReply *reply);
+
+// Deletes a reply that may still be running, without letting it report to receiver.
+void abandon(QNetworkReply *reply, QObject *receiver);
+
 } // namespace transfer

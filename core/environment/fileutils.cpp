@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <unistd.h>
+
 namespace {
 
 // The canonical form of path, also when its last parts do not exist yet: the nearest existing
@@ -51,10 +54,17 @@ QString newBackupName(const QString &path)
     }
 }
 
-// A link to a folder is copied as a link with the same target instead of being descended into.
+// A link to a folder is copied as a link with the same target text instead of being descended
+// into, so a relative link keeps pointing inside the copied tree.
 bool copyFolderLink(const QFileInfo &link, const QString &destination)
 {
-    return QFile::link(link.symLinkTarget(), destination);
+    const QByteArray from = QFile::encodeName(link.absoluteFilePath());
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(from.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return false;
+    target.truncate(int(length));
+    return ::symlink(target.constData(), QFile::encodeName(destination).constData()) == 0;
 }
 
 // The directory entry path names: its folder resolved, its last component not (a link stays itself).
@@ -62,6 +72,12 @@ QString entryPath(const QFileInfo &info)
 {
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
+}
+
+// Name of a folder given as a path, also when the path ends with "/" (as the locations do).
+QString folderName(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName();
 }
 
 bool exists(const QString &path)
@@ -72,8 +88,7 @@ bool exists(const QString &path)
 
 bool copyTree(const QString &source, const QString &targetFolder)
 {
-    const QFileInfo sourceInfo(source);
-    const QString target = targetFolder + QLatin1Char('/') + sourceInfo.fileName();
+    const QString target = targetFolder + QLatin1Char('/') + folderName(source);
     if (!QDir().mkpath(target))
         return false;
     const QFileInfoList entries =
@@ -98,7 +113,7 @@ bool copyDirInto(const QString &source, const QString &targetFolder, bool overwr
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.isDir())
         return false;
-    const QString target = targetFolder + QLatin1Char('/') + sourceInfo.fileName();
+    const QString target = targetFolder + QLatin1Char('/') + folderName(source);
     if (!QDir().mkpath(target))
         return false;
     bool allCopied = true;

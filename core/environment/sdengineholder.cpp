@@ -137,7 +137,11 @@ QString SDEngineHolder::defaultSdModelName()
 QString SDEngineHolder::defaultSdModelPath() const
 {
     const QString resources = usableFolder(Environment::resourcesDirectory());
-    const QString modelDir = usableFolder(m_modelDir);
+    QString modelDir;
+    {
+        QMutexLocker lock(&m_tableMutex);
+        modelDir = usableFolder(m_modelDir);
+    }
     QString path;
     if (!resources.isEmpty())
         path = resources + QLatin1Char('/') + defaultSdModelName();
@@ -150,11 +154,7 @@ QString SDEngineHolder::modelFileFor(const QString &role, int uid) const
 {
     const QString name = QStringLiteral("%1_%2.pnn").arg(role).arg(uid);
     QString path;
-    for (const QString &folder :
-         {Environment::presetsLocation(), Environment::resourcesDirectory(), m_modelDir}) {
-        const QString dir = usableFolder(folder);
-        if (dir.isEmpty())
-            continue;
+    for (const QString &dir : searchFolders()) {
         path = dir + QLatin1Char('/') + name;
         if (QFileInfo::exists(path))
             break;
@@ -164,9 +164,14 @@ QString SDEngineHolder::modelFileFor(const QString &role, int uid) const
 
 QStringList SDEngineHolder::searchFolders() const
 {
+    QString modelDir;
+    {
+        QMutexLocker lock(&m_tableMutex);
+        modelDir = m_modelDir;
+    }
     QStringList folders;
     for (const QString &folder :
-         {Environment::presetsLocation(), Environment::resourcesDirectory(), m_modelDir}) {
+         {Environment::presetsLocation(), Environment::resourcesDirectory(), modelDir}) {
         const QString dir = usableFolder(folder);
         if (!dir.isEmpty())
             folders << dir;
@@ -188,16 +193,27 @@ void SDEngineHolder::initUnlocked(const QString &modelDir)
 {
     releaseEngines();
     m_currentUid = -1;
-    m_models.clear();
-    m_modelDir = modelDir;
     m_create = nullptr;
+    {
+        QMutexLocker lock(&m_tableMutex);
+        m_modelDir = modelDir;
+    }
+    // Readers see the previous table until the search is complete.
+    const QMap<int, QString> found = searchModels();
+    QMutexLocker lock(&m_tableMutex);
+    m_models = found;
+}
+
+QMap<int, QString> SDEngineHolder::searchModels()
+{
+    QMap<int, QString> models;
     if (!m_library) {
         qCDebug(CoreLibrary) << "SDEngineHolder FAIL to load BVXAIEngine Dll";
-        return;
+        return models;
     }
     m_create = reinterpret_cast<CreateFunction>(dlsym(m_library, "createBVXAIEngine"));
     if (!m_create)
-        return;
+        return models;
 
     bool ok = false;
     int wanted = QSettings().value(QStringLiteral("lastSdModelUid")).toInt(&ok);
@@ -219,14 +235,14 @@ void SDEngineHolder::initUnlocked(const QString &modelDir)
             const BVXAIModelInfo info = engine->info(0);
             if (info.valid && info.kind == BVXAI_KIND_SCENE) {
                 uid = info.uid;
-                m_models.insert(uid, path);
+                models.insert(uid, path);
             }
-            if (uid == wanted && m_models.contains(uid)) {
+            if (uid == wanted && models.contains(uid)) {
                 if (IBVXAIEngine *previous = m_engine.exchange(engine))
                     previous->release();
                 loadSecondaryEnginesUnlocked(uid);
                 m_currentUid = uid;
-                Environment::setLoadedSDPath(m_models.value(uid));
+                Environment::setLoadedSDPath(models.value(uid));
             } else {
                 engine->release();
             }
@@ -239,6 +255,7 @@ void SDEngineHolder::initUnlocked(const QString &modelDir)
         if (!m_engine)
             qCDebug(CoreLibrary) << "SDEngineHolder FAIL to load models:";
     }
+    return models;
 }
 
 int SDEngineHolder::loadSDEngine(int uid)
@@ -314,7 +331,14 @@ void SDEngineHolder::loadSecondaryEnginesUnlocked(int uid)
 
 bool SDEngineHolder::hasModelForSDuid(int uid) const
 {
+    QMutexLocker lock(&m_tableMutex);
     return uid == DefaultModelUid || m_models.contains(uid);
+}
+
+QMap<int, QString> SDEngineHolder::models() const
+{
+    QMutexLocker lock(&m_tableMutex);
+    return m_models;
 }
 
 // ---- ClipartDetectionObserver --------------------------------------------------------------

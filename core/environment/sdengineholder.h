@@ -6,6 +6,7 @@
 // Environment::setSDEngineHolder.
 
 #include <QMap>
+#include <QMutex>
 #include <QString>
 
 #include <atomic>
@@ -44,10 +45,11 @@ public:
     IBVXAIEngine *skintoneEngine() const { return m_skintoneEngine; }
     IBVXAIEngine *secondaryEngine() const { return m_secondaryEngine; }
     int currentUid() const { return m_currentUid; }
-    QMap<int, QString> models() const { return m_models; }
+    QMap<int, QString> models() const;
 
 private:
     void initUnlocked(const QString &modelDir);
+    QMap<int, QString> searchModels();
     int loadSDEngineUnlocked(int uid);
     void loadSecondaryEnginesUnlocked(int uid);
     void releaseEngines();
@@ -61,6 +63,9 @@ private:
     std::atomic<IBVXAIEngine *> m_skintoneEngine{nullptr};
     std::atomic<IBVXAIEngine *> m_secondaryEngine{nullptr};
     void *m_library = nullptr;
+    // The model table and the model folder are replaced whole under m_tableMutex (and the reload
+    // lock), so readers on other threads see either the old or the new table, never a partial one.
+    mutable QMutex m_tableMutex;
     QMap<int, QString> m_models;
     std::atomic<int> m_currentUid{-1};
     QString m_modelDir;

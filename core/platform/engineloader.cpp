@@ -76,10 +76,35 @@ template <typename T> void lookUp(DynamicLibrary &library, T &entry, const char 
         missing << QString::fromLatin1(name);
 }
 
-QString missingText(const DynamicLibrary &library, const QStringList &missing)
+// Opens the library name of binDir; false with the reason logged and given in *error.
+bool openFromBin(const QString &binDir, const QString &name, DynamicLibrary &library, QString *error)
 {
-    return QStringLiteral("Library \"%1\" lacks the entry points: %2")
-        .arg(library.path(), missing.join(", "));
+    const QString path = libraryPath(binDir, name);
+    if (!path.isEmpty() && library.open(path)) {
+        if (error)
+            error->clear();
+        return true;
+    }
+    const QString text =
+        path.isEmpty() ? QStringLiteral("Cannot open \"%1\": the bin folder \"%2\" is not an absolute path")
+                             .arg(name, binDir)
+                       : library.errorString();
+    qWarning().noquote() << text;
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Names the entry points that were not found, in the log and in *error.
+void reportMissing(const DynamicLibrary &library, const QStringList &missing, QString *error)
+{
+    if (missing.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("Library \"%1\" lacks the entry points: %2").arg(library.path(), missing.join(", "));
+    qWarning().noquote() << text;
+    if (error)
+        *error = text;
 }
 } // namespace
 
@@ -125,19 +150,8 @@ QString libraryPath(const QString &binDir, const QString &name)
 bool loadEngine(const QString &binDir, DynamicLibrary &library, BVXEngineEntries &entries, QString *error)
 {
     entries = BVXEngineEntries();
-    const QString name = engineLibraryName();
-    const QString path = libraryPath(binDir, name);
-    if (path.isEmpty() || !library.open(path)) {
-        const QString text =
-            path.isEmpty()
-                ? QStringLiteral("Cannot open \"%1\": the bin folder \"%2\" is not an absolute path")
-                      .arg(name, binDir)
-                : library.errorString();
-        qWarning().noquote() << text;
-        if (error)
-            *error = text;
+    if (!openFromBin(binDir, engineLibraryName(), library, error))
         return false;
-    }
     QStringList missing;
     lookUp(library, entries.BVX_FAEFaceCount, "BVX_FAEFaceCount", missing);
     lookUp(library, entries.BVX_EnumFAEFaceRect, "BVX_EnumFAEFaceRect", missing);
@@ -164,46 +178,21 @@ bool loadEngine(const QString &binDir, DynamicLibrary &library, BVXEngineEntries
     lookUp(library, entries.BVX_Sharpen, "BVX_Sharpen", missing);
     lookUp(library, entries.BVX_CropToFill, "BVX_CropToFill", missing);
     lookUp(library, entries.BVX_GetAutoSkintoneParameters, "BVX_GetAutoSkintoneParameters", missing);
-    if (error)
-        error->clear();
-    if (!missing.isEmpty()) {
-        const QString text = missingText(library, missing);
-        qWarning().noquote() << text;
-        if (error)
-            *error = text;
-    }
+    reportMissing(library, missing, error);
     return true;
 }
 
 bool loadRedEye(const QString &binDir, DynamicLibrary &library, RedEyeEntries &entries, QString *error)
 {
     entries = RedEyeEntries();
-    const QString name = redEyeLibraryName();
-    const QString path = libraryPath(binDir, name);
-    if (path.isEmpty() || !library.open(path)) {
-        const QString text =
-            path.isEmpty()
-                ? QStringLiteral("Cannot open \"%1\": the bin folder \"%2\" is not an absolute path")
-                      .arg(name, binDir)
-                : library.errorString();
-        qWarning().noquote() << text;
-        if (error)
-            *error = text;
+    if (!openFromBin(binDir, redEyeLibraryName(), library, error))
         return false;
-    }
     QStringList missing;
     lookUp(library, entries.ReDetectAutoEx, "ReDetectAutoEx", missing);
     lookUp(library, entries.ReCorrectAuto, "ReCorrectAuto", missing);
     lookUp(library, entries.ReCorrectRegions, "ReCorrectRegions", missing);
     lookUp(library, entries.ReListEmpty, "ReListEmpty", missing);
-    if (error)
-        error->clear();
-    if (!missing.isEmpty()) {
-        const QString text = missingText(library, missing);
-        qWarning().noquote() << text;
-        if (error)
-            *error = text;
-    }
+    reportMissing(library, missing, error);
     return true;
 }
 

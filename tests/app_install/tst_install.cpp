@@ -217,6 +217,9 @@ void TestInstall::install()
         QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")),
                  QByteArray("2.0.1"));
         QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.1.0"));
+        // "url" records the address the product held before this installation: none yet.
+        QVERIFY(settingKeys().contains(QStringLiteral("url")));
+        QCOMPARE(setting(QStringLiteral("url")), QString());
         QCOMPARE(setting(QStringLiteral("installPath")), bundlePath());
         QCOMPARE(setting(QStringLiteral("helpUrl")), m_server->url(QStringLiteral("/help/vp2")).toString());
         QVERIFY(!setting(QStringLiteral("time-utc")).isEmpty());

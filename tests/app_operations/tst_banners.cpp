@@ -91,6 +91,29 @@ private slots:
         QVERIFY(!view.isRotating());
     }
 
+    // A root is a resource path taken whole: characters that mean something in an address
+    // ("#", "?", "%") stay part of the page's path.
+    void rootsWithAddressCharacters()
+    {
+        const QStringList odd = {QStringLiteral(":/odd#banner/"), QStringLiteral(":/odd?banner/"),
+                                 QStringLiteral(":/odd%41banner/")};
+        for (int i = 0; i < odd.size(); ++i) {
+            const QString path = m_dir.filePath(QStringLiteral("odd%1.rcc").arg(i));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bannerBundle(QStringLiteral("odd %1").arg(i)));
+            f.close();
+            QVERIFY(QResource::registerResource(path, odd.at(i)));
+        }
+        MessageView view;
+        view.setMessages(odd);
+        for (int i = 0; i < odd.size(); ++i) {
+            view.setCurrentMessage(i);
+            QCOMPARE(view.source().path(), odd.at(i).mid(1) + QStringLiteral("index.html"));
+            QVERIFY2(view.toPlainText().contains(QStringLiteral("odd %1").arg(i)), qPrintable(odd.at(i)));
+        }
+    }
+
     void rotation()
     {
         MessageView view;

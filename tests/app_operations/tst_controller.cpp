@@ -68,10 +68,19 @@ public:
     ThrowingController() { throw ControllerException(QStringLiteral("no controller today")); }
 };
 
-// Emits operations to the controller as the main window and the tiles do.
+// Emits operations to the controller of the thread as the main window and the tiles do.
 class Starter : public QObject
 {
     Q_OBJECT
+public:
+    explicit Starter(ControllerThread &thread)
+        : controller(qobject_cast<OperationController *>(thread.controller().data()))
+    {
+        connect(this, &Starter::operationStart, controller, &OperationController::doPerform);
+    }
+
+    OperationController *const controller;
+
 signals:
     void operationStart(QSharedPointer<Operation> op);
 };
@@ -176,11 +185,9 @@ private slots:
 
         ControllerFactory<OperationController> factory;
         ControllerThread thread(&factory);
-        auto *controller = qobject_cast<OperationController *>(thread.controller().data());
-        QVERIFY(controller);
-        Starter starter;
-        connect(&starter, &Starter::operationStart, controller, &OperationController::doPerform);
-        QSignalSpy done(controller, &OperationController::finished);
+        Starter starter(thread);
+        QVERIFY(starter.controller);
+        QSignalSpy done(starter.controller, &OperationController::finished);
 
         QStringList log;
         QMutex lock;
@@ -216,10 +223,7 @@ private slots:
     {
         ControllerFactory<OperationController> factory;
         ControllerThread thread(&factory);
-        Starter starter;
-        connect(&starter, &Starter::operationStart,
-                qobject_cast<OperationController *>(thread.controller().data()),
-                &OperationController::doPerform);
+        Starter starter(thread);
         QStringList log;
         QMutex lock;
         auto op = QSharedPointer<RecordingOperation>::create(QStringLiteral("one"), &log, &lock);
@@ -259,10 +263,7 @@ private slots:
         {
             ControllerFactory<OperationController> factory;
             ControllerThread thread(&factory);
-            Starter starter;
-            connect(&starter, &Starter::operationStart,
-                    qobject_cast<OperationController *>(thread.controller().data()),
-                    &OperationController::doPerform);
+            Starter starter(thread);
             emit starter.operationStart(op);
             QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
             QTest::qWait(100);

@@ -2,6 +2,7 @@
 #include "operations/httpputoperation.h"
 #include "operations/transfer.h"
 #include "operations/uploadfilesoperation.h"
+#include "testfiles.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
 
@@ -9,25 +10,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(vortest::Route)
 Q_DECLARE_METATYPE(vortest::CertKind)
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 void setModified(const QString &path, const QDateTime &when)
 {
@@ -153,7 +143,7 @@ private slots:
             QCOMPARE(op.networkError(), networkError);
         if (result != 0)
             QVERIFY(!op.errorString().isEmpty());
-        QCOMPARE(readAll(target), content);
+        QCOMPARE(fileContent(target), content);
         // Nothing is left beside the target.
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("target.json")});
         for (const QList<QVariant> &p : progress) {
@@ -169,7 +159,7 @@ private slots:
         HttpGetOperation op(m_server->url(QStringLiteral("/products/index.json")),
                             QUrl(QStringLiteral("one.json")), &file);
         QCOMPARE(performBlocking(&op, 10000), 0);
-        QCOMPARE(readAll(file.fileName()), QByteArray("one"));
+        QCOMPARE(fileContent(file.fileName()), QByteArray("one"));
         file.remove();
     }
 
@@ -182,6 +172,34 @@ private slots:
         QVERIFY(op.errorString().startsWith(QStringLiteral("Cannot write")));
         QCOMPARE(m_server->hits("/file"), 0);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-folder"))));
+    }
+
+    // A write that fails in the middle of the body (here the file size limit of the process)
+    // fails the download and keeps the previous file.
+    void getWriteFailureKeepsTarget()
+    {
+        m_server->setRoute("/file", vortest::Route::ok(QByteArray(3 * 1024 * 1024, 'w')));
+        const QString target = m_dir.filePath(QStringLiteral("limited.bin"));
+        writeFile(target, "previous");
+        QFile file(target);
+        HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 256 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const int result = performBlocking(&op, 20000);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(result, 1);
+        QVERIFY2(op.errorString().startsWith(QStringLiteral("Cannot write")), qPrintable(op.errorString()));
+        QCOMPARE(fileContent(target), QByteArray("previous"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("limited*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("limited.bin")});
+        QFile::remove(target);
     }
 
     void getIntoUnwritableFolderFails()
@@ -197,7 +215,7 @@ private slots:
         HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
         QCOMPARE(performBlocking(&op, 10000), 1);
         QVERIFY(op.errorString().contains(QStringLiteral("Cannot write")));
-        QCOMPARE(readAll(folder + QStringLiteral("/target")), QByteArray("old"));
+        QCOMPARE(fileContent(folder + QStringLiteral("/target")), QByteArray("old"));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -218,7 +236,7 @@ private slots:
         HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
         QSignalSpy progress(&op, &Operation::progress);
         QCOMPARE(performBlocking(&op, 10000), 0);
-        QCOMPARE(readAll(file.fileName()).size(), 200000);
+        QCOMPARE(fileContent(file.fileName()).size(), 200000);
         if (omitLength) {
             // No fraction is reported before the size is known, at most the final whole one.
             for (const QList<QVariant> &p : progress)

@@ -2,6 +2,7 @@
 #include "environment/environment.h"
 #include "model/messagecatalog.h"
 #include "operations/transfer.h"
+#include "testfiles.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
 
@@ -26,12 +27,6 @@ QByteArray catalog(const QList<Entry> &entries, int version = 1)
         messages.append(QJsonObject{{"Id", e.id}, {"URL", e.url}, {"Type", e.type}});
     QJsonObject root{{"Version", version}, {"Messages", messages}};
     return QJsonDocument(QJsonObject{{"MessageCatalog", root}}).toJson();
-}
-
-QByteArray fileContent(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString resourceText(const QString &root)
@@ -279,13 +274,33 @@ private slots:
             QCOMPARE(m_server->hits(QByteArray("/b/evil") + QByteArray::number(i) + ".rcc"), 0);
     }
 
+    // Two catalogs showing the same bundle: destroying one leaves the other's banner readable.
+    void sharedBundleOutlivesOneCatalog()
+    {
+        QTemporaryDir folder;
+        serve({{"a9.rcc", address("/b/a9.rcc"), "1"}});
+        auto first = std::make_unique<MessageCatalog>(m_server->url(QStringLiteral("/messages/catalog")),
+                                                      folder.path());
+        QVERIFY(first->syncMessages(false));
+        MessageCatalog second(m_server->url(QStringLiteral("/nowhere")), folder.path());
+        QCOMPARE(second.messages(), QStringList{":/message_catalog/a9.rcc/"});
+        first.reset();
+        QCOMPARE(resourceText(":/message_catalog/a9.rcc/"),
+                 QStringLiteral("<html><body><p>banner A</p></body></html>"));
+        second.unloadMessages();
+        QVERIFY(!QFile::exists(":/message_catalog/a9.rcc/index.html"));
+    }
+
     void destructionUnregisters()
     {
         QTemporaryDir folder;
         serve({{"a8.rcc", address("/b/a8.rcc"), "1"}, {"b8.rcc", address("/b/b8.rcc"), "2"}});
         {
             MessageCatalog messages(m_server->url(QStringLiteral("/messages/catalog")), folder.path());
+            // Loading again does not register again, so one unregistration removes the bundle.
             QVERIFY(messages.syncMessages(false));
+            QVERIFY(messages.syncMessages(false));
+            QCOMPARE(messages.loadMessages(false), messages.messages());
             QVERIFY(QFile::exists(":/message_catalog/a8.rcc/index.html"));
         }
         QVERIFY(!QFile::exists(":/message_catalog/a8.rcc/index.html"));

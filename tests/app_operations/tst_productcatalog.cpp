@@ -1,6 +1,7 @@
 #include "environment/environment.h"
 #include "model/jsonparser.h"
 #include "model/productcatalog.h"
+#include "testfiles.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
 
@@ -11,19 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray fileContent(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 QStringList describe(const QList<Product> &products)
 {

@@ -339,6 +339,36 @@ private slots:
         QCOMPARE(ai.liveEngines(), 0);
     }
 
+    // While the model folders are searched again, other threads asking which uids have a model
+    // see the previous table or the new one, never one half built.
+    void modelTableReadWhileSearched()
+    {
+        writeModel("P:alpha.pnn:4:3000100");
+        writeModel("P:beta.pnn:4:3000530");
+        writeModel("M:gamma.pnn:4:3000540");
+        auto holder = std::make_unique<SDEngineHolder>(true, m_models);
+        Environment::setSDEngineHolder(holder.get());
+        std::atomic<bool> stop{false};
+        std::atomic<int> missing{0}, reads{0};
+        QThread *reader = QThread::create([&] {
+            while (!stop) {
+                if (!Environment::hasModelForSDuid(3000100) || !holder->models().contains(3000530))
+                    ++missing;
+                ++reads;
+            }
+        });
+        reader->start();
+        for (int i = 0; i < 40; ++i)
+            holder->init(i % 2 ? QString() : m_models);
+        stop = true;
+        QVERIFY(reader->wait(60000));
+        delete reader;
+        QCOMPARE(missing.load(), 0);
+        QVERIFY(reads.load() > 0);
+        QVERIFY(!holder->hasModelForSDuid(3000540)); // the last search had no model folder
+        Environment::setSDEngineHolder(nullptr);
+    }
+
     void clipartObservers()
     {
         QStringList calls;

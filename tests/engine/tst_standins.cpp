@@ -96,6 +96,21 @@ struct TestImage
         return true;
     }
     BVXIMAGE engineImage(int format) { return BVXIMAGE{width, height, stride, format, bytes.data()}; }
+    // Red-eye record of this image; width2/height2 name the size its regions refer to.
+    _RE_IMAGE redEyeImage(int format, int width2 = 0, int height2 = 0)
+    {
+        _RE_IMAGE r;
+        std::memset(&r, 0, sizeof r);
+        r.size = sizeof r;
+        r.width = width;
+        r.height = height;
+        r.format = format;
+        r.stride = stride;
+        r.data = bytes.data();
+        r.width2 = width2;
+        r.height2 = height2;
+        return r;
+    }
 };
 
 } // namespace
@@ -576,14 +591,7 @@ private slots:
                 if ((x - 10) * (x - 10) + (y - 8) * (y - 8) <= 9)
                     img.setRgb(x, y, 220, 30, 40);
         img.setRgb(25, 15, 220, 30, 40); // a single red pixel is no eye
-        _RE_IMAGE ri;
-        std::memset(&ri, 0, sizeof ri);
-        ri.size = sizeof ri;
-        ri.width = img.width;
-        ri.height = img.height;
-        ri.format = code;
-        ri.stride = img.stride;
-        ri.data = img.bytes.data();
+        _RE_IMAGE ri = img.redEyeImage(code);
         _RE_EXTRA_INFO extra{int(sizeof(_RE_EXTRA_INFO)), 0, &ri};
         tagRE_LIST list{};
         QCOMPARE(re.ReDetectAutoEx(&ri, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &list), 0);
@@ -618,20 +626,8 @@ private slots:
         };
         paint(full, 20, 10, 16);
         paint(preview, 10, 5, 4);
-        auto record = [](TestImage &img, int w2, int h2) {
-            _RE_IMAGE r;
-            std::memset(&r, 0, sizeof r);
-            r.size = sizeof r;
-            r.width = img.width;
-            r.height = img.height;
-            r.format = RE_FMT_RGB8;
-            r.stride = img.stride;
-            r.data = img.bytes.data();
-            r.width2 = w2;
-            r.height2 = h2;
-            return r;
-        };
-        _RE_IMAGE fullRecord = record(full, 0, 0), previewRecord = record(preview, 40, 40);
+        _RE_IMAGE fullRecord = full.redEyeImage(RE_FMT_RGB8),
+                  previewRecord = preview.redEyeImage(RE_FMT_RGB8, 40, 40);
         _RE_EXTRA_INFO extra{int(sizeof(_RE_EXTRA_INFO)), 0, &fullRecord};
         tagRE_LIST list{};
         QCOMPARE(re.ReDetectAutoEx(&previewRecord, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &list),

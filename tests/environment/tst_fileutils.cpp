@@ -175,6 +175,19 @@ private slots:
         QVERIFY(!FileUtils::cp(path("A"), path("T")));
     }
 
+    // A folder given with a final "/" (as the presets and looks locations are) is still copied
+    // as a folder of its own name.
+    void folderWithFinalSlash()
+    {
+        makeTree();
+        QVERIFY(FileUtils::cp(path("A/"), path("T")));
+        QCOMPARE(read(path("T/A/x")), QByteArray("x"));
+        QVERIFY(FileUtils::copyDir(path("A/"), path("U"), false, true));
+        QCOMPARE(read(path("U/A/B/y")), QByteArray("y"));
+        QVERIFY(!QFileInfo::exists(path("T/x")));
+        QVERIFY(!QFileInfo::exists(path("U/x")));
+    }
+
     void cpFile()
     {
         write(path("f.txt"), "new");
@@ -223,6 +236,22 @@ private slots:
 
         QVERIFY(FileUtils::copyDir(path("A"), path("U"), false, true));
         QVERIFY(QFileInfo(path("U/A/B/up")).isSymLink());
+    }
+
+    // A relative link keeps its target text, so in the copy it points inside the copy.
+    void relativeLinksStayRelative()
+    {
+        makeTree();
+        QVERIFY(::symlink("..", QFile::encodeName(path("A/B/parent")).constData()) == 0);
+        QVERIFY(FileUtils::cp(path("A"), path("T")));
+        QVERIFY(FileUtils::copyDir(path("A"), path("U"), false, true));
+        for (const QString &copy : {path("T/A/B/parent"), path("U/A/B/parent")}) {
+            char target[16] = {};
+            QCOMPARE(::readlink(QFile::encodeName(copy).constData(), target, sizeof target - 1), ssize_t(2));
+            QCOMPARE(QByteArray(target), QByteArray(".."));
+        }
+        QCOMPARE(QFileInfo(path("T/A/B/parent")).canonicalFilePath(),
+                 QFileInfo(path("T/A")).canonicalFilePath());
     }
 
     void copyDir_data()

@@ -1,5 +1,6 @@
 #include "vortest.h"
 
+#include "platform/pipeline/greydraw.h"
 #include "platform/pipeline/masks.h"
 
 #include <cmath>
@@ -207,6 +208,9 @@ private slots:
         QTest::newRow("top gradient turned 90, right")
             << 3 << 0.5f << 0.5f << 90.f << QPointF(0.98, 0.5) << 255;
         QTest::newRow("top gradient turned 90, left") << 3 << 0.5f << 0.5f << 90.f << QPointF(0.02, 0.5) << 0;
+        QTest::newRow("rounded rectangle inside") << 5 << 0.5f << 0.5f << 0.f << QPointF(0.5, 0.5) << 0;
+        QTest::newRow("rounded rectangle outside") << 5 << 0.5f << 0.5f << 0.f << QPointF(0.9, 0.1) << 255;
+        QTest::newRow("rounded rectangle moved") << 5 << 0.2f << 0.2f << 0.f << QPointF(0.2, 0.8) << 0;
         QTest::newRow("all") << 1 << 0.5f << 0.5f << 0.f << QPointF(0.1, 0.9) << 255;
     }
 
@@ -220,7 +224,9 @@ private slots:
         QFETCH(int, expected);
         const int w = 300, h = 200;
         BVXUTILSMask um;
-        um.mask = makeMask(type, cx, cy, 0.3f, type == 2 ? 0.3f : 0.0f, 0.1f, angle);
+        um.mask = makeMask(type, cx, cy, 0.3f, type == 2 || type == 5 ? 0.3f : 0.0f, type == 5 ? 0.02f : 0.1f,
+                           angle);
+        um.mask.radius = 0.05f;
         int stride = 0;
         Owned m(allocMask(w, h, &um, &stride));
         QVERIFY(m.p);
@@ -333,6 +339,44 @@ private slots:
         QCOMPARE(QSize(w, h), size);
         QCOMPARE(int(unit[size_t(weighted.y()) * w + weighted.x()]), 255);
         QCOMPARE(int(unit[size_t(clear.y()) * w + clear.x()]), 0);
+    }
+
+    // Stretched drawing without rotation takes a shortcut; it must give what the general path gives.
+    void stretchMatchesGeneralDraw_data()
+    {
+        QTest::addColumn<bool>("to16");
+        QTest::addColumn<bool>("bilinear");
+        QTest::newRow("8 nearest") << false << false;
+        QTest::newRow("8 bilinear") << false << true;
+        QTest::newRow("16 bilinear") << true << true;
+    }
+
+    void stretchMatchesGeneralDraw()
+    {
+        QFETCH(bool, to16);
+        QFETCH(bool, bilinear);
+        std::vector<uint8_t> src(37 * 23);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = uint8_t(i * 97 + (i / 37) * 13);
+        greydraw::Canvas s;
+        s.width = 37, s.height = 23, s.stride = 37, s.data = src.data();
+        const int bps = to16 ? 2 : 1;
+        std::vector<uint8_t> a(100 * 80 * 2, 7), b(a);
+        greydraw::Canvas da;
+        da.width = 100, da.height = 80, da.bytesPerSample = bps, da.stride = size_t(100 * bps),
+        da.data = a.data();
+        greydraw::Canvas db = da;
+        db.data = b.data();
+        greydraw::Affine plain;
+        plain.translate(3, -2);
+        plain.scale(1.25, 0.9);
+        greydraw::Affine sheared = plain;
+        sheared.c = 1e-300; // not axis-aligned any more, to the same effect
+        const auto q = bilinear ? greydraw::Quality::Bilinear : greydraw::Quality::Nearest;
+        greydraw::drawImage(da, s, plain, 5, 4, 70, 60, q);
+        greydraw::drawImage(db, s, sheared, 5, 4, 70, 60, q);
+        QVERIFY(a == b);
+        QVERIFY(a != std::vector<uint8_t>(a.size(), 7));
     }
 
     void rotations_data()

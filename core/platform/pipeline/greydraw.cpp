@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace greydraw {
@@ -91,6 +92,70 @@ bool valid(const Canvas &c)
            c.stride >= std::size_t(c.width) * std::size_t(c.bytesPerSample);
 }
 
+// Source taps of one destination column or row on an axis-aligned draw.
+struct Tap
+{
+    int i0, i1;
+    double w; // weight of i1
+    bool inside;
+};
+
+Tap makeTap(double u, double extent, double scale, int size, Quality q)
+{
+    Tap tap{0, 0, 0, u >= 0 && u < extent};
+    const double x = u * scale;
+    if (q == Quality::Nearest) {
+        tap.i0 = tap.i1 = std::min(size - 1, std::max(0, int(std::floor(x))));
+        return tap;
+    }
+    const double f = x - 0.5, f0 = std::floor(f);
+    tap.w = f - f0;
+    tap.i0 = std::min(size - 1, std::max(0, int(f0)));
+    tap.i1 = std::min(size - 1, std::max(0, int(f0) + 1));
+    return tap;
+}
+
+// A draw without rotation or shear: the taps of every column and row are computed once.
+template <typename S, typename D>
+void drawAxisAligned(const Canvas &dst, const Canvas &src, const Affine &inv, double rx, double ry, double rw,
+                     double rh, Quality quality)
+{
+    const double factor = double(std::numeric_limits<D>::max()) / double(std::numeric_limits<S>::max());
+    const double top = double(std::numeric_limits<D>::max());
+    std::vector<Tap> cols(std::size_t(dst.width)), rows(std::size_t(dst.height));
+    for (int col = 0; col < dst.width; ++col)
+        cols[std::size_t(col)] =
+            makeTap(inv.a * (col + 0.5) + inv.tx - rx, rw, src.width / rw, src.width, quality);
+    for (int row = 0; row < dst.height; ++row) {
+        const double uy = inv.d * (dst.height - row - 0.5) + inv.ty - ry;
+        // Rows are counted from the top in the source as well: t = height - y.
+        Tap t = makeTap(rh - uy, rh, src.height / rh, src.height, quality);
+        t.inside = uy >= 0 && uy < rh;
+        rows[std::size_t(row)] = t;
+    }
+    const int bands = rowbands::bandCount(dst.height, 128);
+    rowbands::run(bands, [&](int band) {
+        const int yEnd = rowbands::firstRow(dst.height, band + 1, bands);
+        for (int row = rowbands::firstRow(dst.height, band, bands); row < yEnd; ++row) {
+            const Tap &ty = rows[std::size_t(row)];
+            if (!ty.inside)
+                continue;
+            const S *s0 = reinterpret_cast<const S *>(src.data + std::size_t(ty.i0) * src.stride);
+            const S *s1 = reinterpret_cast<const S *>(src.data + std::size_t(ty.i1) * src.stride);
+            D *out = reinterpret_cast<D *>(dst.data + std::size_t(row) * dst.stride);
+            for (int col = 0; col < dst.width; ++col) {
+                const Tap &tx = cols[std::size_t(col)];
+                if (!tx.inside)
+                    continue;
+                const double upper = s0[tx.i0] * (1 - tx.w) + s0[tx.i1] * tx.w;
+                const double lower = s1[tx.i0] * (1 - tx.w) + s1[tx.i1] * tx.w;
+                const double v = (upper * (1 - ty.w) + lower * ty.w) * factor + 0.5;
+                out[col] = D(std::min(top, std::max(0.0, v)));
+            }
+        }
+    });
+}
+
 } // namespace
 
 void drawImage(const Canvas &dst, const Canvas &src, const Affine &ctm, double rx, double ry, double rw,
@@ -101,6 +166,13 @@ void drawImage(const Canvas &dst, const Canvas &src, const Affine &ctm, double r
     Affine inv;
     if (!ctm.inverted(inv))
         return;
+    if (inv.b == 0 && inv.c == 0 && src.bytesPerSample == 1) {
+        if (dst.bytesPerSample == 1)
+            drawAxisAligned<uint8_t, uint8_t>(dst, src, inv, rx, ry, rw, rh, quality);
+        else
+            drawAxisAligned<uint8_t, uint16_t>(dst, src, inv, rx, ry, rw, rh, quality);
+        return;
+    }
     const double factor =
         (dst.bytesPerSample == 2 ? 65535.0 : 255.0) / (src.bytesPerSample == 2 ? 65535.0 : 255.0);
     const double sx = src.width / rw, sy = src.height / rh;
