@@ -54,6 +54,10 @@ done
 PORT=$(cat "$DEMO/port")
 bash scripts/demo/make-content.sh "$DEMO/site" "https://127.0.0.1:$PORT"
 
+# The scripted run without a display starts from an empty profile, so its screenshots show the
+# products before and after the install.
+[ -z "${DISPLAY:-}" ] && rm -rf "$DEMO/profile"
+
 export CALDERWYN_APP_MANAGER_SERVER="127.0.0.1:$PORT"
 export CALDERWYN_APP_MANAGER_CA_FILE="$CERTS/ca.pem"
 export CALDERWYN_APPLICATIONS_ROOT="$DEMO/profile/Applications"
