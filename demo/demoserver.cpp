@@ -64,7 +64,10 @@ public:
                         deleteLater();
                 });
         m_idle.setSingleShot(true);
-        connect(&m_idle, &QTimer::timeout, this, [this]() { m_socket->abort(); deleteLater(); });
+        connect(&m_idle, &QTimer::timeout, this, [this]() {
+            m_socket->abort();
+            deleteLater();
+        });
         m_idle.start(kIdleTimeoutMs);
     }
 
@@ -105,8 +108,8 @@ private:
         // One component at a time: nothing may leave the root.
         const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (const QString &part : parts) {
-            if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('\\')) ||
-                part.contains(QChar(0))) {
+            if (part == QLatin1String(".") || part == QLatin1String("..") ||
+                part.contains(QLatin1Char('\\')) || part.contains(QChar(0))) {
                 answer(404, "not found");
                 return;
             }
@@ -135,10 +138,13 @@ private:
     void answer(int status, const QByteArray &body, const QByteArray &type = "text/plain; charset=utf-8")
     {
         m_answered = true;
-        static const QMap<int, QByteArray> reasons{{200, "OK"},           {400, "Bad Request"},
-                                                   {404, "Not Found"},    {405, "Method Not Allowed"},
+        static const QMap<int, QByteArray> reasons{{200, "OK"},
+                                                   {400, "Bad Request"},
+                                                   {404, "Not Found"},
+                                                   {405, "Method Not Allowed"},
                                                    {431, "Request Header Fields Too Large"}};
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasons.value(status, "Status") + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasons.value(status, "Status") + "\r\n";
         head += "Content-Type: " + type + "\r\n";
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
@@ -203,7 +209,8 @@ int main(int argc, char **argv)
                                     QStringLiteral("file"));
     const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Loopback address to listen on."),
                                      QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port; 0 lets the system choose."),
+    const QCommandLineOption portOpt(QStringLiteral("port"),
+                                     QStringLiteral("Port; 0 lets the system choose."),
                                      QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption portFileOpt(QStringLiteral("port-file"),
                                          QStringLiteral("File that receives the port once listening."),

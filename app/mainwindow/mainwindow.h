@@ -2,54 +2,141 @@
 
 #include "main/amccommand.h"
 #include "model/product.h"
-#include "model/productcatalog.h"
+#include "operations/operation.h"
 
-#include <QList>
 #include <QMainWindow>
+#include <QMap>
+#include <QSharedPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
-class QLabel;
+class ControllerFactoryBase;
+class ControllerThread;
+class MessageCatalog;
+class OperationFactory;
+class ProductCatalog;
+class ProductWidget;
+class QGridLayout;
+class QNetworkAccessManager;
 class QTimer;
 class SelfUpdate;
 
-// The manager's window. This first form carries the start-up's and the later starts' commands,
-// the self-updater and the transient exit rule; the product tiles and catalogs are added on top.
+namespace Ui {
+class MainWindow;
+}
+
+// The manager's window and controller: synchronises the product and message catalogs, lays out one
+// tile per product (installed products first, then recommended ones), shows the banners, carries
+// out the commands of this and later starts, offers an offline state and an upgrade prompt, and,
+// as a transient instance, ends itself once the self-updater has settled.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // Time between two ticks of the transient exit rule, and its limits.
+    // Tick of the transient exit rule and its two limits, in milliseconds.
     static constexpr int TransientTickMs = 500;
     static constexpr int TransientUpdateLimitMs = 1800000;
     static constexpr int TransientSettleLimitMs = 15000;
+    // Period of the help refresh.
+    static constexpr int HelpRefreshMs = 3600000;
 
-    MainWindow(AMCCommand command, const QString &productId, QWidget *parent = nullptr);
+    MainWindow(AMCCommand command, QString productId, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Synchronises the product catalog (with the start-up time limit, as the start-up lock is
-    // held meanwhile); true when it offers an update of productId or the manager is out of date.
-    bool productUpdateAvailable(const QString &productId);
+    void updateProductView(bool refreshTiles);
+    void resetMessages();
+    void updateOfflineControls(bool offline);
     void scheduleTransientExit();
-    bool isTransientInstance() const { return m_transient; }
+    bool productUpdateAvailable(QString productId);
 
-public Q_SLOTS:
-    // Carries out a command; returns the answer for a later start (see CommandChannel::Code).
-    int doCommand(AMCCommand amcCommand, const QString &productID);
+    bool isOffline() const { return m_offline; }
+    bool isOutOfDate() const { return m_outOfDate; }
+    bool isTransientInstance() const { return m_transient; }
+    int installedCount() const { return m_installedCount; }
+    // A catalog synchronisation is running.
+    bool isSynchronising() const { return m_syncing; }
+    int transientElapsed() const { return m_transientElapsed; }
+    // Tiles of the catalog's products, in layout order of their keys.
+    QList<ProductWidget *> tiles() const;
+
+    // Test seams.
+    // Makes the operation factory of each tile made from now on (the real one when empty).
+    void setOperationFactoryMaker(std::function<std::unique_ptr<OperationFactory>()> maker);
+    // Period and limits of the transient exit rule.
+    void setTransientPeriods(int tickMs, int updateLimitMs, int settleLimitMs);
+    // What ends the process for the transient exit rule (QCoreApplication::exit by default).
+    void setExitFunction(std::function<void(int)> exitFunction);
+    ProductCatalog *productCatalog() const { return m_productCatalog; }
+    MessageCatalog *messageCatalog() const { return m_messageCatalog; }
+    ControllerThread *controllerThread() const { return m_controllerThread.get(); }
+
+signals:
+    void operationStart(QSharedPointer<Operation> op);
+    void connectionChanged(bool bOffline);
+
+public slots:
+    void updateCatalogs();
+    void doTrackProductInstalled(const Product *p);
+    void doTrackProductUninstalled(const Product *p);
+    void doIsOutOfDate();
+    void doAppTrackUpload();
+    void doUpdateProductHelp();
+    // Carries out a command; returns the answer for a later start (CommandChannel::Code).
+    int doCommand(AMCCommand amcCommand, QString productID);
+    void onOperationFinished(QSharedPointer<Operation> op);
+    void onAccessibilityChanged();
+    void doProductInstallFailed(const Product *p);
     void setTransientInstance(bool transient);
+    void on_settingsButton_clicked();
+    void on_refreshButton_clicked();
+    void on_offlineButton_clicked();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    QSharedPointer<ProductWidget> makeTile(const Product &product);
+    void emptyProductLayout();
+    void reconnect();
+    bool installUnderWay(const QString &productId) const;
+    void releaseDetachedTile(ProductWidget *tile);
+    void refreshOtherTiles(const Product *p);
     void transientTick();
 
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    QGridLayout *m_productLayout = nullptr;
+    std::unique_ptr<ControllerFactoryBase> m_controllerFactory;
+    std::unique_ptr<ControllerThread> m_controllerThread;
+    ProductCatalog *m_productCatalog = nullptr;
+    MessageCatalog *m_messageCatalog = nullptr;
+    QMap<QString, QSharedPointer<ProductWidget>> m_tiles;
+    // Tiles made by an install command before the product had a tile; each lives until its install ends.
+    QList<QSharedPointer<ProductWidget>> m_detachedTiles;
     std::unique_ptr<SelfUpdate> m_selfUpdate;
     AMCCommand m_command;
     QString m_productId;
-    ProductCatalog *m_catalog = nullptr;
+    bool m_type3Installed = false;
+    int m_installedCount = 0;
     bool m_outOfDate = false;
+    bool m_offline = false;
+    QNetworkAccessManager *m_network = nullptr;
     bool m_transient = false;
     QTimer *m_transientTimer = nullptr;
     int m_transientElapsed = 0;
-    QLabel *m_status = nullptr;
+
+    // A catalog synchronisation is running (it blocks in a local event loop, so requests for
+    // another one can arrive meanwhile); such a request runs once the current one is over.
+    bool m_syncing = false;
+    bool m_resyncWanted = false;
+    bool m_helpRefreshStarted = false;
+    // The install banner is shown for an install command.
+    bool m_installBanner = false;
+    std::function<std::unique_ptr<OperationFactory>()> m_factoryMaker;
+    int m_transientTickMs = TransientTickMs;
+    int m_transientUpdateLimitMs = TransientUpdateLimitMs;
+    int m_transientSettleLimitMs = TransientSettleLimitMs;
+    std::function<void(int)> m_exit;
 };

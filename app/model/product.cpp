@@ -63,9 +63,9 @@ Product::Product(const QString &name, const ProductVersion &availableVersion, co
 
 bool Product::hasSettingsGroup() const
 {
-    // A product without a name has no group of its own; its settings would land at the top
-    // level of the store.
-    return !m_name.trimmed().isEmpty();
+    // A product without a usable name has no group of its own; its settings would land at the
+    // top level of the store.
+    return SettingsParser::namesGroup(m_name);
 }
 
 bool Product::isInstalled() const

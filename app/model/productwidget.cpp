@@ -15,8 +15,10 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -35,6 +37,15 @@ ProductWidget::ProductWidget(const Product &product, const ControllerThread &thr
     m_displayName = m_product.fsProductVerbose().isEmpty() ? m_product.name() : m_product.fsProductVerbose();
     m_ui->nameLabel->setText(m_displayName);
     m_ui->statusLabel_2->hide();
+
+    // The removal of an installed product, below the status link; it asks before it removes.
+    m_uninstallLink = new QToolButton(m_ui->statusFrame);
+    m_uninstallLink->setObjectName(QStringLiteral("uninstallLink"));
+    m_uninstallLink->setText(Product::actionName(Product::Uninstall));
+    m_uninstallLink->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_uninstallLink->setFixedSize(220, 22);
+    m_ui->gridLayout_2->addWidget(m_uninstallLink, 5, 0);
+    connect(m_uninstallLink, &QToolButton::clicked, this, &ProductWidget::onUninstallClicked);
 
     // Queued: the controller lives on the controller thread.
     if (const QSharedPointer<Controller> controller = m_thread->controller())
@@ -99,6 +110,9 @@ void ProductWidget::updateState()
         m_ui->statusLabel->show();
         m_learnLink = 1;
     }
+
+    m_uninstallLink->setVisible(m_product.availableActions().contains(Product::Uninstall));
+    m_uninstallLink->setEnabled(true);
 
     const QList<Product::Action> actions = m_product.availableActions();
     for (Product::Action action : actions) {
@@ -186,6 +200,7 @@ void ProductWidget::startInstall()
 
     clearButtons();
     m_ui->statusLabel->setEnabled(false);
+    m_uninstallLink->hide();
     auto *label = new QLabel(tr("Downloading..."), this);
     label->setObjectName(QStringLiteral("versionLabel"));
     m_ui->buttonLayout->addWidget(label, 0, Qt::AlignHCenter);
@@ -241,8 +256,20 @@ void ProductWidget::onUninstallPressed()
         if (QWidget *w = m_ui->buttonLayout->itemAt(i)->widget())
             w->setEnabled(false);
     }
+    m_uninstallLink->setEnabled(false);
     ++m_busy;
     emit operationStart(op);
+}
+
+void ProductWidget::onUninstallClicked()
+{
+    if (m_busy > 0)
+        return;
+    const auto answer =
+        QMessageBox::question(this, tr("Uninstall"), tr("Remove %1 from this computer?").arg(m_displayName),
+                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        onUninstallPressed();
 }
 
 void ProductWidget::onUninstallOperationFinished()

@@ -11,6 +11,7 @@
 
 class ControllerThread;
 class OperationFactory;
+class QToolButton;
 
 namespace Ui {
 class ProductWidget;
@@ -51,6 +52,8 @@ public slots:
     void onUpdatePressed();
     void startInstall();
     void onUninstallPressed();
+    // Asks the user, then uninstalls.
+    void onUninstallClicked();
     void on_statusLabel_clicked();
     void on_statusLabel_2_clicked();
     void onInstallOperationFinished();
@@ -82,6 +85,7 @@ private:
     bool m_installing = false;
     int m_learnLink = 2;
     QString m_displayName;
+    QToolButton *m_uninstallLink = nullptr;
     // Install and uninstall operations of this tile that have not ended yet.
     int m_busy = 0;
 };

@@ -23,12 +23,18 @@ bool reportStatus(QSettings &settings, const char *what)
     return false;
 }
 
-bool usableGroup(const QString &group)
-{
-    return !group.trimmed().isEmpty();
-}
-
 } // namespace
+
+bool SettingsParser::namesGroup(const QString &group)
+{
+    // The store drops leading, trailing and repeated "/" from group names, so a name made only
+    // of "/" (and blanks) would enter the top level.
+    for (const QChar c : group) {
+        if (!c.isSpace() && c != QLatin1Char('/'))
+            return true;
+    }
+    return false;
+}
 
 bool SettingsParser::readSettings(const QString *group, QMap<QString, QString> &map, bool)
 {
@@ -56,8 +62,8 @@ bool SettingsParser::writeSettings(const QString *group, const QMap<QString, QSt
 
 bool SettingsParser::removeSettings(const QString *group, const QMap<QString, QString> *keys)
 {
-    if (group && !usableGroup(*group)) {
-        // remove("") inside an empty group would clear every key of the store.
+    if (group && !namesGroup(*group)) {
+        // remove("") at the top level would clear every key of the store.
         qCWarning(ViduVezuderLibrary) << "Removing settings refused: no product group given";
         return false;
     }

@@ -19,8 +19,12 @@ public:
     // Returns true when the store reports no error.
     static bool writeSettings(const QString *group, const QMap<QString, QString> &map);
 
-    // With a group: removes every key of the lower-cased group and ignores keys. A group that is
-    // empty (or blank) after lower-casing names no product and is refused, so the call can
-    // never remove the whole store. Without a group: removes the listed keys at the top level.
+    // With a group: removes every key of the lower-cased group and ignores keys. A group that
+    // names no group of its own (see namesGroup) is refused, so the call can never remove the
+    // whole store. Without a group: removes the listed keys at the top level.
     static bool removeSettings(const QString *group, const QMap<QString, QString> *keys);
+
+    // True when group names a group below the top level of the store: empty, blank and
+    // "/"-only names don't.
+    static bool namesGroup(const QString &group);
 };

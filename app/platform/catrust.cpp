@@ -22,13 +22,14 @@ int trustConfiguredAuthorities()
         return 0;
     const QString host = Environment::server().first;
     if (!Environment::isLoopbackHost(host)) {
-        qCWarning(ViduVezuderLibrary) << "ignoring" << variableName() << "for the server" << host
-                                      << "which is not a loopback host";
+        qCWarning(ViduVezuderLibrary)
+            << "ignoring" << variableName() << "for the server" << host << "which is not a loopback host";
         return 0;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(ViduVezuderLibrary) << "can't read the certificate authorities of" << variableName() << path;
+        qCWarning(ViduVezuderLibrary)
+            << "can't read the certificate authorities of" << variableName() << path;
         return 0;
     }
     const QList<QSslCertificate> authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);

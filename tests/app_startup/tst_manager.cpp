@@ -156,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(catalog.open(QIODevice::WriteOnly));
         catalog.write(
             "{\"ProductCatalog\": {\"Version\": 1, \"Products\": [{\"Product\": \"Vorelle Photo 2\", "
-            "\"Version\": [2, 0, 1, 0], \"URL\": \"https://example.invalid/p.tar.gz\", \"sha1\": \"ab\", "
+            "\"Version\": [2, 0, 1, 0], \"URL\": \"https://127.0.0.1:1/p.tar.gz\", \"sha1\": \"ab\", "
             "\"forSale\": \"1\"}]}}");
         catalog.close();
 

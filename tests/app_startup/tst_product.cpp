@@ -285,6 +285,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("group");
         QTest::newRow("empty") << QString("");
         QTest::newRow("blank") << QString("  ");
+        QTest::newRow("slash") << QString("/");
+        QTest::newRow("slashes") << QString("//");
     }
     void emptyGroupNeverClearsTheStore()
     {

@@ -9,11 +9,12 @@
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <limits>
@@ -29,7 +30,8 @@ class TestProductWidget : public QObject
     std::unique_ptr<ControllerThread> m_thread;
 
     // A tile whose resources are fresh (no download) and whose operations are scripted.
-    std::unique_ptr<ProductWidget> tile(const Product &p, std::shared_ptr<Script> script, bool offline = false)
+    std::unique_ptr<ProductWidget> tile(const Product &p, std::shared_ptr<Script> script,
+                                        bool offline = false)
     {
         writeResources(p, 0);
         auto t = std::make_unique<ProductWidget>(p, *m_thread, offline);
@@ -68,14 +70,8 @@ private slots:
         m_factory = std::make_unique<ControllerFactory<OperationController>>();
         m_thread = std::make_unique<ControllerThread>(m_factory.get());
     }
-    void cleanupTestCase()
-    {
-        m_thread.reset();
-    }
-    void init()
-    {
-        clearSettings();
-    }
+    void cleanupTestCase() { m_thread.reset(); }
+    void init() { clearSettings(); }
 
     void display_data();
     void display();
@@ -88,6 +84,7 @@ private slots:
     void installOutcome();
     void refreshWhileInstallingChangesNothing();
     void redrawDuringInstallKeepsProgress();
+    void uninstall_data();
     void uninstall();
     void tileDestroyedWhileItsInstallRuns();
     void realInstallThroughServer();
@@ -130,8 +127,11 @@ void TestProductWidget::display()
     QCOMPARE(buttonRow(t.get()), row);
     QVERIFY(!progressBar(t.get())->isVisibleTo(t.get()));
     QVERIFY(!t->findChild<QToolButton *>(QStringLiteral("statusLabel_2"))->isVisibleTo(t.get()));
+    QCOMPARE(t->findChild<QToolButton *>(QStringLiteral("uninstallLink"))->isVisibleTo(t.get()),
+             !installed.isEmpty());
     QCOMPARE(t->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Ostrane Workflow"));
-    QCOMPARE(t->findChild<QLabel *>(QStringLiteral("descriptionLabel"))->text(), QStringLiteral("A product."));
+    QCOMPARE(t->findChild<QLabel *>(QStringLiteral("descriptionLabel"))->text(),
+             QStringLiteral("A product."));
     QVERIFY(!t->findChild<QLabel *>(QStringLiteral("iconLabel"))->pixmap(Qt::ReturnByValue).isNull());
 }
 
@@ -219,8 +219,7 @@ void TestProductWidget::installOutcome_data()
 {
     QTest::addColumn<bool>("fail");
     QTest::addColumn<QStringList>("row");
-    QTest::newRow("success")
-        << false << QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")};
+    QTest::newRow("success") << false << QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")};
     QTest::newRow("failure") << true << QStringList{QStringLiteral("installButton:Install")};
 }
 
@@ -284,13 +283,32 @@ void TestProductWidget::redrawDuringInstallKeepsProgress()
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")});
 }
 
+void TestProductWidget::uninstall_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
 void TestProductWidget::uninstall()
 {
+    QFETCH(bool, confirm);
     recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("1.2.0.0"));
     auto script = std::make_shared<Script>();
     auto t = tile(product(QStringLiteral("Ostrane Workflow"), 1), script);
     QSignalSpy uninstalled(t.get(), &ProductWidget::productUninstalled);
-    t->onUninstallPressed();
+    QTimer::singleShot(0, [confirm]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(confirm ? QMessageBox::Yes : QMessageBox::Cancel)->click();
+    });
+    t->findChild<QToolButton *>(QStringLiteral("uninstallLink"))->click();
+    if (!confirm) {
+        QVERIFY(!uninstalled.wait(200));
+        QCOMPARE(script->uninstalls.loadAcquire(), 0);
+        QVERIFY(t->product()->isInstalled());
+        return;
+    }
     QVERIFY(uninstalled.wait(10000));
     QVERIFY(!t->product()->isInstalled());
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("installButton:Install")});
@@ -338,8 +356,9 @@ void TestProductWidget::realInstallThroughServer()
     server.setRoute("/p.tar.gz", vortest::Route::ok(bytes));
 
     const Product p(QStringLiteral("Ostrane Workflow"), ProductVersion(1, 2, 0, 0), server.url("/p.tar.gz"),
-                    QUrl(), QUrl(), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()),
-                    1, QString());
+                    QUrl(), QUrl(),
+                    QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()), 1,
+                    QString());
     writeResources(p, 0);
     ProductWidget t(p, *m_thread, false);
     QSignalSpy installed(&t, &ProductWidget::productInstalled);
@@ -349,7 +368,8 @@ void TestProductWidget::realInstallThroughServer()
     QCOMPARE(installed.count(), 1);
     QVERIFY(QFile::exists(Environment::applicationsRoot() + QLatin1Char('/') + bundle));
     QCOMPARE(buttonRow(&t), QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")});
-    QCOMPARE(QSettings().value(QStringLiteral("ostrane workflow/version")).toString(), QStringLiteral("1.2.0.0"));
+    QCOMPARE(QSettings().value(QStringLiteral("ostrane workflow/version")).toString(),
+             QStringLiteral("1.2.0.0"));
 }
 
 VOR_TEST_MAIN(TestProductWidget)

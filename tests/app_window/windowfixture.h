@@ -39,7 +39,8 @@ inline void clearSettings()
     settings.sync();
 }
 
-inline Product product(const QString &name, int type, const ProductVersion &available = ProductVersion(1, 2, 0, 0),
+inline Product product(const QString &name, int type,
+                       const ProductVersion &available = ProductVersion(1, 2, 0, 0),
                        const QUrl &helpUrl = QUrl())
 {
     return Product(name, available, QUrl(), QUrl(), helpUrl, QString(), type, QString());
@@ -76,7 +77,10 @@ struct Script
 class FakeInstall : public InstallOperation
 {
 public:
-    FakeInstall(Product *product, std::shared_ptr<Script> script) : InstallOperation(product), m_script(script) {}
+    FakeInstall(Product *product, std::shared_ptr<Script> script)
+        : InstallOperation(product), m_script(script)
+    {
+    }
     void doPerform() override
     {
         m_script->installs.ref();

@@ -472,18 +472,17 @@ private slots:
     void sharedContextIsReadOnly()
     {
         Context c = contextFor(warm);
-        c->priv->kernel = Lut3dTrilinear;
         const Lut3dRecord before = *c->priv;
         std::vector<uint8_t> a = cubeSweep8(), expect = a;
         const int n = int(a.size() / 3);
         std::vector<uint8_t> b(size_t(n) * 4, 7);
-        apply_lut_bvx(c.get(), expect.data(), n * 3, n, 1, false, false, false, 1, 100);
+        apply_lut_bvx(c.get(), expect.data(), n * 3, n, 1, false, false, false, 2, 100);
         std::thread t1([&] { apply_lut_bvx(c.get(), a.data(), n * 3, n, 1, false, false, false, 7, 100); });
         std::thread t2([&] { apply_lut_bvx(c.get(), b.data(), n * 4, n, 1, false, true, true, 0, 100); });
         t1.join();
         t2.join();
         QVERIFY(std::memcmp(&before, c->priv, sizeof before) == 0);
-        QVERIFY(a == expect); // a value above 2 takes the record's kernel
+        QVERIFY(a == expect); // a value above 2 gives the tetrahedral kernel
     }
 
     void modify()

@@ -845,7 +845,7 @@ int apply_lut_bvx(const AVFilterContext *context, void *pixels, int rowStride, i
         return 0;
     int kernel = interpolation;
     if (kernel < 0 || kernel > 2)
-        kernel = (record->kernel >= 0 && record->kernel <= 2) ? record->kernel : Lut3dTetrahedral;
+        kernel = Lut3dTetrahedral; // the kernel every caller asks for
 
     std::unique_ptr<PaddedTable> table(new (std::nothrow) PaddedTable);
     if (!table)

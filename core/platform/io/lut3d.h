@@ -32,7 +32,7 @@ struct Lut3dRecord
     char *path;         // owned, NUL-terminated UTF-8, pathCapacity bytes
     uint8_t rgbaMap[4]; // layout of the last apply on a private copy; apply never writes it
     int step;           // samples per pixel of that layout
-    int kernel;         // Lut3dInterpolation used when apply is asked for a value above 2
+    int kernel;         // kept for the record layout; apply chooses its kernel per call
     int lutsize;        // 0: empty, otherwise kLut3dSize
     float table[kLut3dSize][kLut3dSize][kLut3dSize][3]; // [red][green][blue], blue fastest
     std::size_t pathCapacity;
@@ -55,8 +55,8 @@ bool lut3d_set_path(AVFilterContext *context, const char *path);
 int lut3d_init(AVFilterContext *context, const char *formatName);
 
 // Corrects the buffer in place. rowStride in bytes; strength in per cent (below 1: nothing, above
-// 200: 200). interpolation above 2 uses the record's kernel field. The context is only read, so
-// several threads may apply one context at once. Always returns 0.
+// 200: 200); interpolation 0 nearest, 1 trilinear, 2 tetrahedral, any other value tetrahedral.
+// The context is only read, so several threads may apply one context at once. Always returns 0.
 int apply_lut_bvx(const AVFilterContext *context, void *pixels, int rowStride, int width, int height,
                   bool is16Bit, bool bgrOrder, bool hasAlpha, int interpolation, int strength);
 

@@ -624,6 +624,8 @@ BVXMask bvxmaskFromFaceFeacemesh(const float *lm, float feather)
 {
     BVXMask m;
     std::memset(&m, 0, sizeof m);
+    if (!lm)
+        return m; // MASK_NONE
     m.type = MASK_RADIAL;
     float xMin = 1, xMax = 0;
     facemesh::facemeshLeftRight(lm, &xMin, &xMax);

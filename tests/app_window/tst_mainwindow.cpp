@@ -1,0 +1,591 @@
+#include "windowfixture.h"
+
+#include "main/commandchannel.h"
+#include "mainwindow/mainwindow.h"
+#include "model/productwidget.h"
+#include "platform/feedupdater.h"
+#include "resources/resources.h"
+#include "testhttpsserver.h"
+#include "vortest.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTextBrowser>
+
+#include <functional>
+#include <memory>
+
+using namespace windowfixture;
+
+namespace {
+
+const QByteArray kCatalogPath = "/products/1.1.0.255/linux/uid";
+const QByteArray kMessagesPath = "/messages/1.1.0.255/";
+
+struct Entry
+{
+    QString name;
+    int type;
+};
+
+// The catalog of the layout cases: one product of each kind that the layout rules tell apart.
+const QList<Entry> kCatalog{
+    {QStringLiteral("Vorelle Photo 2"), 0},   {QStringLiteral("Ostrane Workflow"), 1},
+    {QStringLiteral("Quenmere Workflow"), 3}, {QStringLiteral("Saldine Workflow"), 4},
+    {QStringLiteral("Truvell Workflow"), 5},  {QStringLiteral("Brivex Quenta Brandelo"), 3},
+    {QStringLiteral("Vorelle Photo"), 2}};
+
+QByteArray catalogJson(const QList<Entry> &entries, const vortest::TestHttpsServer &server)
+{
+    QJsonArray products;
+    for (const Entry &e : entries) {
+        QJsonObject o;
+        o.insert(QStringLiteral("Product"), e.name);
+        o.insert(QStringLiteral("Version"), QJsonArray{2, 1, 0, 0});
+        o.insert(QStringLiteral("HelpURL"), server.url(QStringLiteral("/help/x")).toString());
+        o.insert(QStringLiteral("forSale"), QString::number(e.type));
+        products.append(o);
+    }
+    QJsonObject root{{QStringLiteral("Version"), 1}, {QStringLiteral("Products"), products}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("ProductCatalog"), root}}).toJson();
+}
+
+QByteArray appcast(const QString &version)
+{
+    return QStringLiteral(
+               "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+               "<item><enclosure url=\"https://127.0.0.1/\" sparkle:version=\"%1\"/></item>"
+               "</channel></rss>")
+        .arg(version)
+        .toUtf8();
+}
+
+QGridLayout *productLayout(MainWindow *w)
+{
+    return w->findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"))->findChild<QGridLayout *>();
+}
+
+// What the product layout holds: "row:text" for labels and buttons, "row:name" for tiles.
+QStringList rows(MainWindow *w)
+{
+    QGridLayout *grid = productLayout(w);
+    QMap<int, QString> byRow;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row, column, rowSpan, columnSpan;
+        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        QWidget *widget = grid->itemAt(i)->widget();
+        QString text;
+        if (auto *tile = qobject_cast<ProductWidget *>(widget))
+            text = tile->product()->name();
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            text = label->text();
+        else if (auto *button = qobject_cast<QPushButton *>(widget))
+            text = button->text();
+        byRow.insert(row, text);
+    }
+    QStringList result;
+    for (auto it = byRow.cbegin(); it != byRow.cend(); ++it)
+        result.append(QStringLiteral("%1:%2").arg(it.key()).arg(it.value()));
+    return result;
+}
+
+ProductWidget *tileOf(MainWindow *w, const QString &name)
+{
+    const QList<ProductWidget *> tiles = w->tiles();
+    for (ProductWidget *t : tiles) {
+        if (t->product()->name() == name)
+            return t;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<vortest::TestHttpsServer> m_server;
+    std::shared_ptr<Script> m_script;
+
+    void serveCatalog(const QList<Entry> &entries = kCatalog)
+    {
+        m_server->setRoute(kCatalogPath, vortest::Route::ok(catalogJson(entries, *m_server)));
+    }
+    // A window whose tiles use the scripted operations; returns after its first synchronisation.
+    std::unique_ptr<MainWindow> window(AMCCommand command = AMCNone, const QString &id = QString())
+    {
+        auto w = std::make_unique<MainWindow>(command, id);
+        w->setOperationFactoryMaker([this]() { return std::make_unique<FakeFactory>(m_script); });
+        return w;
+    }
+    static bool waitSynced(MainWindow *w, int syncs, const vortest::TestHttpsServer &server)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            if (server.hits(kCatalogPath) >= syncs && !w->isSynchronising())
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void syncOutcomes_data();
+    void syncOutcomes();
+    void upgradePromptStays();
+    void doCommand_data();
+    void doCommand();
+    void pendingInstallStartsOnce();
+    void installBeforeFirstSync();
+    void showLeavesPendingCommand();
+    void transientExit_data();
+    void transientExit();
+    void settingsDialog();
+    void screenshot();
+};
+
+void TestMainWindow::initTestCase()
+{
+    qRegisterMetaType<const Product *>();
+    qInitResources_install_message();
+    qInitResources_default_message();
+    qInitResources_style();
+    Environment::initApp(QStringLiteral("Vorelle Imaging Labs"), QStringLiteral("Vorelle Manager"),
+                         QStringLiteral("1.1.0.255"));
+    Environment::setProductId("Vorelle Manager");
+    vortest::TestCertificates::trustTestCa();
+    m_server = std::make_unique<vortest::TestHttpsServer>();
+    QVERIFY(m_server->isListening());
+    qputenv("CALDERWYN_APP_MANAGER_SERVER", m_server->hostPort().toUtf8());
+}
+
+void TestMainWindow::init()
+{
+    clearSettings();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
+    Environment::ensurePathsExist();
+    m_server->clearRoutes();
+    m_server->clearLog();
+    m_server->setRoute("/linux/appcast.xml", vortest::Route::ok(appcast(QStringLiteral("1.1.0.255"))));
+    m_server->setRoute(kMessagesPath,
+                       vortest::Route::ok("{\"MessageCatalog\": {\"Version\": 1, \"Messages\": []}}"));
+    m_script = std::make_shared<Script>();
+}
+
+void TestMainWindow::cleanup()
+{
+    FeedUpdater::setFetcherForTesting(FeedUpdater::Fetcher());
+}
+
+void TestMainWindow::layout_data()
+{
+    QTest::addColumn<QString>("installed"); // product name, empty: none
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("installing");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString mine = QStringLiteral("0:Your applications, plug-ins, workflows, and signature editions:");
+    const QString tools = QStringLiteral("Tools you might love:");
+    QTest::newRow("nothing installed")
+        << QString() << QString() << QString()
+        << QStringList{"2:" + tools, "4:Vorelle Photo 2", "5:Vorelle Photo", "6:Ostrane Workflow"};
+    QTest::newRow("type 1 installed")
+        << "Ostrane Workflow"
+        << "2.1.0.0" << QString()
+        << QStringList{mine, "1:Ostrane Workflow", "3:" + tools, "5:Vorelle Photo 2", "6:Vorelle Photo"};
+    QTest::newRow("type 3 installed: only types 3 and 4, no Brandelo")
+        << "Quenmere Workflow"
+        << "2.1.0.0" << QString()
+        << QStringList{mine, "1:Quenmere Workflow", "3:" + tools, "5:Saldine Workflow"};
+    QTest::newRow("type 4 installed") << "Saldine Workflow"
+                                      << "2.1.0.0" << QString() << QStringList{mine,
+                                                                               "1:Saldine Workflow",
+                                                                               "3:" + tools,
+                                                                               "5:Vorelle Photo 2",
+                                                                               "6:Vorelle Photo",
+                                                                               "7:Ostrane Workflow"};
+    QTest::newRow("type 5 installed") << "Truvell Workflow"
+                                      << "2.1.0.0" << QString() << QStringList{mine,
+                                                                               "1:Truvell Workflow",
+                                                                               "3:" + tools,
+                                                                               "5:Vorelle Photo 2",
+                                                                               "6:Vorelle Photo",
+                                                                               "7:Ostrane Workflow"};
+    QTest::newRow("Vorelle Photo 2 older than 2.0.1.0 hidden")
+        << "Vorelle Photo 2"
+        << "2.0.0.9" << QString() << QStringList{"2:" + tools, "4:Vorelle Photo", "5:Ostrane Workflow"};
+    QTest::newRow("Vorelle Photo 2 at 2.0.1.0 shown")
+        << "Vorelle Photo 2"
+        << "2.0.1.0" << QString()
+        << QStringList{mine, "1:Vorelle Photo 2", "3:" + tools, "5:Vorelle Photo", "6:Ostrane Workflow"};
+    QTest::newRow("installing tile shown whatever its type")
+        << QString() << QString() << "Truvell Workflow"
+        << QStringList{"2:" + tools, "4:Vorelle Photo 2", "5:Vorelle Photo", "6:Ostrane Workflow",
+                       "7:Truvell Workflow"};
+    QTest::newRow("nothing to recommend: empty header")
+        << "Quenmere Workflow"
+        << "2.1.0.0"
+        << "Saldine Workflow" << QStringList{mine, "1:Quenmere Workflow", "3:", "5:Saldine Workflow"};
+}
+
+void TestMainWindow::layout()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, version);
+    QFETCH(QString, installing);
+    QFETCH(QStringList, expected);
+    if (!installed.isEmpty())
+        recordInstalled(installed, version);
+    QList<Entry> entries = kCatalog;
+    if (QTest::currentDataTag() == QLatin1String("nothing to recommend: empty header")) {
+        // Saldine is installed too, so nothing is left to recommend but the installing tile.
+        recordInstalled(QStringLiteral("Saldine Workflow"), QStringLiteral("2.1.0.0"));
+        entries = {{QStringLiteral("Quenmere Workflow"), 3}};
+        expected = QStringList{
+            "0:Your applications, plug-ins, workflows, and signature editions:",
+            "1:Quenmere Workflow",
+            "3:",
+        };
+    }
+    serveCatalog(entries);
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    if (!installing.isEmpty() && tileOf(w.get(), installing)) {
+        tileOf(w.get(), installing)->setIsInstalling(true);
+        w->updateProductView(false);
+    }
+    QCOMPARE(rows(w.get()), expected);
+}
+
+void TestMainWindow::syncOutcomes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("outOfDate");
+    QTest::newRow("200") << 200 << false << false;
+    QTest::newRow("server error") << 503 << true << false;
+    QTest::newRow("409 asks for an upgrade") << 409 << true << true;
+}
+
+void TestMainWindow::syncOutcomes()
+{
+    QFETCH(int, status);
+    QFETCH(bool, offline);
+    QFETCH(bool, outOfDate);
+    // A catalog from an earlier run is cached, so the tiles are there even offline.
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    {
+        auto first = window();
+        QVERIFY(waitSynced(first.get(), 1, *m_server));
+    }
+    m_server->clearLog();
+    if (status != 200)
+        m_server->setRoute(kCatalogPath, vortest::Route::withStatus(status, "no"));
+
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QCOMPARE(w->isOffline(), offline);
+    QCOMPARE(w->isOutOfDate(), outOfDate);
+    auto *offlineButton = w->findChild<QPushButton *>(QStringLiteral("offlineButton"));
+    auto *refreshButton = w->findChild<QPushButton *>(QStringLiteral("refreshButton"));
+    QCOMPARE(offlineButton->isVisibleTo(w.get()), offline && !outOfDate);
+    QCOMPARE(refreshButton->isVisibleTo(w.get()), offline && !outOfDate);
+    if (outOfDate)
+        QCOMPARE(rows(w.get()),
+                 QStringList{"0:A new version of Vorelle Manager is available.  Click to update."});
+    else
+        QCOMPARE(rows(w.get()), (QStringList{"2:Tools you might love:", "4:Ostrane Workflow"}));
+
+    if (offline && !outOfDate) {
+        // Back online: the offline button retries, and the tiles hear of it.
+        QSignalSpy connection(w.get(), &MainWindow::connectionChanged);
+        serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+        QTest::mouseClick(offlineButton, Qt::LeftButton);
+        QVERIFY(!w->isOffline());
+        QVERIFY(!offlineButton->isVisibleTo(w.get()));
+        QCOMPARE(connection.count(), 1);
+        QCOMPARE(connection.at(0).at(0).toBool(), false);
+    }
+}
+
+void TestMainWindow::upgradePromptStays()
+{
+    m_server->setRoute(kCatalogPath, vortest::Route::withStatus(409, "upgrade"));
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QVERIFY(w->isOutOfDate());
+
+    // The server takes this version again: the prompt stays, no tile is laid out, no offline controls.
+    serveCatalog();
+    w->on_refreshButton_clicked();
+    QVERIFY(!w->isOffline());
+    QCOMPARE(rows(w.get()),
+             QStringList{"0:A new version of Vorelle Manager is available.  Click to update."});
+    QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("refreshButton"))->isVisibleTo(w.get()));
+    QVERIFY(!w->tiles().isEmpty());
+}
+
+void TestMainWindow::doCommand_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("installedVersion"); // of "Ostrane Workflow"; empty: not installed
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("installs");
+    QTest::newRow("unknown id") << "Nowhere Workflow" << QString() << int(CommandChannel::ProductNotInCatalog)
+                                << 0;
+    QTest::newRow("empty id") << QString() << QString() << int(CommandChannel::Done) << 0;
+    QTest::newRow("up to date") << "Ostrane Workflow"
+                                << "2.1.0.0" << int(CommandChannel::Done) << 0;
+    QTest::newRow("update available") << "Ostrane Workflow"
+                                      << "2.0.0.0" << int(CommandChannel::Done) << 1;
+    QTest::newRow("not installed") << "Ostrane Workflow" << QString() << int(CommandChannel::Done) << 1;
+    // Both catalog names map to one product id.
+    QTest::newRow("two tiles with one id")
+        << "Brivex Quenta Tessarine v3" << QString() << int(CommandChannel::Done) << 2;
+}
+
+void TestMainWindow::doCommand()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, installedVersion);
+    QFETCH(int, answer);
+    QFETCH(int, installs);
+    if (!installedVersion.isEmpty())
+        recordInstalled(QStringLiteral("Ostrane Workflow"), installedVersion);
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1},
+                  {QStringLiteral("Brivex Quenta Tessarine"), 1},
+                  {QStringLiteral("Mirrowfield"), 1}});
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QList<QSignalSpy *> spies;
+    for (ProductWidget *t : w->tiles())
+        spies.append(new QSignalSpy(t, &ProductWidget::productInstalled));
+
+    QCOMPARE(w->doCommand(AMCInstall, id), answer);
+    QTRY_COMPARE(m_script->installs.loadAcquire(), installs);
+    const auto reported = [&spies]() {
+        int n = 0;
+        for (QSignalSpy *s : qAsConst(spies))
+            n += s->count();
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(reported(), installs, 10000);
+    QTest::qWait(50);
+    QCOMPARE(m_script->installs.loadAcquire(), installs);
+    for (ProductWidget *t : w->tiles())
+        QVERIFY(!t->isInstalling());
+    qDeleteAll(spies);
+    // Whatever the outcome, the install banner does not stay once nothing is being installed.
+    auto *view = w->findChild<QTextBrowser *>(QStringLiteral("messages"));
+    QTRY_VERIFY2(!view->source().toString().contains(QLatin1String("install_message")),
+                 qPrintable(view->source().toString()));
+}
+
+void TestMainWindow::pendingInstallStartsOnce()
+{
+    // The install given at start is pending until it succeeds; synchronisations while it runs
+    // (refresh, offline button, network change) must not start it again.
+    QSemaphore gate;
+    m_script->gate = &gate;
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
+    w->on_refreshButton_clicked();
+    w->onAccessibilityChanged();
+    QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
+    QSignalSpy installed(tileOf(w.get(), QStringLiteral("Ostrane Workflow")),
+                         &ProductWidget::productInstalled);
+    gate.release(10);
+    QVERIFY(installed.wait(10000));
+    QTest::qWait(50);
+    QCOMPARE(m_script->installs.loadAcquire(), 1);
+    // Done: the pending command is cleared, so a later synchronisation starts nothing.
+    w->on_refreshButton_clicked();
+    QTest::qWait(50);
+    QCOMPARE(m_script->installs.loadAcquire(), 1);
+    QCOMPARE(rows(w.get()), (QStringList{"0:Your applications, plug-ins, workflows, and signature editions:",
+                                         "1:Ostrane Workflow", "3:"}));
+}
+
+void TestMainWindow::installBeforeFirstSync()
+{
+    // A later start's install arrives while the first synchronisation has not run: the product is
+    // known from the cached catalog only, so a tile is made on the spot; when the synchronisation
+    // then re-runs the pending install of the start command, no second install begins.
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    {
+        auto first = window();
+        QVERIFY(waitSynced(first.get(), 1, *m_server));
+    }
+    m_server->clearLog();
+    QSemaphore gate;
+    m_script->gate = &gate;
+    auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
+    QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
+    QVERIFY(w->tiles().isEmpty());
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
+    gate.release(10);
+    // The window learns of the end through the detached tile; the map tile shows the result.
+    QTRY_VERIFY(tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->product()->isInstalled());
+    QTRY_COMPARE(w->installedCount(), 1);
+    QTest::qWait(50);
+    QCOMPARE(m_script->installs.loadAcquire(), 1);
+
+    // Unknown products are answered as such.
+    QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Nowhere")), int(CommandChannel::ProductNotInCatalog));
+}
+
+void TestMainWindow::showLeavesPendingCommand()
+{
+    m_script->fail = true;
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
+    QTRY_VERIFY(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy());
+    // The install failed, so it is still pending; "show" does not clear it and the next
+    // synchronisation tries again.
+    QCOMPARE(w->doCommand(AMCShow, QString()), int(CommandChannel::Done));
+    m_script->fail = false;
+    w->on_refreshButton_clicked();
+    QTRY_COMPARE(m_script->installs.loadAcquire(), 2);
+}
+
+void TestMainWindow::transientExit_data()
+{
+    QTest::addColumn<bool>("checkHangs");    // the update check never ends by itself
+    QTest::addColumn<int>("releaseAfterMs"); // end the check after this long; -1: never
+    QTest::addColumn<int>("minElapsed");
+    QTest::newRow("nothing in progress: first tick") << false << -1 << 20;
+    QTest::newRow("waits for the check") << true << 150 << 160;
+    QTest::newRow("gives up at the update limit") << true << -1 << 400;
+}
+
+void TestMainWindow::transientExit()
+{
+    QFETCH(bool, checkHangs);
+    QFETCH(int, releaseAfterMs);
+    QFETCH(int, minElapsed);
+    // The update layer's feed fetch is scripted: answered at once, or held until released.
+    QList<FeedUpdater::FeedCallback> held;
+    FeedUpdater::setFetcherForTesting([&held, checkHangs](const QUrl &, FeedUpdater::FeedCallback done) {
+        if (checkHangs)
+            held.append(done);
+        else
+            done(appcast(QStringLiteral("1.1.0.255")), QString());
+    });
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window(AMCUploadEvents);
+    w->setTransientInstance(true);
+    w->setTransientPeriods(20, 400, 10000);
+    int exitCode = -1;
+    int elapsedAtExit = -1;
+    MainWindow *raw = w.get();
+    w->setExitFunction([&](int code) {
+        exitCode = code;
+        elapsedAtExit = raw->transientElapsed();
+    });
+    QCOMPARE(w->doCommand(AMCUploadEvents, QString()), int(CommandChannel::Done));
+    if (releaseAfterMs >= 0) {
+        QTest::qWait(releaseAfterMs);
+        QCOMPARE(exitCode, -1);
+        for (const auto &done : qAsConst(held))
+            done(appcast(QStringLiteral("1.1.0.255")), QString());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(exitCode, 0, 10000);
+    QVERIFY2(elapsedAtExit >= minElapsed, qPrintable(QString::number(elapsedAtExit)));
+    QVERIFY(w->isTransientInstance());
+}
+
+void TestMainWindow::settingsDialog()
+{
+    Environment::setLocale(QStringLiteral("de"));
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QStringList names;
+    QString shown;
+    QTimer::singleShot(0, w.get(), [&]() {
+        auto *dialog = w->findChild<QDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Vorelle Manager settings"));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
+        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("langComboBox"));
+        for (int i = 0; i < combo->count(); ++i)
+            names.append(combo->itemText(i));
+        shown = combo->currentText();
+        // Showing the current language stored nothing; choosing one stores it.
+        QCOMPARE(Environment::locale().bcp47Name(), QStringLiteral("de"));
+        combo->setCurrentIndex(combo->findData(QStringLiteral("ja")));
+        dialog->accept();
+    });
+    w->findChild<QPushButton *>(QStringLiteral("settingsButton"))->click();
+    QCOMPARE(names, (QStringList{"English", "Deutsch", "Français", "Español", "中文", "Русский", "한국어",
+                                 "日本語", "Nederlands", "Português (Brasil)"}));
+    QCOMPARE(shown, QStringLiteral("Deutsch"));
+    QCOMPARE(Environment::locale().bcp47Name(), QStringLiteral("ja"));
+    Environment::setLocale(QStringLiteral("en"));
+}
+
+void TestMainWindow::screenshot()
+{
+    // Serves icons and descriptions, installs one product through the window's command and saves
+    // a picture of the window as a build artifact.
+    recordInstalled(QStringLiteral("Vorelle Photo 2"), QStringLiteral("2.1.0.0"));
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(QColor(61, 90, 254));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    m_server->setRoute("/help/x/resources/icon.png", vortest::Route::ok(png));
+    m_server->setRoute("/help/x/resources/description.C.txt", vortest::Route::ok("Made by the test server."));
+    m_server->setRoute("/help/x/resources/description.en_US.txt",
+                       vortest::Route::ok("Made by the test server."));
+    serveCatalog({{QStringLiteral("Vorelle Photo 2"), 0},
+                  {QStringLiteral("Ostrane Workflow"), 1},
+                  {QStringLiteral("Vorelle Photo"), 2}});
+    QFile sheet(QStringLiteral(":/Style/VorStylesheet.css"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    auto w = window();
+    w->show();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QTRY_VERIFY(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))
+                     ->findChild<QLabel *>(QStringLiteral("iconLabel"))
+                     ->pixmap(Qt::ReturnByValue)
+                     .isNull());
+    QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
+    QTRY_COMPARE(w->installedCount(), 2);
+    QTest::qWait(150);
+
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/mainwindow.png");
+    QVERIFY(w->grab().save(file));
+    qInfo("screenshot of the window: %s", qPrintable(QFileInfo(file).absoluteFilePath()));
+    qApp->setStyleSheet(QString());
+}
+
+VOR_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
