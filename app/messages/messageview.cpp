@@ -57,6 +57,9 @@ void MessageView::setMessages(QStringList roots)
 void MessageView::loadSource(QUrl url)
 {
     setSource(url);
+    // The banner has no back or forward: without this every rotation would add a history entry
+    // for as long as the window is open.
+    clearHistory();
     document()->setDocumentMargin(0);
 }
 

@@ -155,6 +155,19 @@ private slots:
         QVERIFY(timer->isActive());
     }
 
+    // Rotating for the life of the window keeps no trail of earlier pages.
+    void rotationKeepsNoHistory()
+    {
+        MessageView view;
+        view.setMessages(roots(3));
+        for (int i = 0; i < 50; ++i)
+            view.rotate();
+        emit view.anchorClicked(QUrl(QStringLiteral("qrc:/test_banner_4/index.html")));
+        QCOMPARE(view.backwardHistoryCount(), 0);
+        QCOMPARE(view.forwardHistoryCount(), 0);
+        QVERIFY(view.toPlainText().contains(QStringLiteral("banner 4")));
+    }
+
     void selection_data()
     {
         QTest::addColumn<int>("request");
