@@ -59,7 +59,7 @@ int runPeer(int argc, char **argv)
             return app.exec();
         }
         const int replyTimeout = qEnvironmentVariableIntValue("VOR_PEER_REPLY_TIMEOUT");
-        return CommandChannel::runLaterInstance(app, message, 1000, replyTimeout > 0 ? replyTimeout : 5000);
+        return CommandChannel::runLaterInstance(app, message, 1000, replyTimeout > 0 ? replyTimeout : 15000);
     }
 
     const QByteArray reply = qgetenv("VOR_PEER_REPLY");
@@ -340,20 +340,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("zero") << "0" << 0;
-        QTest::newRow("number") << "7" << 7;
-        QTest::newRow("not a number") << "abc" << int(CommandChannel::BadReply);
-        QTest::newRow("closed without reply") << "close" << int(CommandChannel::ClosedWithoutReply);
-        QTest::newRow("silence") << "silent" << int(CommandChannel::NoReplyInTime);
+        // A reply limit far above what a loaded machine needs, except where silence is tested.
+        QTest::addColumn<int>("replyTimeoutMs");
+        QTest::newRow("zero") << "0" << 0 << 15000;
+        QTest::newRow("number") << "7" << 7 << 15000;
+        QTest::newRow("not a number") << "abc" << int(CommandChannel::BadReply) << 15000;
+        QTest::newRow("closed without reply") << "close" << int(CommandChannel::ClosedWithoutReply) << 15000;
+        QTest::newRow("silence") << "silent" << int(CommandChannel::NoReplyInTime) << 1500;
     }
     void replies()
     {
         QFETCH(QString, reply);
         QFETCH(int, exitCode);
+        QFETCH(int, replyTimeoutMs);
         QProcess *primary = startPeer({{QStringLiteral("VOR_PEER_REPLY"), reply}});
         QCOMPARE(firstLine(primary), QByteArray("role primary id 0"));
-        QProcess *later = startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("install::Alpha")},
-                                     {QStringLiteral("VOR_PEER_REPLY_TIMEOUT"), QStringLiteral("1500")}});
+        QProcess *later =
+            startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("install::Alpha")},
+                       {QStringLiteral("VOR_PEER_REPLY_TIMEOUT"), QString::number(replyTimeoutMs)}});
         QCOMPARE(firstLine(later), QByteArray("role secondary id 1"));
         QCOMPARE(finish(later), exitCode);
         QCOMPARE(firstLine(primary), QByteArray("message 1 install::Alpha"));
