@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace SingleApplicationProtocol;
@@ -406,6 +408,37 @@ private Q_SLOTS:
         // With no instance left, the block is made anew and the count starts again.
         QCOMPARE(firstLine(quit),
                  lingeringSecondary ? QByteArray("role secondary id 3") : QByteArray("role secondary id 1"));
+        QCOMPARE(finish(quit), 0);
+        QCOMPARE(finish(next), 0);
+    }
+
+    void crashWhileAnotherProcessHoldsTheBlock()
+    {
+        QProcess *primary = startPeer();
+        QCOMPARE(firstLine(primary), QByteArray("role primary id 0"));
+        // This process takes the block's lock of the peers' key and keeps it.
+        const QString own = qobject_cast<SingleApplication *>(qApp)->serverName();
+        const QString lockPath = m_runtime->path() + own.mid(own.lastIndexOf(QLatin1Char('/'))) + ".lock";
+        const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        struct flock fl;
+        std::memset(&fl, 0, sizeof fl);
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(fd, F_SETLK, &fl), 0);
+
+        // The crashing primary must not wait for the lock without end.
+        ::kill(pid_t(primary->processId()), SIGSEGV);
+        const bool ended = primary->waitForFinished(10000);
+        ::close(fd);
+        QVERIFY2(ended, "the crash handler waited for the block's lock");
+        QCOMPARE(primary->exitStatus(), QProcess::CrashExit);
+
+        // Its claim is still in the block, but its process is gone: the next start is primary.
+        QProcess *next = startPeer();
+        QCOMPARE(firstLine(next), QByteArray("role primary id 0"));
+        QProcess *quit = startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("quit")}});
+        QCOMPARE(firstLine(quit), QByteArray("role secondary id 1"));
         QCOMPARE(finish(quit), 0);
         QCOMPARE(finish(next), 0);
     }
