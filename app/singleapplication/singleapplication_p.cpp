@@ -40,12 +40,19 @@ std::atomic<int> g_lockFd{-1};
 std::atomic<bool> g_hasSocketPath{false};
 char g_socketPath[1024];
 
-bool lockFile(int fd, bool lock)
+// The whole file as the range of an fcntl lock of the given type.
+struct flock wholeFile(short type)
 {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
-    fl.l_type = lock ? F_WRLCK : F_UNLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
+    return fl;
+}
+
+bool lockFile(int fd, bool lock)
+{
+    struct flock fl = wholeFile(lock ? F_WRLCK : F_UNLCK);
     for (;;) {
         if (::fcntl(fd, lock ? F_SETLKW : F_SETLK, &fl) == 0)
             return true;
@@ -58,10 +65,7 @@ bool lockFile(int fd, bool lock)
 // waiting without end for a process that holds it and doesn't go on (stopped, hung).
 bool lockFileFromSignalHandler(int fd)
 {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
+    struct flock fl = wholeFile(F_WRLCK);
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (::fcntl(fd, F_SETLK, &fl) == 0)
             return true;
