@@ -5,6 +5,7 @@
 #include "singleapplication/singleapplication.h"
 #include "singleapplication/singleapplication_p.h"
 
+#include "childprocesses.h"
 #include "vortest.h"
 
 #include <QLocalSocket>
@@ -107,25 +108,11 @@ class TestChannel : public QObject
         return p;
     }
 
-    static QByteArray firstLine(QProcess *p)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!p->canReadLine() && t.elapsed() < PeerStartMs && p->state() != QProcess::NotRunning)
-            p->waitForReadyRead(100);
-        return p->readLine().trimmed();
-    }
+    static QByteArray firstLine(QProcess *p) { return childprocesses::nextLine(p, PeerStartMs).trimmed(); }
 
     static int finish(QProcess *p, QProcess::ExitStatus *status = nullptr)
     {
-        if (!p->waitForFinished(PeerStartMs)) {
-            p->kill();
-            p->waitForFinished();
-            return -1000;
-        }
-        if (status)
-            *status = p->exitStatus();
-        return p->exitCode();
+        return childprocesses::finish(p, PeerStartMs, status);
     }
 
 private Q_SLOTS:
@@ -138,18 +125,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (QProcess *p : qAsConst(m_peers)) {
-            // SIGTERM first: a peer that ends normally leaves no shared block behind.
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-            delete p;
-        }
-        m_peers.clear();
+        // SIGTERM first: a peer that ends normally leaves no shared block behind.
+        childprocesses::stopAll(m_peers);
         delete m_runtime;
         m_runtime = nullptr;
     }
