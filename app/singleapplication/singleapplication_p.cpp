@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -39,18 +40,40 @@ std::atomic<int> g_lockFd{-1};
 std::atomic<bool> g_hasSocketPath{false};
 char g_socketPath[1024];
 
-bool lockFile(int fd, bool lock)
+// The whole file as the range of an fcntl lock of the given type.
+struct flock wholeFile(short type)
 {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
-    fl.l_type = lock ? F_WRLCK : F_UNLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
+    return fl;
+}
+
+bool lockFile(int fd, bool lock)
+{
+    struct flock fl = wholeFile(lock ? F_WRLCK : F_UNLCK);
     for (;;) {
         if (::fcntl(fd, lock ? F_SETLKW : F_SETLK, &fl) == 0)
             return true;
         if (errno != EINTR)
             return false;
     }
+}
+
+// From a signal handler: takes the block lock, but gives up after about a second instead of
+// waiting without end for a process that holds it and doesn't go on (stopped, hung).
+bool lockFileFromSignalHandler(int fd)
+{
+    struct flock fl = wholeFile(F_WRLCK);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::fcntl(fd, F_SETLK, &fl) == 0)
+            return true;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            return false;
+        ::poll(nullptr, 0, 10);
+    }
+    return false;
 }
 
 extern "C" void onExitSignal(int signum)
@@ -430,18 +453,17 @@ void SingleApplicationPrivate::signalArrived()
 
 void SingleApplicationPrivate::terminate(int signum)
 {
-    // Async-signal-safe only: fcntl, getpid, unlink, signal, raise and plain memory.
+    // Async-signal-safe only: fcntl, poll, getpid, unlink, signal, raise and plain memory.
+    // Without the lock the block is left alone: the next start finds the recorded process gone.
     InstancesInfo *b = g_block.load();
     const int fd = g_lockFd.load();
-    if (b && fd >= 0) {
-        const bool locked = lockFile(fd, true);
+    if (b && fd >= 0 && lockFileFromSignalHandler(fd)) {
         if (b->primary && b->primaryPid == qint64(::getpid())) {
             b->primary = 0;
             b->primaryPid = -1;
             b->checksum = checksum(reinterpret_cast<const uchar *>(b), offsetof(InstancesInfo, checksum));
         }
-        if (locked)
-            lockFile(fd, false);
+        lockFile(fd, false);
     }
     if (g_hasSocketPath.load())
         ::unlink(g_socketPath);

@@ -5,6 +5,7 @@
 #include "singleapplication/singleapplication.h"
 #include "singleapplication/singleapplication_p.h"
 
+#include "childprocesses.h"
 #include "vortest.h"
 
 #include <QLocalSocket>
@@ -15,6 +16,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace SingleApplicationProtocol;
@@ -59,7 +62,7 @@ int runPeer(int argc, char **argv)
             return app.exec();
         }
         const int replyTimeout = qEnvironmentVariableIntValue("VOR_PEER_REPLY_TIMEOUT");
-        return CommandChannel::runLaterInstance(app, message, 1000, replyTimeout > 0 ? replyTimeout : 5000);
+        return CommandChannel::runLaterInstance(app, message, 1000, replyTimeout > 0 ? replyTimeout : 15000);
     }
 
     const QByteArray reply = qgetenv("VOR_PEER_REPLY");
@@ -105,25 +108,11 @@ class TestChannel : public QObject
         return p;
     }
 
-    static QByteArray firstLine(QProcess *p)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!p->canReadLine() && t.elapsed() < PeerStartMs && p->state() != QProcess::NotRunning)
-            p->waitForReadyRead(100);
-        return p->readLine().trimmed();
-    }
+    static QByteArray firstLine(QProcess *p) { return childprocesses::nextLine(p, PeerStartMs).trimmed(); }
 
     static int finish(QProcess *p, QProcess::ExitStatus *status = nullptr)
     {
-        if (!p->waitForFinished(PeerStartMs)) {
-            p->kill();
-            p->waitForFinished();
-            return -1000;
-        }
-        if (status)
-            *status = p->exitStatus();
-        return p->exitCode();
+        return childprocesses::finish(p, PeerStartMs, status);
     }
 
 private Q_SLOTS:
@@ -136,18 +125,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (QProcess *p : qAsConst(m_peers)) {
-            // SIGTERM first: a peer that ends normally leaves no shared block behind.
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-            delete p;
-        }
-        m_peers.clear();
+        // SIGTERM first: a peer that ends normally leaves no shared block behind.
+        childprocesses::stopAll(m_peers);
         delete m_runtime;
         m_runtime = nullptr;
     }
@@ -340,20 +319,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("zero") << "0" << 0;
-        QTest::newRow("number") << "7" << 7;
-        QTest::newRow("not a number") << "abc" << int(CommandChannel::BadReply);
-        QTest::newRow("closed without reply") << "close" << int(CommandChannel::ClosedWithoutReply);
-        QTest::newRow("silence") << "silent" << int(CommandChannel::NoReplyInTime);
+        // A reply limit far above what a loaded machine needs, except where silence is tested.
+        QTest::addColumn<int>("replyTimeoutMs");
+        QTest::newRow("zero") << "0" << 0 << 15000;
+        QTest::newRow("number") << "7" << 7 << 15000;
+        QTest::newRow("not a number") << "abc" << int(CommandChannel::BadReply) << 15000;
+        QTest::newRow("closed without reply") << "close" << int(CommandChannel::ClosedWithoutReply) << 15000;
+        QTest::newRow("silence") << "silent" << int(CommandChannel::NoReplyInTime) << 1500;
     }
     void replies()
     {
         QFETCH(QString, reply);
         QFETCH(int, exitCode);
+        QFETCH(int, replyTimeoutMs);
         QProcess *primary = startPeer({{QStringLiteral("VOR_PEER_REPLY"), reply}});
         QCOMPARE(firstLine(primary), QByteArray("role primary id 0"));
-        QProcess *later = startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("install::Alpha")},
-                                     {QStringLiteral("VOR_PEER_REPLY_TIMEOUT"), QStringLiteral("1500")}});
+        QProcess *later =
+            startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("install::Alpha")},
+                       {QStringLiteral("VOR_PEER_REPLY_TIMEOUT"), QString::number(replyTimeoutMs)}});
         QCOMPARE(firstLine(later), QByteArray("role secondary id 1"));
         QCOMPARE(finish(later), exitCode);
         QCOMPARE(firstLine(primary), QByteArray("message 1 install::Alpha"));
@@ -402,6 +385,37 @@ private Q_SLOTS:
         // With no instance left, the block is made anew and the count starts again.
         QCOMPARE(firstLine(quit),
                  lingeringSecondary ? QByteArray("role secondary id 3") : QByteArray("role secondary id 1"));
+        QCOMPARE(finish(quit), 0);
+        QCOMPARE(finish(next), 0);
+    }
+
+    void crashWhileAnotherProcessHoldsTheBlock()
+    {
+        QProcess *primary = startPeer();
+        QCOMPARE(firstLine(primary), QByteArray("role primary id 0"));
+        // This process takes the block's lock of the peers' key and keeps it.
+        const QString own = qobject_cast<SingleApplication *>(qApp)->serverName();
+        const QString lockPath = m_runtime->path() + own.mid(own.lastIndexOf(QLatin1Char('/'))) + ".lock";
+        const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        struct flock fl;
+        std::memset(&fl, 0, sizeof fl);
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(fd, F_SETLK, &fl), 0);
+
+        // The crashing primary must not wait for the lock without end.
+        ::kill(pid_t(primary->processId()), SIGSEGV);
+        const bool ended = primary->waitForFinished(10000);
+        ::close(fd);
+        QVERIFY2(ended, "the crash handler waited for the block's lock");
+        QCOMPARE(primary->exitStatus(), QProcess::CrashExit);
+
+        // Its claim is still in the block, but its process is gone: the next start is primary.
+        QProcess *next = startPeer();
+        QCOMPARE(firstLine(next), QByteArray("role primary id 0"));
+        QProcess *quit = startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("quit")}});
+        QCOMPARE(firstLine(quit), QByteArray("role secondary id 1"));
         QCOMPARE(finish(quit), 0);
         QCOMPARE(finish(next), 0);
     }

@@ -3,6 +3,7 @@
 
 #include "main/commandchannel.h"
 
+#include "childprocesses.h"
 #include "vortest.h"
 
 #include <QProcess>
@@ -47,25 +48,11 @@ class TestManager : public QObject
     }
 
     // Waits until the first instance has printed its version line, i.e. it is set up.
-    static bool started(QProcess *p)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!p->canReadLine() && t.elapsed() < ProcessLimitMs && p->state() != QProcess::NotRunning)
-            p->waitForReadyRead(100);
-        return p->readLine() == VersionLine;
-    }
+    static bool started(QProcess *p) { return childprocesses::nextLine(p, ProcessLimitMs) == VersionLine; }
 
     static int finish(QProcess *p, QProcess::ExitStatus *status = nullptr)
     {
-        if (!p->waitForFinished(ProcessLimitMs)) {
-            p->kill();
-            p->waitForFinished();
-            return -1000;
-        }
-        if (status)
-            *status = p->exitStatus();
-        return p->exitCode();
+        return childprocesses::finish(p, ProcessLimitMs, status);
     }
 
     static int run(QProcess *p, QByteArray *out = nullptr)
@@ -88,17 +75,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (QProcess *p : qAsConst(m_processes)) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-            delete p;
-        }
-        m_processes.clear();
+        childprocesses::stopAll(m_processes);
         delete m_home;
         m_home = nullptr;
     }

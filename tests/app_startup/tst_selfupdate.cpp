@@ -5,9 +5,11 @@
 #include "platform/selfupdate.h"
 #include "platform/updater.h"
 
+#include "testhttpsserver.h"
 #include "vortest.h"
 
 #include <QMessageBox>
+#include <QSignalSpy>
 
 namespace {
 
@@ -46,9 +48,10 @@ class TestSelfUpdate : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
+    void initTestCase() { QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0.255")); }
+
+    void init()
     {
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0.255"));
         FeedUpdater::setFetcherForTesting([](const QUrl &feed, FeedUpdater::FeedCallback done) {
             g_fetches.append({feed, std::move(done)});
         });
@@ -167,6 +170,43 @@ private Q_SLOTS:
             updater->dialog()->close();
             QTRY_VERIFY(!mac_sparkle_update_in_progress());
         }
+    }
+
+    // The real fetch: verified TLS against a loopback server, with the feed's size limit.
+    void networkFeed_data()
+    {
+        QTest::addColumn<int>("cert");
+        QTest::addColumn<bool>("huge");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("newer version") << int(vortest::CertKind::Good) << false << true;
+        QTest::newRow("untrusted certificate") << int(vortest::CertKind::Untrusted) << false << false;
+        QTest::newRow("wrong host name") << int(vortest::CertKind::WrongName) << false << false;
+        QTest::newRow("expired certificate") << int(vortest::CertKind::Expired) << false << false;
+        QTest::newRow("feed too large") << int(vortest::CertKind::Good) << true << false;
+    }
+    void networkFeed()
+    {
+        QFETCH(int, cert);
+        QFETCH(bool, huge);
+        QFETCH(bool, found);
+        vortest::TestCertificates::trustTestCa();
+        vortest::TestHttpsServer server{vortest::CertKind(cert)};
+        QVERIFY(server.isListening());
+        QByteArray feed = feedWith(item("1.2.0.0", "https://www.example.test/new"));
+        if (huge)
+            feed += QByteArray(int(FeedUpdater::MaxFeedSize), ' ');
+        server.setRoute("/linux/appcast.xml", vortest::Route::ok(feed));
+
+        FeedUpdater::setFetcherForTesting({});
+        FeedUpdater updater;
+        updater.setFeedURL(server.url(QStringLiteral("/linux/appcast.xml")));
+        QSignalSpy finished(&updater, &FeedUpdater::checkFinished);
+        updater.checkForUpdates();
+        QVERIFY(updater.updateInProgress());
+        QVERIFY(finished.count() == 1 || finished.wait(20000));
+        QVERIFY(updater.dialog());
+        QCOMPARE(updater.dialog()->text().contains(QStringLiteral("1.2.0.0")), found);
+        QCOMPARE(updater.dialog()->icon() == QMessageBox::Warning, !found);
     }
 
     void newestOffer_data()
