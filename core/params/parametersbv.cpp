@@ -151,9 +151,10 @@ void ParametersBV::SetToDummy()
 
 void ParametersBV::CopyParams(const ParametersBV *source)
 {
-    if (!source || source == this)
+    if (!source)
         return;
-    *this = *source;
+    if (source != this)
+        *this = *source;
     isFresh = false;
 }
 
