@@ -56,16 +56,6 @@ bool workingFieldMatches(WorkingCmp rule, const ParametersBV &self, const T &a, 
     return false;
 }
 
-// Single-precision truncation of a computed level into an int field.
-int32_t toInt(float v)
-{
-    if (!(v > -2147483648.0f))
-        return INT32_MIN;
-    if (!(v < 2147483647.0f))
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
-
 } // namespace
 
 ParametersBV::ParametersBV()
@@ -271,9 +261,9 @@ void ParametersBV::CopyWithUberStrength(const ParametersBV *source, int s)
     const auto scaleI = [s, fs](int32_t &v, const char *name) {
         const float fv = static_cast<float>(v);
         if (s >= 1)
-            v = toInt(fv + (GetMax(name) - fv) * fs / 100.0f);
+            v = truncatedToInt(fv + (GetMax(name) - fv) * fs / 100.0f);
         else if (s < 0)
-            v = toInt(fv * (fs + 100.0f) / 100.0f);
+            v = truncatedToInt(fv * (fs + 100.0f) / 100.0f);
     };
 
     scaleF(tintScale, "fTintScale");
@@ -286,15 +276,15 @@ void ParametersBV::CopyWithUberStrength(const ParametersBV *source, int s)
     const float n = static_cast<float>(noiseStrength);
     const float x = static_cast<float>(noiseDetail);
     if (s >= 1) {
-        noiseStrength = toInt(n + (30.0f - n) * fs / 100.0f);
-        noiseDetail = toInt((x + 5.0f) * (100.0f - fs) / 100.0f - 5.0f);
+        noiseStrength = truncatedToInt(n + (30.0f - n) * fs / 100.0f);
+        noiseDetail = truncatedToInt((x + 5.0f) * (100.0f - fs) / 100.0f - 5.0f);
         if (s >= 76)
             presetNumber = 4;
         bvOpacity = 100;
     } else {
-        noiseStrength = toInt((n + 30.0f) * (fs + 100.0f) / 100.0f - 30.0f);
+        noiseStrength = truncatedToInt((n + 30.0f) * (fs + 100.0f) / 100.0f - 30.0f);
         if (s < 0) {
-            noiseDetail = toInt(x + (5.0f - x) * (-fs) / 100.0f);
+            noiseDetail = truncatedToInt(x + (5.0f - x) * (-fs) / 100.0f);
             if (s <= -26)
                 presetNumber = 0;
             bvOpacity = 100;
