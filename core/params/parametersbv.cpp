@@ -526,14 +526,7 @@ void ParametersBVStack::setForDetector(BVXDetector *) {}
 
 int ParametersBVStack::numStackRuns() const
 {
-    if (skip || count < 2)
-        return 1;
-    int runs = 1;
-    for (int i = 1; i < count; ++i) {
-        if (masks[i].type != MASK_NONE)
-            ++runs;
-    }
-    return runs;
+    return skip ? 1 : stackRuns(masks, count);
 }
 
 bool ParametersBVStack::IsEqual(const ParametersBVStack *other) const
@@ -546,24 +539,11 @@ bool ParametersBVStack::IsEqual(const ParametersBVStack *other) const
     for (int i = 0; i < count; ++i) {
         if (!layers[i].IsEqual(&other->layers[i]))
             return false;
-        const BVXMask &a = masks[i];
-        const BVXMask &b = other->masks[i];
-        if (a.type != MASK_NONE || b.type != MASK_NONE) {
-            if (a.type != b.type || a.centerX != b.centerX || a.centerY != b.centerY || a.width != b.width ||
-                a.height != b.height || a.radius != b.radius || a.feather != b.feather ||
-                a.angle != b.angle || a.transparency != b.transparency || a.invert != b.invert)
-                return false;
-        }
-    }
-    if (runs > 1) {
-        const BVXCropSettings &a = *crop;
-        const BVXCropSettings &b = *other->crop;
-        if (a.bFlipX != b.bFlipX || a.bFlipY != b.bFlipY || a.crop_alpha != b.crop_alpha ||
-            a.crop_center_x != b.crop_center_x || a.crop_center_y != b.crop_center_y ||
-            a.crop_w != b.crop_w || a.crop_h != b.crop_h)
+        if ((masks[i].type != MASK_NONE || other->masks[i].type != MASK_NONE) &&
+            !sameMask(masks[i], other->masks[i]))
             return false;
     }
-    return true;
+    return runs == 1 || sameCrop(*crop, *other->crop);
 }
 
 bool ParametersBVStack::doFB() const
