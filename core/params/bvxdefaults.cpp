@@ -191,14 +191,8 @@ void initializeDefaultVorelleParams(BVXParams *p)
     p->iDynamicWB = 50;
     p->iDarkSkin = 20;
     p->iSkintoneAutoStrength = 20;
-    for (int i = 0; i < VORELLE_HUE_RANGE_COUNT; ++i) {
-        BVXP_SELECTIVECOLOR &c = p->selectiveColor[i];
-        rangefeather2ramp(&c.r, &c.a, &c.m, &c.p, i, 30, 30);
-        c.H = c.S = c.L = 0;
-        BVXP_SELECTIVECOLOR &bw = p->selectiveColor2[i];
-        bw = c;
-        bw.S = -100;
-    }
+    // The Vorelle hue table whatever edition is set, so these are the Vorelle defaults in any edition.
+    fillSelectiveColor(p, kVorelleHueRangeCenters, VORELLE_HUE_RANGE_COUNT, VORELLE_HUE_RANGE_COUNT, 30, 30);
 }
 
 void initializeEmptyParams(BVXParams *p)

@@ -3,6 +3,7 @@
 // Names for the rule columns of the field list (see bvxparamsfields.h), and helpers that treat
 // every field type alike, so code that expands the list stays one line per concern.
 
+#include <cstdint>
 #include <cstring>
 
 #include "params/bvxparams.h"
@@ -133,6 +134,17 @@ template <typename T> inline void clear(T &v)
 inline void clear(BVXSelColorTable &v)
 {
     std::memset(v, 0, sizeof(BVXSelColorTable));
+}
+
+// A computed value truncated toward zero into an int32 field, held inside the int32 range (a value
+// beyond it, or not a number, gives the nearest end).
+template <typename F> inline int32_t truncatedToInt(F v)
+{
+    if (!(v > F(-2147483648.0)))
+        return INT32_MIN;
+    if (!(v < F(2147483647.0)))
+        return INT32_MAX;
+    return static_cast<int32_t>(v);
 }
 
 } // namespace bvxfields

@@ -262,20 +262,6 @@ BVX_GUID guidFromString(const std::string &text)
     return guid;
 }
 
-namespace {
-
-// Truncation toward zero, held inside the int range for eye centres far outside any image.
-int32_t truncated(double v)
-{
-    if (!(v > -2147483648.0))
-        return INT32_MIN;
-    if (!(v < 2147483647.0))
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
-
 void setFaceRectFromEyes(BVX_FACE *face)
 {
     if (!face)
@@ -291,9 +277,9 @@ void setFaceRectFromEyes(BVX_FACE *face)
     if (a >= 360.0)
         a -= 360.0;
     const double angle = a <= 180.0 ? -a : 360.0 - a;
-    face->x = truncated(x);
-    face->y = truncated(y);
-    face->w = truncated(side);
+    face->x = truncatedToInt(x);
+    face->y = truncatedToInt(y);
+    face->w = truncatedToInt(side);
     face->h = face->w;
-    face->angle = truncated(angle);
+    face->angle = truncatedToInt(angle);
 }

@@ -91,6 +91,30 @@ const char *groupName(BVXGroup group)
     return nullptr;
 }
 
+bool sameMask(const BVXMask &a, const BVXMask &b)
+{
+    return a.type == b.type && a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
+           a.height == b.height && a.radius == b.radius && a.feather == b.feather && a.angle == b.angle &&
+           a.transparency == b.transparency && a.invert == b.invert;
+}
+
+bool sameCrop(const BVXCropSettings &a, const BVXCropSettings &b)
+{
+    return a.bFlipX == b.bFlipX && a.bFlipY == b.bFlipY && a.crop_alpha == b.crop_alpha &&
+           a.crop_center_x == b.crop_center_x && a.crop_center_y == b.crop_center_y && a.crop_w == b.crop_w &&
+           a.crop_h == b.crop_h;
+}
+
+int stackRuns(const BVXMask *masks, int count)
+{
+    int runs = 1;
+    for (int i = 1; i < count; ++i) {
+        if (masks[i].type != MASK_NONE)
+            ++runs;
+    }
+    return runs;
+}
+
 BVXPIXELFORMAT bvxPixelFormat(bool is16Bit, bool blueFirst, bool hasAlpha)
 {
     if (hasAlpha) {

@@ -179,6 +179,13 @@ struct BrivexQuentaImageTransfer
     unsigned char *data;
 };
 
+// Two masks with the same type, geometry, feather, angle, transparency and inversion.
+bool sameMask(const BVXMask &a, const BVXMask &b);
+// Two crops with the same flips, rotation, centre and size; the straightening angle is not compared.
+bool sameCrop(const BVXCropSettings &a, const BVXCropSettings &b);
+// The passes a layered correction takes: 1, plus one for each mask from 1 on that is in use.
+int stackRuns(const BVXMask *masks, int count);
+
 // The engine's pixel formats.
 enum BVXPIXELFORMAT
 {

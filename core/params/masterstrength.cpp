@@ -4,21 +4,15 @@
 #include <cstring>
 
 #include "environment/environment.h"
+#include "params/bvxfieldrules.h"
+
+using bvxfields::truncatedToInt;
 
 namespace {
 
 int clampStrength(int v)
 {
     return v < -100 ? -100 : (v > 100 ? 100 : v);
-}
-
-int32_t toInt(float v)
-{
-    if (!(v > -2147483648.0f))
-        return INT32_MIN;
-    if (!(v < 2147483647.0f))
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
 }
 
 // The master-strength rule for one value: towards 0 at or below neutral, towards `max` above.
@@ -94,7 +88,7 @@ void uberParams(BVXParams *out, const UberSettings &settings)
 
     const auto scaleF = [f, s](float v, const char *name) { return scaled(v, paramMax(name), f, s); };
     const auto scaleI = [f, s](int32_t v, float max) {
-        return toInt(scaled(static_cast<float>(v), max, f, s));
+        return truncatedToInt(scaled(static_cast<float>(v), max, f, s));
     };
 
     out->tintScale = scaleF(base.tintScale, "fTintScale");
@@ -107,16 +101,16 @@ void uberParams(BVXParams *out, const UberSettings &settings)
     const float fs = static_cast<float>(s);
     const float n = static_cast<float>(base.noiseStrength);
     if (f <= 100)
-        out->noiseStrength = toInt((n + 30.0f) * (fs + 100.0f) / 100.0f - 30.0f);
+        out->noiseStrength = truncatedToInt((n + 30.0f) * (fs + 100.0f) / 100.0f - 30.0f);
     else
-        out->noiseStrength = toInt(n + (30.0f - n) * fs / 100.0f);
+        out->noiseStrength = truncatedToInt(n + (30.0f - n) * fs / 100.0f);
 
     const float m = static_cast<float>(clampStrength(100 - f));
     const float x = static_cast<float>(base.noiseDetail);
     if (f >= 100)
-        out->noiseDetail = toInt((x + 5.0f) * (m + 100.0f) / 100.0f - 5.0f);
+        out->noiseDetail = truncatedToInt((x + 5.0f) * (m + 100.0f) / 100.0f - 5.0f);
     else
-        out->noiseDetail = toInt(x + (5.0f - x) * m / 100.0f);
+        out->noiseDetail = truncatedToInt(x + (5.0f - x) * m / 100.0f);
 
     if (!Environment::isVorelle()) {
         out->skinDepth = scaleI(base.skinDepth, paramMax("iSkinDepth"));

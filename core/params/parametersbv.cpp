@@ -56,16 +56,6 @@ bool workingFieldMatches(WorkingCmp rule, const ParametersBV &self, const T &a, 
     return false;
 }
 
-// Single-precision truncation of a computed level into an int field.
-int32_t toInt(float v)
-{
-    if (!(v > -2147483648.0f))
-        return INT32_MIN;
-    if (!(v < 2147483647.0f))
-        return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
-
 } // namespace
 
 ParametersBV::ParametersBV()
@@ -151,9 +141,10 @@ void ParametersBV::SetToDummy()
 
 void ParametersBV::CopyParams(const ParametersBV *source)
 {
-    if (!source || source == this)
+    if (!source)
         return;
-    *this = *source;
+    if (source != this)
+        *this = *source;
     isFresh = false;
 }
 
@@ -270,9 +261,9 @@ void ParametersBV::CopyWithUberStrength(const ParametersBV *source, int s)
     const auto scaleI = [s, fs](int32_t &v, const char *name) {
         const float fv = static_cast<float>(v);
         if (s >= 1)
-            v = toInt(fv + (GetMax(name) - fv) * fs / 100.0f);
+            v = truncatedToInt(fv + (GetMax(name) - fv) * fs / 100.0f);
         else if (s < 0)
-            v = toInt(fv * (fs + 100.0f) / 100.0f);
+            v = truncatedToInt(fv * (fs + 100.0f) / 100.0f);
     };
 
     scaleF(tintScale, "fTintScale");
@@ -285,15 +276,15 @@ void ParametersBV::CopyWithUberStrength(const ParametersBV *source, int s)
     const float n = static_cast<float>(noiseStrength);
     const float x = static_cast<float>(noiseDetail);
     if (s >= 1) {
-        noiseStrength = toInt(n + (30.0f - n) * fs / 100.0f);
-        noiseDetail = toInt((x + 5.0f) * (100.0f - fs) / 100.0f - 5.0f);
+        noiseStrength = truncatedToInt(n + (30.0f - n) * fs / 100.0f);
+        noiseDetail = truncatedToInt((x + 5.0f) * (100.0f - fs) / 100.0f - 5.0f);
         if (s >= 76)
             presetNumber = 4;
         bvOpacity = 100;
     } else {
-        noiseStrength = toInt((n + 30.0f) * (fs + 100.0f) / 100.0f - 30.0f);
+        noiseStrength = truncatedToInt((n + 30.0f) * (fs + 100.0f) / 100.0f - 30.0f);
         if (s < 0) {
-            noiseDetail = toInt(x + (5.0f - x) * (-fs) / 100.0f);
+            noiseDetail = truncatedToInt(x + (5.0f - x) * (-fs) / 100.0f);
             if (s <= -26)
                 presetNumber = 0;
             bvOpacity = 100;
@@ -535,14 +526,7 @@ void ParametersBVStack::setForDetector(BVXDetector *) {}
 
 int ParametersBVStack::numStackRuns() const
 {
-    if (skip || count < 2)
-        return 1;
-    int runs = 1;
-    for (int i = 1; i < count; ++i) {
-        if (masks[i].type != MASK_NONE)
-            ++runs;
-    }
-    return runs;
+    return skip ? 1 : stackRuns(masks, count);
 }
 
 bool ParametersBVStack::IsEqual(const ParametersBVStack *other) const
@@ -555,24 +539,11 @@ bool ParametersBVStack::IsEqual(const ParametersBVStack *other) const
     for (int i = 0; i < count; ++i) {
         if (!layers[i].IsEqual(&other->layers[i]))
             return false;
-        const BVXMask &a = masks[i];
-        const BVXMask &b = other->masks[i];
-        if (a.type != MASK_NONE || b.type != MASK_NONE) {
-            if (a.type != b.type || a.centerX != b.centerX || a.centerY != b.centerY || a.width != b.width ||
-                a.height != b.height || a.radius != b.radius || a.feather != b.feather ||
-                a.angle != b.angle || a.transparency != b.transparency || a.invert != b.invert)
-                return false;
-        }
-    }
-    if (runs > 1) {
-        const BVXCropSettings &a = *crop;
-        const BVXCropSettings &b = *other->crop;
-        if (a.bFlipX != b.bFlipX || a.bFlipY != b.bFlipY || a.crop_alpha != b.crop_alpha ||
-            a.crop_center_x != b.crop_center_x || a.crop_center_y != b.crop_center_y ||
-            a.crop_w != b.crop_w || a.crop_h != b.crop_h)
+        if ((masks[i].type != MASK_NONE || other->masks[i].type != MASK_NONE) &&
+            !sameMask(masks[i], other->masks[i]))
             return false;
     }
-    return true;
+    return runs == 1 || sameCrop(*crop, *other->crop);
 }
 
 bool ParametersBVStack::doFB() const

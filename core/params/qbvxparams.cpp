@@ -11,13 +11,6 @@ namespace {
 
 const int kDefaultLayerCount = 4;
 
-bool sameMask(const BVXMask &a, const BVXMask &b)
-{
-    return a.type == b.type && a.centerX == b.centerX && a.centerY == b.centerY && a.width == b.width &&
-           a.height == b.height && a.radius == b.radius && a.feather == b.feather && a.angle == b.angle &&
-           a.transparency == b.transparency && a.invert == b.invert;
-}
-
 } // namespace
 
 void QBVXParams::allocateDefaults(int n)
@@ -173,27 +166,12 @@ bool QBVXParams::IsEqual(const QBVXParams *other) const
             !sameMask(masks[i], other->masks[i]))
             return false;
     }
-    if (cropCounts && crop && other->crop) {
-        const BVXCropSettings &a = *crop;
-        const BVXCropSettings &b = *other->crop;
-        if (a.crop_alpha != b.crop_alpha || a.crop_center_x != b.crop_center_x ||
-            a.crop_center_y != b.crop_center_y || a.crop_w != b.crop_w || a.crop_h != b.crop_h ||
-            a.bFlipX != b.bFlipX || a.bFlipY != b.bFlipY)
-            return false;
-    }
-    return true;
+    return !(cropCounts && crop && other->crop) || sameCrop(*crop, *other->crop);
 }
 
 int QBVXParams::numStackRuns() const
 {
-    if (m_count < 2)
-        return 1;
-    int runs = 1;
-    for (int i = 1; i < m_count; ++i) {
-        if (masks[i].type != MASK_NONE)
-            ++runs;
-    }
-    return runs;
+    return stackRuns(masks, m_count);
 }
 
 void QBVXParams::initializeGradFiltersEnabled()

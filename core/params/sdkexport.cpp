@@ -55,6 +55,22 @@ public:
                          QStringLiteral("\");"));
     }
 
+    // The sky and foliage identifier and strength lines under `owner` ("v3" or an extra layer).
+    void builtinInputLuts(const QString &owner, const BVXParams &p)
+    {
+        lut(owner, QStringLiteral(".lutInputSky.guid"), p.guidBuiltinInlutSky, p.bBuiltinInLutSky);
+        member(owner, QStringLiteral(".lutInputSky.strength"),
+               integer(p.bBuiltinInLutSky ? p.iBuiltinInLutSky : 0));
+        lut(owner, QStringLiteral(".lutInputFoliageGreen.guid"), p.guidBuiltinInlutFoliageGreen,
+            p.bBuiltinInLutFoliage);
+        member(owner, QStringLiteral(".lutInputFoliageGreen.strength"),
+               integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageGreen : 0));
+        lut(owner, QStringLiteral(".lutInputFoliageBrown.guid"), p.guidBuiltinInlutFoliageBrown,
+            p.bBuiltinInLutFoliage);
+        member(owner, QStringLiteral(".lutInputFoliageBrown.strength"),
+               integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageBrown : 0));
+    }
+
     void writeCore(const BVXParams &p);
     void writeNoiseRedEyeFace(const BVXParams &p);
     void writeV3(const BVXParams &p);
@@ -262,16 +278,7 @@ void SdkWriter::writeV3(const BVXParams &p)
     const QString v3 = m_prefix + QStringLiteral("v3");
     lut(v3, QStringLiteral(".lutInputCorrective.guid"), p.inLUT, p.binLUT);
     member(QStringLiteral("v3.lutInputCorrective.strength"), integer(p.binLUT ? p.iInLUTstrength : 0));
-    lut(v3, QStringLiteral(".lutInputSky.guid"), p.guidBuiltinInlutSky, p.bBuiltinInLutSky);
-    member(QStringLiteral("v3.lutInputSky.strength"), integer(p.bBuiltinInLutSky ? p.iBuiltinInLutSky : 0));
-    lut(v3, QStringLiteral(".lutInputFoliageGreen.guid"), p.guidBuiltinInlutFoliageGreen,
-        p.bBuiltinInLutFoliage);
-    member(QStringLiteral("v3.lutInputFoliageGreen.strength"),
-           integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageGreen : 0));
-    lut(v3, QStringLiteral(".lutInputFoliageBrown.guid"), p.guidBuiltinInlutFoliageBrown,
-        p.bBuiltinInLutFoliage);
-    member(QStringLiteral("v3.lutInputFoliageBrown.strength"),
-           integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageBrown : 0));
+    builtinInputLuts(v3, p);
     lut(v3, QStringLiteral(".lutOutput.guid"), p.outLUT, p.boutLUT);
     member(QStringLiteral("v3.lutOutput.strength"), integer(p.boutLUT ? p.iOutLUTstrength : 0));
     blank();
@@ -304,19 +311,8 @@ void SdkWriter::writeExtraLayer(int k, const BVXParams &p, const BVXMask &mask)
         {".iFinishVibrancy", p.iFinishVibrancy}, {".iFinishContrast", p.iFinishContrast}};
     for (const auto &f : finishing)
         member(layer, QLatin1String(f.first), integer(f.second));
-    if (k < 2) {
-        lut(layer, QStringLiteral(".lutInputSky.guid"), p.guidBuiltinInlutSky, p.bBuiltinInLutSky);
-        member(layer, QStringLiteral(".lutInputSky.strength"),
-               integer(p.bBuiltinInLutSky ? p.iBuiltinInLutSky : 0));
-        lut(layer, QStringLiteral(".lutInputFoliageGreen.guid"), p.guidBuiltinInlutFoliageGreen,
-            p.bBuiltinInLutFoliage);
-        member(layer, QStringLiteral(".lutInputFoliageGreen.strength"),
-               integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageGreen : 0));
-        lut(layer, QStringLiteral(".lutInputFoliageBrown.guid"), p.guidBuiltinInlutFoliageBrown,
-            p.bBuiltinInLutFoliage);
-        member(layer, QStringLiteral(".lutInputFoliageBrown.strength"),
-               integer(p.bBuiltinInLutFoliage ? p.iBuiltinInLutFoliageBrown : 0));
-    }
+    if (k < 2)
+        builtinInputLuts(layer, p);
     static const char *types[] = {"MASK_NONE", "MASK_ALL",    "MASK_RADIAL",
                                   "MASK_TOP",  "MASK_BOTTOM", "MASK_ROUNDRECT"};
     const int type = enabled ? mask.type : MASK_NONE;

@@ -73,6 +73,22 @@ private slots:
         QCOMPARE(p.selectiveColor2[6].S == 0, vorelle);
     }
 
+    // The Vorelle defaults use the Vorelle hue centres whatever edition is set.
+    void vorelleDefaultsInEitherEdition()
+    {
+        Environment::setProductId("Vorelle Photo 2");
+        BVXParams inVorelle;
+        BVX::initializeDefaultParams(&inVorelle);
+        vortest::resetEnvironment();
+        QVERIFY(!Environment::isVorelle());
+        BVXParams inStandard;
+        BVX::initializeDefaultVorelleParams(&inStandard);
+        QVERIFY(std::memcmp(&inStandard, &inVorelle, sizeof inVorelle) == 0);
+        const BVXP_SELECTIVECOLOR second = inStandard.selectiveColor[1];
+        QCOMPARE((QVector<int>{second.r, second.a, second.m, second.p}), (QVector<int>{15, 45, 75, 105}));
+        QCOMPARE(inStandard.selectiveColor2[5].p, 345);
+    }
+
     void emptyAndGlobalRecords()
     {
         BVXParams p;

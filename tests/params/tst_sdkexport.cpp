@@ -129,6 +129,107 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("//END OF PARAMS"));
     }
 
+    // The members of layer 0 and of each extra layer, in the order of the SDK's sections.
+    void memberOrder_data()
+    {
+        QTest::addColumn<bool>("csharp");
+        QTest::newRow("C") << false;
+        QTest::newRow("C#") << true;
+    }
+    void memberOrder()
+    {
+        QFETCH(bool, csharp);
+        const QStringList core =
+            QStringLiteral(
+                "core.bEnabled core.bAbnormalTintRemoval core.eTintMode core.fTintScale core.bVibrancy "
+                "core.iVibrancy core.bUseAutomaticStrengthSelection core.eAggressiveness "
+                "core.iMaxStrength core.iMinStrength core.iStrength core.bContrast core.iContrast "
+                "core.eContrastMode core.iBlackEnhancement core.bHighlightPreservation "
+                "core.iHighlightPreservation core.bSharpen core.fSharpenScale core.bDCF core.eDCFMode "
+                "core.fDCF core.bLightDiffusion core.fLightDiffusion core.bUseFAE core.bDynamicRange "
+                "core.bLocalContrast core.iLocalContrast core.iSkintoneType core.iSkintoneStrengthLut "
+                "core.iSkintoneStrengthExposure core.bSkintoneAuto core.iSkintoneAutoStrength "
+                "core.eBiasMode core.fBiasScale core.bInfrared core.fInfrared core.iSplitColorWarm "
+                "core.iSplitColorCold core.bSelectiveColor")
+                .split(QLatin1Char(' '));
+        const QStringList rest =
+            QStringLiteral(
+                "nr.bEnabled nr.iPreset nr.iStrengthOffset nr.iDetailOffset re.bEnabled fb.bEnabled "
+                "fb.bSmooth fb.iSmoothLevel fb.eSmoothMode fb.eSmoothType fb.bEnlarge fb.iEnlargeLevel "
+                "fb.bEnhance fb.iEnhanceLevel fb.bEyeCirc fb.iEyeCirc fb.bTeeth fb.iTeethLevel "
+                "fb.bBlemish fb.iBlemish fb.bSlim fb.iSlim fb.bDeFlash fb.iDeFlash fb.bCatchLight "
+                "fb.iCatchLight fb.iCatchLightMode fb.bSkinToning fb.iSkinToning fb.eSkinToningMode "
+                "fb.eSkinToningType fb.bLipSharpen fb.iLipSharpen fb.eLipSharpenType fb.bBlush fb.iBlush "
+                "v3.bDynamic v3.iDynamic v3.iDynamicWB v3.bPreprocessEV v3.iPreprocessEV "
+                "v3.iNeutralDensity v3.iColorVibrancy v3.lutInputCorrective.guid "
+                "v3.lutInputCorrective.strength v3.lutInputSky.guid v3.lutInputSky.strength "
+                "v3.lutInputFoliageGreen.guid v3.lutInputFoliageGreen.strength "
+                "v3.lutInputFoliageBrown.guid v3.lutInputFoliageBrown.strength v3.lutOutput.guid "
+                "v3.lutOutput.strength v3.iFinishPositiveContrast v3.iDeltaR v3.iDeltaG v3.iDeltaB "
+                "v3.iOutLUTcontrast v3.iOutLUTsaturation")
+                .split(QLatin1Char(' '));
+        const QStringList finishing =
+            QStringLiteral(
+                ".iFinishTemp .iFinishTint .iFinishExposure .iFinishBlacks .iFinishShadows "
+                ".iFinishHighlights .iFinishWhites .iFinishSaturation .iFinishVibrancy .iFinishContrast")
+                .split(QLatin1Char(' '));
+        const QStringList luts =
+            QStringLiteral(
+                ".lutInputSky.guid .lutInputSky.strength .lutInputFoliageGreen.guid "
+                ".lutInputFoliageGreen.strength .lutInputFoliageBrown.guid .lutInputFoliageBrown.strength")
+                .split(QLatin1Char(' '));
+        const QStringList mask =
+            QStringLiteral(
+                ".type .centerX .centerY .width .height .radius .feather .angle .transparency .invert")
+                .split(QLatin1Char(' '));
+
+        // Each selective-colour table follows its switch: eight entries of seven members.
+        const auto entries = [](const char *table) {
+            QStringList list;
+            for (int i = 0; i < 8; ++i) {
+                for (const char *m : {"r", "a", "m", "p", "H", "S", "L"})
+                    list.append(QStringLiteral("core.%1[%2].%3")
+                                    .arg(QLatin1String(table))
+                                    .arg(i)
+                                    .arg(QLatin1String(m)));
+            }
+            return list;
+        };
+        QStringList expected = core + entries("selectiveColor");
+        expected.append(QStringLiteral("core.bSelectiveColor2"));
+        expected += entries("selectiveColor2") + rest;
+        for (int k = 0; k < 3; ++k) {
+            const QString layer =
+                csharp ? QStringLiteral("layer%1").arg(k) : QStringLiteral("layer[%1]").arg(k);
+            const QString maskName =
+                csharp ? QStringLiteral("mask%1").arg(k) : QStringLiteral("mask[%1]").arg(k);
+            for (const QString &m : finishing)
+                expected.append(layer + m);
+            if (k < 2) {
+                for (const QString &m : luts)
+                    expected.append(layer + m);
+            }
+            for (const QString &m : mask)
+                expected.append(maskName + m);
+        }
+
+        QBVXParams stack(4);
+        const QString P = csharp ? QStringLiteral("Bvx.m_Param.") : QStringLiteral("param.");
+        QStringList members;
+        for (const QString &line : getAPIStringV10(&stack, csharp).split(QLatin1Char('\n'))) {
+            QString text = line;
+            if (text.startsWith(QLatin1String("strcpy(")))
+                text = text.mid(7);
+            if (!text.startsWith(P))
+                continue;
+            text = text.mid(P.size());
+            const int end = text.indexOf(QRegularExpression(QStringLiteral("( = |=|,)")));
+            QVERIFY2(end > 0, qPrintable(line));
+            members.append(text.left(end));
+        }
+        QCOMPARE(members, expected);
+    }
+
     void richStack()
     {
         QBVXParams stack(4);

@@ -308,6 +308,10 @@ private slots:
         QVERIFY(fresh.IsEqual(&copy));
         ParametersBV fromNull(nullptr);
         QVERIFY(fromNull.isFresh);
+        // Copying a set onto itself changes no value but still ends its fresh state.
+        fromNull.CopyParams(&fromNull);
+        QVERIFY(!fromNull.isFresh);
+        QVERIFY(fromNull.IsEqual(&copy));
     }
 
     void equalitySweep_data()
