@@ -57,7 +57,7 @@ void powerForm(uint8_t *curve, bool brighten, float p)
 // Moves each entry |a| per cent of the way from the identity to the drawn curve.
 void weaken(uint8_t *curve, int a)
 {
-    const int k = std::abs(a);
+    const long long k = std::llabs(static_cast<long long>(a));
     if (k > 99)
         return;
     for (int i = 0; i < 256; ++i)
@@ -115,8 +115,9 @@ void powerCurveLut8(uint8_t *curve, int a)
     setIdentity(curve);
     if (a == 0)
         return;
-    const int g = (a < 0 ? 40 : 0) - a - 20;
-    powerForm(curve, g < 1, float(std::abs(g)) / 20.f);
+    // In 64 bits: strengths come from records and may lie anywhere in the int range.
+    const long long g = (a < 0 ? 40LL : 0LL) - a - 20;
+    powerForm(curve, g < 1, float(std::llabs(g)) / 20.f);
 }
 
 void drawBezierCurve(uint8_t *curve, float x0, float y0, float x1, float y1, float c1x, float c1y, float c2x,
@@ -373,13 +374,13 @@ int Apply1DLuts(void *pixels, int rowStride, int width, int height, int is16, in
 
 int applyEV(void *pixels, int rowStride, int width, int height, int is16, int, int hasAlpha, int ev)
 {
-    const int s = ev >= 1 ? 20 : -20;
+    const long long s = ev >= 1 ? 20 : -20;
     if (ev == s)
         return 1;
-    const int d = s - ev;
-    const int k = (d >= 1 ? -20 : 20) - d;
+    const long long d = s - ev;
+    const long long k = (d >= 1 ? -20 : 20) - d;
     uint8_t curve[256];
-    powerForm(curve, k < 1, float(std::abs(k)) / 20.f);
+    powerForm(curve, k < 1, float(std::llabs(k)) / 20.f);
     Apply1DLuts(pixels, rowStride, width, height, is16, 0, hasAlpha, curve, curve, curve);
     return 1;
 }

@@ -389,9 +389,9 @@ int blendWithMask(void *source, void *destination, int rowStride, int width, int
     BrivexQuentaImageTransfer dst{is16 ? 1 : 0, width, height,
                                   rowStride,    bpp,   static_cast<unsigned char *>(destination)};
     const BrivexQuentaImageTransfer mt{0, width, height, maskStride, 1, m};
-    DoBlend(&src, &dst, 100, &mt, (mask->mask.type == MASK_RADIAL) != mask->mask.invert);
+    const int result = DoBlend(&src, &dst, 100, &mt, (mask->mask.type == MASK_RADIAL) != mask->mask.invert);
     std::free(m);
-    return 1;
+    return result == 0 ? 1 : 0; // buffers DoBlend refuses are left as they are
 }
 
 // --- Blending.
