@@ -241,6 +241,27 @@ uint8_t *Alloc1DLut8(int type, int strength, int parameter)
     return curve;
 }
 
+namespace {
+
+// A path for drawBezierCurve: start, end and the two control points, in curve units.
+struct BezierPath
+{
+    float x0, y0, x1, y1, c1x, c1y, c2x, c2y;
+};
+
+// Composes after out the path of v's sign, weakened by |v|.
+void composeDrawn(uint8_t *out, int v, const BezierPath &positive, const BezierPath &negative)
+{
+    uint8_t c[256];
+    setIdentity(c);
+    const BezierPath &p = v > 0 ? positive : negative;
+    drawBezierCurve(c, p.x0, p.y0, p.x1, p.y1, p.c1x, p.c1y, p.c2x, p.c2y);
+    weaken(c, v);
+    compose(out, c);
+}
+
+} // namespace
+
 void finishingCurve(const FinishingValues &v, int highlightParameter, uint8_t *out)
 {
     setIdentity(out);
@@ -259,24 +280,12 @@ void finishingCurve(const FinishingValues &v, int highlightParameter, uint8_t *o
         build1DCurveLut8(c, 4, v.shadows, 1);
         compose(out, c);
     }
-    if (v.blacksOn && v.blacks != 0) {
-        setIdentity(c);
-        if (v.blacks > 0)
-            drawBezierCurve(c, 0, 0, 0.525f, 0.525f, 0.1764f, 0.37485f, 0.2f, 0.2f);
-        else
-            drawBezierCurve(c, 0, 0, 0.438f, 0.438f, 0.165f, 0, 0.059f, 0);
-        weaken(c, v.blacks);
-        compose(out, c);
-    }
-    if (v.whitesOn && v.whites != 0) {
-        setIdentity(c);
-        if (v.whites > 0)
-            drawBezierCurve(c, 0.53f, 0.53f, 0.95f, 1, 0.8f, 0.8f, 0.88f, 1);
-        else
-            drawBezierCurve(c, 0.75f, 0.75f, 1, 1, 0.86f, 0.86f, 0.91f, 0.76f);
-        weaken(c, v.whites);
-        compose(out, c);
-    }
+    if (v.blacksOn && v.blacks != 0)
+        composeDrawn(out, v.blacks, {0, 0, 0.525f, 0.525f, 0.1764f, 0.37485f, 0.2f, 0.2f},
+                     {0, 0, 0.438f, 0.438f, 0.165f, 0, 0.059f, 0});
+    if (v.whitesOn && v.whites != 0)
+        composeDrawn(out, v.whites, {0.53f, 0.53f, 0.95f, 1, 0.8f, 0.8f, 0.88f, 1},
+                     {0.75f, 0.75f, 1, 1, 0.86f, 0.86f, 0.91f, 0.76f});
     if (v.highlightsOn) {
         build1DCurveLut8(c, 5, v.highlights, highlightParameter);
         compose(out, c);
