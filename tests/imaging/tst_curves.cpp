@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,30 @@ private slots:
         QVERIFY(std::equal(pc300.get(), pc300.get() + 256, pc200.get()));
         QVERIFY(std::vector<uint8_t>(pcNeg.get(), pcNeg.get() + 256) == identity8());
         QCOMPARE(int(pc200.get()[100]), 2 * gPositiveContrast[100] - 100);
+    }
+
+    // Strengths anywhere in the int range (records read from files) give the curve of the
+    // strongest setting instead of overflowing the exponent and weakening arithmetic.
+    void extremeStrengths()
+    {
+        const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+        Curve darkest(Alloc1DLut8(1, lo, 0)), brightest(Alloc1DLut8(1, hi, 0));
+        for (int i = 0; i < 256; ++i) {
+            QVERIFY(darkest.get()[i] <= i);
+            QVERIFY(brightest.get()[i] >= i);
+        }
+        for (int type : {2, 4, 5}) {
+            Curve extreme(Alloc1DLut8(type, lo, 70)), full(Alloc1DLut8(type, -100, 70));
+            QVERIFY2(std::equal(full.get(), full.get() + 256, extreme.get()),
+                     qPrintable(QString::number(type)));
+        }
+        for (int ev : {lo, hi}) {
+            std::vector<uint8_t> px = ramp8(3);
+            const std::vector<uint8_t> in = px;
+            QCOMPARE(applyEV(px.data(), 256 * 3, 256, 1, 0, 0, 0, ev), 1);
+            for (size_t i = 0; i < px.size(); ++i)
+                QVERIFY(ev == lo ? px[i] >= in[i] : px[i] <= in[i]);
+        }
     }
 
     void finishingValues()

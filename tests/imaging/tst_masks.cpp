@@ -247,6 +247,30 @@ private slots:
         QCOMPARE(int(dst[0]), 10);
     }
 
+    // Buffers that the blend refuses (a row stride shorter than a row, 16-bit rows at odd
+    // offsets) are reported as a failure and left as they are.
+    void blendWithMaskRefusedBuffers_data()
+    {
+        QTest::addColumn<int>("is16");
+        QTest::addColumn<int>("strideDelta");
+        QTest::newRow("8-bit stride short of a row") << 0 << -1;
+        QTest::newRow("16-bit odd stride") << 1 << 1;
+    }
+
+    void blendWithMaskRefusedBuffers()
+    {
+        QFETCH(int, is16);
+        QFETCH(int, strideDelta);
+        const int w = 40, h = 30;
+        const int stride = w * 3 * (is16 ? 2 : 1) + strideDelta;
+        std::vector<uint8_t> src(size_t(stride) * h + 8, 200), dst(src.size(), 10);
+        const std::vector<uint8_t> before = dst;
+        BVXUTILSMask um;
+        um.mask = makeMask(MASK_ALL, 0.5f, 0.5f, 1, 1, 0);
+        QCOMPARE(blendWithMask(src.data(), dst.data(), stride, w, h, is16, 0, 0, &um), 0);
+        QVERIFY(dst == before);
+    }
+
     void rejectedRecords_data()
     {
         QTest::addColumn<int>("type");

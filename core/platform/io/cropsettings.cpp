@@ -1,5 +1,7 @@
 #include "cropsettings.h"
 
+#include "platform/pipeline/angles.h"
+
 #include <QTransform>
 
 #include <algorithm>
@@ -7,27 +9,9 @@
 
 namespace {
 
-// The angle in 0..360 as repeated additions or subtractions of 360 leave it: 360 and its
-// multiples stay 360. Not finite: 0.
-double normaliseAngle(double a)
-{
-    if (!std::isfinite(a))
-        return 0;
-    if (a > 360) {
-        a = std::fmod(a, 360.0);
-        if (a == 0)
-            a = 360;
-    } else if (a < 0) {
-        a = std::fmod(a, 360.0);
-        if (a < 0)
-            a += 360;
-    }
-    return a;
-}
-
 int quarterTurns(double a)
 {
-    return int(normaliseAngle(a) / 90.0);
+    return int(normalisedAngle(a) / 90.0);
 }
 
 } // namespace
@@ -85,7 +69,7 @@ void PlatformCropSettings::fillBVXCropSettings(BVXCropSettings *r) const
 
 int PlatformCropSettings::getNumber90Rotations()
 {
-    m_crop_alpha = float(normaliseAngle(m_crop_alpha));
+    m_crop_alpha = float(normalisedAngle(m_crop_alpha));
     return int(m_crop_alpha / 90.0f);
 }
 
@@ -232,7 +216,7 @@ void Matrix2d::flip(bool horizontal)
 
 void Matrix2d::rotate(double degrees)
 {
-    const double r = std::acos(-1.0) * normaliseAngle(degrees) / 180.0;
+    const double r = std::acos(-1.0) * normalisedAngle(degrees) / 180.0;
     const float s = float(std::sin(r)), c = float(std::cos(r));
     const float n00 = c * m00 - s * m10, n01 = c * m01 - s * m11;
     const float n10 = s * m00 + c * m10, n11 = s * m01 + c * m11;

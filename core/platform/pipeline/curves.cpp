@@ -57,7 +57,7 @@ void powerForm(uint8_t *curve, bool brighten, float p)
 // Moves each entry |a| per cent of the way from the identity to the drawn curve.
 void weaken(uint8_t *curve, int a)
 {
-    const int k = std::abs(a);
+    const long long k = std::llabs(static_cast<long long>(a));
     if (k > 99)
         return;
     for (int i = 0; i < 256; ++i)
@@ -115,8 +115,9 @@ void powerCurveLut8(uint8_t *curve, int a)
     setIdentity(curve);
     if (a == 0)
         return;
-    const int g = (a < 0 ? 40 : 0) - a - 20;
-    powerForm(curve, g < 1, float(std::abs(g)) / 20.f);
+    // In 64 bits: strengths come from records and may lie anywhere in the int range.
+    const long long g = (a < 0 ? 40LL : 0LL) - a - 20;
+    powerForm(curve, g < 1, float(std::llabs(g)) / 20.f);
 }
 
 void drawBezierCurve(uint8_t *curve, float x0, float y0, float x1, float y1, float c1x, float c1y, float c2x,
@@ -240,6 +241,27 @@ uint8_t *Alloc1DLut8(int type, int strength, int parameter)
     return curve;
 }
 
+namespace {
+
+// A path for drawBezierCurve: start, end and the two control points, in curve units.
+struct BezierPath
+{
+    float x0, y0, x1, y1, c1x, c1y, c2x, c2y;
+};
+
+// Composes after out the path of v's sign, weakened by |v|.
+void composeDrawn(uint8_t *out, int v, const BezierPath &positive, const BezierPath &negative)
+{
+    uint8_t c[256];
+    setIdentity(c);
+    const BezierPath &p = v > 0 ? positive : negative;
+    drawBezierCurve(c, p.x0, p.y0, p.x1, p.y1, p.c1x, p.c1y, p.c2x, p.c2y);
+    weaken(c, v);
+    compose(out, c);
+}
+
+} // namespace
+
 void finishingCurve(const FinishingValues &v, int highlightParameter, uint8_t *out)
 {
     setIdentity(out);
@@ -258,24 +280,12 @@ void finishingCurve(const FinishingValues &v, int highlightParameter, uint8_t *o
         build1DCurveLut8(c, 4, v.shadows, 1);
         compose(out, c);
     }
-    if (v.blacksOn && v.blacks != 0) {
-        setIdentity(c);
-        if (v.blacks > 0)
-            drawBezierCurve(c, 0, 0, 0.525f, 0.525f, 0.1764f, 0.37485f, 0.2f, 0.2f);
-        else
-            drawBezierCurve(c, 0, 0, 0.438f, 0.438f, 0.165f, 0, 0.059f, 0);
-        weaken(c, v.blacks);
-        compose(out, c);
-    }
-    if (v.whitesOn && v.whites != 0) {
-        setIdentity(c);
-        if (v.whites > 0)
-            drawBezierCurve(c, 0.53f, 0.53f, 0.95f, 1, 0.8f, 0.8f, 0.88f, 1);
-        else
-            drawBezierCurve(c, 0.75f, 0.75f, 1, 1, 0.86f, 0.86f, 0.91f, 0.76f);
-        weaken(c, v.whites);
-        compose(out, c);
-    }
+    if (v.blacksOn && v.blacks != 0)
+        composeDrawn(out, v.blacks, {0, 0, 0.525f, 0.525f, 0.1764f, 0.37485f, 0.2f, 0.2f},
+                     {0, 0, 0.438f, 0.438f, 0.165f, 0, 0.059f, 0});
+    if (v.whitesOn && v.whites != 0)
+        composeDrawn(out, v.whites, {0.53f, 0.53f, 0.95f, 1, 0.8f, 0.8f, 0.88f, 1},
+                     {0.75f, 0.75f, 1, 1, 0.86f, 0.86f, 0.91f, 0.76f});
     if (v.highlightsOn) {
         build1DCurveLut8(c, 5, v.highlights, highlightParameter);
         compose(out, c);
@@ -373,13 +383,13 @@ int Apply1DLuts(void *pixels, int rowStride, int width, int height, int is16, in
 
 int applyEV(void *pixels, int rowStride, int width, int height, int is16, int, int hasAlpha, int ev)
 {
-    const int s = ev >= 1 ? 20 : -20;
+    const long long s = ev >= 1 ? 20 : -20;
     if (ev == s)
         return 1;
-    const int d = s - ev;
-    const int k = (d >= 1 ? -20 : 20) - d;
+    const long long d = s - ev;
+    const long long k = (d >= 1 ? -20 : 20) - d;
     uint8_t curve[256];
-    powerForm(curve, k < 1, float(std::abs(k)) / 20.f);
+    powerForm(curve, k < 1, float(std::llabs(k)) / 20.f);
     Apply1DLuts(pixels, rowStride, width, height, is16, 0, hasAlpha, curve, curve, curve);
     return 1;
 }

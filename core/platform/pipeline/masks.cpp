@@ -1,5 +1,6 @@
 #include "masks.h"
 
+#include "angles.h"
 #include "greydraw.h"
 
 #include <algorithm>
@@ -389,9 +390,9 @@ int blendWithMask(void *source, void *destination, int rowStride, int width, int
     BrivexQuentaImageTransfer dst{is16 ? 1 : 0, width, height,
                                   rowStride,    bpp,   static_cast<unsigned char *>(destination)};
     const BrivexQuentaImageTransfer mt{0, width, height, maskStride, 1, m};
-    DoBlend(&src, &dst, 100, &mt, (mask->mask.type == MASK_RADIAL) != mask->mask.invert);
+    const int result = DoBlend(&src, &dst, 100, &mt, (mask->mask.type == MASK_RADIAL) != mask->mask.invert);
     std::free(m);
-    return 1;
+    return result == 0 ? 1 : 0; // buffers DoBlend refuses are left as they are
 }
 
 // --- Blending.
@@ -642,28 +643,6 @@ BVXMask bvxmaskFromFaceFeacemesh(const float *lm, float feather)
 }
 
 // --- Crop helpers.
-
-namespace {
-
-// The angle in 0..360 as repeated additions or subtractions of 360 would leave it (so 360 and
-// its multiples stay 360); 0 for an angle that is not finite.
-double normalisedAngle(double a)
-{
-    if (!std::isfinite(a))
-        return 0;
-    if (a > 360) {
-        a = std::fmod(a, 360.0);
-        if (a == 0)
-            a = 360;
-    } else if (a < 0) {
-        a = std::fmod(a, 360.0);
-        if (a < 0)
-            a += 360;
-    }
-    return a;
-}
-
-} // namespace
 
 int getNum90Rotations(float angle)
 {

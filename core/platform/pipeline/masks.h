@@ -46,7 +46,7 @@ void resizeToUnitMask(uint8_t *destination, const uint8_t *source, int sourceWid
                       int size);
 uint8_t *allocMask(int width, int height, const BVXUTILSMask *mask, int *rowStride);
 // Blends source into destination through the mask of the record. 1 on success, 0 for a rejected
-// record or when memory runs out (destination unchanged).
+// record, buffers that DoBlend refuses or when memory runs out (destination unchanged).
 int blendWithMask(void *source, void *destination, int rowStride, int width, int height, int is16, int unused,
                   int hasAlpha, const BVXUTILSMask *mask);
 
