@@ -126,8 +126,19 @@ void FeedUpdater::fetchFromNetwork(const QUrl &feed, FeedCallback done)
         if (received > MaxFeedSize)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, done] {
+    // The transfer limit above only catches a server that stops; one that keeps sending a
+    // little at a time is stopped here, so a check always ends.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline->start(m_fetchLimitMs);
+    connect(reply, &QNetworkReply::finished, this, [reply, deadline, done] {
         reply->deleteLater();
+        if (!deadline->isActive()) {
+            done(QByteArray(), tr("The update feed did not arrive in time."));
+            return;
+        }
+        deadline->stop();
         if (reply->error() != QNetworkReply::NoError) {
             done(QByteArray(), reply->errorString());
             return;

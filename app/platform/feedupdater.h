@@ -39,8 +39,10 @@ public:
         bool valid = false;
     };
 
-    // Time limit of one feed transfer, and the largest feed read.
+    // Time a feed transfer may go without progress, the time the whole fetch may take, and the
+    // largest feed read.
     static constexpr int TransferTimeoutMs = 30000;
+    static constexpr int FetchLimitMs = 120000;
     static constexpr qint64 MaxFeedSize = 1024 * 1024;
     // Interval of automatic checks.
     static constexpr int AutomaticIntervalMs = 24 * 60 * 60 * 1000;
@@ -71,6 +73,8 @@ public:
     // Test seam: every later fetch goes through fetcher (an empty function restores the
     // network fetch).
     static void setFetcherForTesting(Fetcher fetcher);
+    // Test seam: the time the whole network fetch may take (FetchLimitMs by default).
+    void setFetchLimitForTesting(int ms) { m_fetchLimitMs = ms; }
 
 Q_SIGNALS:
     void checkFinished();
@@ -86,6 +90,7 @@ private:
     bool m_automatic = false;
     bool m_checking = false;
     quint64 m_generation = 0;
+    int m_fetchLimitMs = FetchLimitMs;
     QTimer *m_automaticTimer = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QMessageBox> m_dialog;

@@ -10,6 +10,9 @@
 
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +43,37 @@ QByteArray item(const QByteArray &version, const QByteArray &link = QByteArray()
 }
 
 const char *const kFeed = "https://127.0.0.1:20080/linux/appcast.xml";
+
+// A loopback HTTPS server whose feed never ends: after the headers it sends one byte every 50 ms,
+// so the transfer never stalls long enough for an inactivity limit.
+class DripServer : public QTcpServer
+{
+public:
+    DripServer() { listen(QHostAddress::LocalHost); }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(handle))
+            return;
+        const vortest::ServerIdentity id =
+            vortest::TestCertificates::instance().identity(vortest::CertKind::Good);
+        socket->setLocalCertificate(id.certificate);
+        socket->setPrivateKey(id.key);
+        connect(socket, &QSslSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            if (socket->findChild<QTimer *>())
+                return;
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 100000\r\n\r\n");
+            auto *drip = new QTimer(socket);
+            connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+            drip->start(50);
+        });
+        socket->startServerEncryption();
+    }
+};
 
 } // namespace
 
@@ -207,6 +241,27 @@ private Q_SLOTS:
         QVERIFY(updater.dialog());
         QCOMPARE(updater.dialog()->text().contains(QStringLiteral("1.2.0.0")), found);
         QCOMPARE(updater.dialog()->icon() == QMessageBox::Warning, !found);
+    }
+
+    void feedThatNeverEndsEndsTheCheck()
+    {
+        vortest::TestCertificates::trustTestCa();
+        DripServer server;
+        QVERIFY(server.isListening());
+        FeedUpdater::setFetcherForTesting({});
+        FeedUpdater updater;
+        updater.setFeedURL(
+            QUrl(QStringLiteral("https://127.0.0.1:%1/linux/appcast.xml").arg(server.serverPort())));
+        updater.setFetchLimitForTesting(1500);
+        QSignalSpy finished(&updater, &FeedUpdater::checkFinished);
+        updater.checkForUpdates();
+        QVERIFY(finished.wait(20000));
+        QVERIFY(updater.dialog());
+        QCOMPARE(updater.dialog()->icon(), QMessageBox::Warning);
+        QVERIFY2(updater.dialog()->text().contains(QStringLiteral("in time")),
+                 qPrintable(updater.dialog()->text()));
+        updater.dialog()->close();
+        QTRY_VERIFY(!updater.updateInProgress());
     }
 
     void newestOffer_data()
