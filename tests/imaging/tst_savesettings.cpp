@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -348,6 +349,40 @@ private slots:
         c.setCrop_alpha(90);
         r = PlatformCropSettings::getCropSettingsForEXIFOrientation(2, &c, 4000, 3000);
         QCOMPARE(r->crop_alpha(), 270.f);
+    }
+
+    // An off-centre crop on the displayed image lands where the orientation puts that part of the
+    // stored 4000 x 3000 image (e.g. 6: the displayed top left is the stored bottom left).
+    void exifOrientationOffCentre_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("2 mirror") << 2 << QPointF(0.75, 0.375) << QSizeF(0.5, 0.25);
+        QTest::newRow("3 half turn") << 3 << QPointF(0.75, 0.625) << QSizeF(0.5, 0.25);
+        QTest::newRow("4 mirror top-bottom") << 4 << QPointF(0.25, 0.625) << QSizeF(0.5, 0.25);
+        QTest::newRow("5 transpose") << 5 << QPointF(0.375, 0.25) << QSizeF(0.25, 0.5);
+        QTest::newRow("6 clockwise") << 6 << QPointF(0.375, 0.75) << QSizeF(0.25, 0.5);
+        QTest::newRow("7 transverse") << 7 << QPointF(0.625, 0.75) << QSizeF(0.25, 0.5);
+        QTest::newRow("8 counter-clockwise") << 8 << QPointF(0.625, 0.25) << QSizeF(0.25, 0.5);
+    }
+
+    void exifOrientationOffCentre()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QPointF, centre);
+        QFETCH(QSizeF, size);
+        PlatformCropSettings c;
+        c.setCrop_center_x(0.25f);
+        c.setCrop_center_y(0.375f);
+        c.setCrop_w(0.5f);
+        c.setCrop_h(0.25f);
+        const auto r = PlatformCropSettings::getCropSettingsForEXIFOrientation(orientation, &c, 4000, 3000);
+        QVERIFY(r);
+        const double got[4] = {r->crop_center_x(), r->crop_center_y(), r->crop_w(), r->crop_h()};
+        const double want[4] = {centre.x(), centre.y(), size.width(), size.height()};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(std::fabs(got[i] - want[i]) < 1e-6, qPrintable(QString::number(i)));
     }
 
     void boundingRect()

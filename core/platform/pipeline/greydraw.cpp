@@ -103,7 +103,9 @@ struct Tap
 Tap makeTap(double u, double extent, double scale, int size, Quality q)
 {
     Tap tap{0, 0, 0, u >= 0 && u < extent};
-    const double x = u * scale;
+    // Columns and rows outside the drawn rectangle may lie arbitrarily far away; keep their
+    // positions within int range before converting (their taps are never read).
+    const double x = std::min(double(size), std::max(-1.0, u * scale));
     if (q == Quality::Nearest) {
         tap.i0 = tap.i1 = std::min(size - 1, std::max(0, int(std::floor(x))));
         return tap;
