@@ -60,6 +60,9 @@ void primaryMessageHandler(quint32, const QByteArray &message, QLocalSocket *soc
         return;
     }
 
+    // The command may run local event loops, during which the sender can go away and its socket
+    // be deleted: reply only through a guarded pointer.
+    const QPointer<QLocalSocket> sender(socket);
     int code = Done;
     if (g_window) {
         if (g_window->isMinimized())
@@ -69,7 +72,7 @@ void primaryMessageHandler(quint32, const QByteArray &message, QLocalSocket *soc
         g_window->raise();
         code = g_window->doCommand(commandFromString(command), productId);
     }
-    SingleApplication::sendReply(socket, QByteArray::number(code), ReplyWriteTimeoutMs);
+    SingleApplication::sendReply(sender.data(), QByteArray::number(code), ReplyWriteTimeoutMs);
 }
 
 void transientMessageHandler(quint32, const QByteArray &message, QLocalSocket *socket)
