@@ -299,6 +299,8 @@ private slots:
                                       << "" << 1;
         QTest::newRow("redirect not followed") << 307 << true << "/upload"
                                                << "" << 1;
+        QTest::newRow("no answer") << 200 << true << "/upload"
+                                   << "The transfer stalled: no data for 0.4 s" << 1;
     }
 
     void putFailures()
@@ -311,6 +313,11 @@ private slots:
         vortest::Route route = vortest::Route::withStatus(status);
         if (status == 307)
             route.redirectTo = "/elsewhere";
+        if (QByteArray(QTest::currentDataTag()) == "no answer") {
+            // The body is sent, the answer never comes: the stall limit ends the upload.
+            route.delayMs = 5000;
+            transfer::setStallTimeoutMs(400);
+        }
         m_server->setRoute("/upload", route);
         QFile source(m_dir.filePath(QStringLiteral("put.json")));
         writeFile(source.fileName(), "data");
