@@ -1,5 +1,6 @@
 #include "cropsettings.h"
 
+#include "params/bvxdefaults.h"
 #include "platform/pipeline/angles.h"
 
 #include <QTransform>
@@ -248,14 +249,7 @@ void CropSettings_Init(BVXCropSettings *r)
 {
     if (!r)
         return;
-    r->bFlipX = false;
-    r->bFlipY = false;
-    r->crop_alpha = 0;
-    r->crop_center_x = 0.5f;
-    r->crop_center_y = 0.5f;
-    r->crop_w = 1;
-    r->crop_h = 1;
-    r->angle45 = 0;
+    *r = BVX::defaultCrop();
 }
 
 QRect CropSettings_GetBoundingRect(const BVXCropSettings *r, int width, int height)
