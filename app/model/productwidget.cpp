@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -100,6 +101,10 @@ void ProductWidget::clearButtons()
 
 void ProductWidget::updateState()
 {
+    // While an install or uninstall runs the tile shows its progress (a redraw would bring the
+    // install button back and allow a second install); the state is drawn when it ends.
+    if (m_busy > 0)
+        return;
     clearButtons();
     m_ui->progressBar->hide();
     m_ui->statusLabel->hide();
@@ -265,11 +270,17 @@ void ProductWidget::onUninstallClicked()
 {
     if (m_busy > 0)
         return;
+    QPointer<ProductWidget> self(this);
     const auto answer =
         QMessageBox::question(this, tr("Uninstall"), tr("Remove %1 from this computer?").arg(m_displayName),
                               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
-        onUninstallPressed();
+    // The question runs an event loop: meanwhile the tile may have gone, an install may have
+    // started or the product may have been removed.
+    if (!self || answer != QMessageBox::Yes)
+        return;
+    if (m_busy > 0 || m_installing || !m_product.availableActions().contains(Product::Uninstall))
+        return;
+    onUninstallPressed();
 }
 
 void ProductWidget::onUninstallOperationFinished()
@@ -281,15 +292,6 @@ void ProductWidget::onUninstallOperationFinished()
 
 void ProductWidget::onResourceDownloadOperationFinished()
 {
-    redraw();
-}
-
-void ProductWidget::redraw()
-{
-    // While an install or uninstall runs the tile shows its progress; the state is drawn again
-    // when that operation ends.
-    if (m_busy > 0)
-        return;
     updateState();
 }
 
@@ -319,6 +321,6 @@ void ProductWidget::onConnectionChanged(bool bOffline)
     const bool changed = bOffline != m_offline;
     m_offline = bOffline;
     if (changed)
-        redraw();
+        updateState();
     emit connectionChanged(bOffline);
 }

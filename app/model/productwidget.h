@@ -72,7 +72,6 @@ signals:
 private:
     void triggerResourceDownload();
     void clearButtons();
-    void redraw();
     // Keeps copy alive as long as op exists: an operation may outlive the tile that started it.
     static void keepWhileAlive(Operation *op, const std::shared_ptr<Product> &copy);
 
