@@ -71,6 +71,25 @@ void ProductWidget::keepWhileAlive(Operation *op, const std::shared_ptr<Product>
     connect(op, &QObject::destroyed, [copy]() {});
 }
 
+QSharedPointer<Operation> ProductWidget::watchProductOperation(Operation *operation,
+                                                               const std::shared_ptr<Product> &copy,
+                                                               void (ProductWidget::*onFinished)())
+{
+    QSharedPointer<Operation> op(operation);
+    keepWhileAlive(op.data(), copy);
+    // The tile's product takes the operation's result on the GUI thread, once it has ended.
+    connect(op.data(), &Operation::finished, this, [this, copy, onFinished]() {
+        --m_busy;
+        m_product.applyInstallState(*copy);
+        (this->*onFinished)();
+    });
+    connect(op.data(), &Operation::error, this, [this]() {
+        --m_busy;
+        onOperationError();
+    });
+    return op;
+}
+
 void ProductWidget::triggerResourceDownload()
 {
     const QFileInfo icon(m_product.iconFile());
@@ -190,17 +209,9 @@ void ProductWidget::startInstall()
 {
     qCDebug(ViduVezuderLibrary) << "Starting install of " << m_product.name();
     auto copy = std::make_shared<Product>(m_product);
-    QSharedPointer<Operation> op(m_factory->createInstallOperation(copy.get(), nullptr));
-    keepWhileAlive(op.data(), copy);
-    connect(op.data(), &Operation::finished, this, [this, copy]() {
-        --m_busy;
-        m_product.applyInstallState(*copy);
-        onInstallOperationFinished();
-    });
-    connect(op.data(), &Operation::error, this, [this]() {
-        --m_busy;
-        onOperationError();
-    });
+    const QSharedPointer<Operation> op =
+        watchProductOperation(m_factory->createInstallOperation(copy.get(), nullptr), copy,
+                              &ProductWidget::onInstallOperationFinished);
     connect(op.data(), &Operation::progress, this, &ProductWidget::onOperationProgress);
 
     clearButtons();
@@ -246,17 +257,9 @@ void ProductWidget::onUninstallPressed()
 {
     qCDebug(ViduVezuderLibrary) << "Starting uninstall of " << m_product.name();
     auto copy = std::make_shared<Product>(m_product);
-    QSharedPointer<Operation> op(m_factory->createUninstallOperation(copy.get(), nullptr));
-    keepWhileAlive(op.data(), copy);
-    connect(op.data(), &Operation::finished, this, [this, copy]() {
-        --m_busy;
-        m_product.applyInstallState(*copy);
-        onUninstallOperationFinished();
-    });
-    connect(op.data(), &Operation::error, this, [this]() {
-        --m_busy;
-        onOperationError();
-    });
+    const QSharedPointer<Operation> op =
+        watchProductOperation(m_factory->createUninstallOperation(copy.get(), nullptr), copy,
+                              &ProductWidget::onUninstallOperationFinished);
     for (int i = 0; i < m_ui->buttonLayout->count(); ++i) {
         if (QWidget *w = m_ui->buttonLayout->itemAt(i)->widget())
             w->setEnabled(false);
