@@ -182,6 +182,7 @@ void TestMainWindow::init()
     clearSettings();
     QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
     Environment::ensurePathsExist();
+    qputenv("CALDERWYN_APP_MANAGER_SERVER", m_server->hostPort().toUtf8());
     m_server->clearRoutes();
     m_server->clearLog();
     m_server->setRoute("/linux/appcast.xml", vortest::Route::ok(appcast(QStringLiteral("1.1.0.255"))));
@@ -281,6 +282,7 @@ void TestMainWindow::syncOutcomes_data()
     QTest::addColumn<bool>("offline");
     QTest::addColumn<bool>("outOfDate");
     QTest::newRow("200") << 200 << false << false;
+    QTest::newRow("server down") << 0 << true << false; // nothing listens at the server's address
     QTest::newRow("server error") << 503 << true << false;
     QTest::newRow("409 asks for an upgrade") << 409 << true << true;
 }
@@ -297,11 +299,16 @@ void TestMainWindow::syncOutcomes()
         QVERIFY(waitSynced(first.get(), 1, *m_server));
     }
     m_server->clearLog();
-    if (status != 200)
+    if (status == 0)
+        qputenv("CALDERWYN_APP_MANAGER_SERVER", "127.0.0.1:1");
+    else if (status != 200)
         m_server->setRoute(kCatalogPath, vortest::Route::withStatus(status, "no"));
 
     auto w = window();
-    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    if (status == 0)
+        QTRY_VERIFY_WITH_TIMEOUT(w->isOffline() && !w->isSynchronising(), 20000);
+    else
+        QVERIFY(waitSynced(w.get(), 1, *m_server));
     QCOMPARE(w->isOffline(), offline);
     QCOMPARE(w->isOutOfDate(), outOfDate);
     auto *offlineButton = w->findChild<QPushButton *>(QStringLiteral("offlineButton"));
@@ -314,7 +321,8 @@ void TestMainWindow::syncOutcomes()
     else
         QCOMPARE(rows(w.get()), (QStringList{"2:Tools you might love:", "4:Ostrane Workflow"}));
 
-    if (offline && !outOfDate) {
+    // The window keeps the address it was made with, so only a server that answers comes back.
+    if (offline && !outOfDate && status != 0) {
         // Back online: the offline button retries, and the tiles hear of it.
         QSignalSpy connection(w.get(), &MainWindow::connectionChanged);
         serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
