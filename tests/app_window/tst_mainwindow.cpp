@@ -159,6 +159,7 @@ private slots:
     void transientExit_data();
     void transientExit();
     void settingsDialog();
+    void activationRefreshesTiles();
     void screenshot();
 };
 
@@ -553,6 +554,25 @@ void TestMainWindow::settingsDialog()
     QCOMPARE(shown, QStringLiteral("Deutsch"));
     QCOMPARE(Environment::locale().bcp47Name(), QStringLiteral("ja"));
     Environment::setLocale(QStringLiteral("en"));
+}
+
+void TestMainWindow::activationRefreshesTiles()
+{
+    // A product installed outside the manager shows up when the user comes back to the window.
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    ProductWidget *tile = tileOf(w.get(), QStringLiteral("Ostrane Workflow"));
+    QVERIFY(tile && !tile->product()->isInstalled());
+    recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("2.1.0.0"));
+    QVERIFY(!tile->product()->isInstalled());
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTRY_VERIFY(tile->product()->isInstalled());
+    auto *version = tile->findChild<QLabel *>(QStringLiteral("versionLabel"));
+    QVERIFY(version);
+    QCOMPARE(version->text(), QStringLiteral("v2.1.0.0\nup to date"));
 }
 
 void TestMainWindow::screenshot()
