@@ -1,7 +1,10 @@
 #include "windowfixture.h"
 
+#include "../app_operations/bundles.h"
+
 #include "main/commandchannel.h"
 #include "mainwindow/mainwindow.h"
+#include "messages/messageviewpager.h"
 #include "model/productwidget.h"
 #include "platform/feedupdater.h"
 #include "resources/resources.h"
@@ -151,6 +154,8 @@ private slots:
     void syncOutcomes_data();
     void syncOutcomes();
     void upgradePromptStays();
+    void banners_data();
+    void banners();
     void doCommand_data();
     void doCommand();
     void pendingInstallStartsOnce();
@@ -350,6 +355,51 @@ void TestMainWindow::upgradePromptStays()
              QStringList{"0:A new version of Vorelle Manager is available.  Click to update."});
     QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("refreshButton"))->isVisibleTo(w.get()));
     QVERIFY(!w->tiles().isEmpty());
+}
+
+void TestMainWindow::banners_data()
+{
+    QTest::addColumn<QString>("installed"); // empty: nothing installed
+    QTest::addColumn<int>("catalogHits");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("shown"); // root of the banner on show
+    QTest::newRow("nothing installed: the built-in banner, no synchronisation")
+        << QString() << 0 << 0 << ":/vorelle_message/";
+    QTest::newRow("type 1 installed: type-1 banners")
+        << "Ostrane Workflow" << 1 << 2 << ":/message_catalog/one.rcc/";
+    QTest::newRow("type 3 installed: type-2 banners")
+        << "Quenmere Workflow" << 1 << 1 << ":/message_catalog/two.rcc/";
+}
+
+void TestMainWindow::banners()
+{
+    QFETCH(QString, installed);
+    QFETCH(int, catalogHits);
+    QFETCH(int, count);
+    QFETCH(QString, shown);
+    if (!installed.isEmpty())
+        recordInstalled(installed, QStringLiteral("2.1.0.0"));
+    QJsonArray messages;
+    for (const char *name : {"one", "two", "three"}) {
+        const QString id = QString::fromLatin1(name) + QStringLiteral(".rcc");
+        const QByteArray bundle = bannerBundle(QString::fromLatin1(name));
+        QVERIFY(!bundle.isEmpty());
+        m_server->setRoute("/banners/" + id.toLatin1(), vortest::Route::ok(bundle));
+        messages.append(QJsonObject{{QStringLiteral("Id"), id},
+                                    {QStringLiteral("URL"), m_server->url("/banners/" + id).toString()},
+                                    {QStringLiteral("Type"), qstrcmp(name, "two") == 0 ? "2" : "1"}});
+    }
+    const QJsonObject root{{QStringLiteral("Version"), 1}, {QStringLiteral("Messages"), messages}};
+    m_server->setRoute(kMessagesPath,
+                       vortest::Route::ok(QJsonDocument(QJsonObject{{"MessageCatalog", root}}).toJson()));
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}, {QStringLiteral("Quenmere Workflow"), 3}});
+
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QCOMPARE(m_server->hits(kMessagesPath), catalogHits);
+    QCOMPARE(w->findChild<MessageViewPager *>(QStringLiteral("messagesPager"))->messageCount(), count);
+    const QString source = w->findChild<QTextBrowser *>(QStringLiteral("messages"))->source().toString();
+    QVERIFY2(source.contains(shown.mid(1)), qPrintable(source));
 }
 
 void TestMainWindow::doCommand_data()
