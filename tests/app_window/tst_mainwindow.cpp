@@ -161,6 +161,9 @@ private slots:
     void pendingInstallStartsOnce();
     void installBeforeFirstSync();
     void showLeavesPendingCommand();
+    void checkUpdateClearsPendingInstall();
+    void checkUpdateAfterUpload_data();
+    void checkUpdateAfterUpload();
     void transientExit_data();
     void transientExit();
     void settingsDialog();
@@ -528,6 +531,53 @@ void TestMainWindow::showLeavesPendingCommand()
     m_script->fail = false;
     w->on_refreshButton_clicked();
     QTRY_COMPARE(m_script->installs.loadAcquire(), 2);
+}
+
+void TestMainWindow::checkUpdateClearsPendingInstall()
+{
+    // The install given at start failed; a "checkupdate" that comes later ends the retries.
+    m_script->fail = true;
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
+    QTRY_VERIFY(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy());
+    QCOMPARE(w->doCommand(AMCCheckUpdate, QString()), int(CommandChannel::Done));
+    w->on_refreshButton_clicked();
+    QVERIFY(waitSynced(w.get(), 2, *m_server));
+    QTest::qWait(50);
+    QCOMPARE(m_script->installs.loadAcquire(), 1);
+}
+
+void TestMainWindow::checkUpdateAfterUpload_data()
+{
+    QTest::addColumn<int>("startCommand");
+    QTest::addColumn<bool>("exits");
+    QTest::newRow("started to upload: the transient exit rule runs") << int(AMCUploadEvents) << true;
+    QTest::newRow("started plainly: the window stays") << int(AMCNone) << false;
+}
+
+void TestMainWindow::checkUpdateAfterUpload()
+{
+    QFETCH(int, startCommand);
+    QFETCH(bool, exits);
+    FeedUpdater::setFetcherForTesting([](const QUrl &, FeedUpdater::FeedCallback done) {
+        done(appcast(QStringLiteral("1.1.0.255")), QString());
+    });
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window(AMCCommand(startCommand));
+    w->setTransientPeriods(20, 400, 10000);
+    int exitCode = -1;
+    w->setExitFunction([&exitCode](int code) { exitCode = code; });
+    // Before the first synchronisation, as the start-up does it.
+    QCOMPARE(w->doCommand(AMCCheckUpdate, QString()), int(CommandChannel::Done));
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    if (exits) {
+        QTRY_COMPARE(exitCode, 0);
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(exitCode, -1);
+    }
 }
 
 void TestMainWindow::transientExit_data()
