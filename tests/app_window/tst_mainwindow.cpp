@@ -164,6 +164,8 @@ private slots:
     void checkUpdateClearsPendingInstall();
     void checkUpdateAfterUpload_data();
     void checkUpdateAfterUpload();
+    void helpRefresh_data();
+    void helpRefresh();
     void transientExit_data();
     void transientExit();
     void settingsDialog();
@@ -577,6 +579,31 @@ void TestMainWindow::checkUpdateAfterUpload()
     } else {
         QTest::qWait(200);
         QCOMPARE(exitCode, -1);
+    }
+}
+
+void TestMainWindow::helpRefresh_data()
+{
+    QTest::addColumn<bool>("transient");
+    QTest::newRow("window: help of installed products is refreshed") << false;
+    QTest::newRow("transient instance: no help downloads to wait for at its end") << true;
+}
+
+void TestMainWindow::helpRefresh()
+{
+    QFETCH(bool, transient);
+    recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("2.1.0.0"));
+    m_server->setRoute("/help/x/version.txt", vortest::Route::ok("1"));
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window(transient ? AMCUploadEvents : AMCNone);
+    w->setTransientInstance(transient);
+    w->setExitFunction([](int) {});
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    if (transient) {
+        QTest::qWait(200);
+        QCOMPARE(m_server->hits("/help/x/version.txt"), 0);
+    } else {
+        QTRY_VERIFY(m_server->hits("/help/x/version.txt") > 0);
     }
 }
 
