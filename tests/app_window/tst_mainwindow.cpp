@@ -160,8 +160,8 @@ private slots:
     void doCommand();
     void pendingInstallStartsOnce();
     void installBeforeFirstSync();
-    void showLeavesPendingCommand();
-    void checkUpdateClearsPendingInstall();
+    void laterCommandAfterFailedInstall_data();
+    void laterCommandAfterFailedInstall();
     void checkUpdateAfterUpload_data();
     void checkUpdateAfterUpload();
     void helpRefresh_data();
@@ -519,36 +519,32 @@ void TestMainWindow::installBeforeFirstSync()
     QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Nowhere")), int(CommandChannel::ProductNotInCatalog));
 }
 
-void TestMainWindow::showLeavesPendingCommand()
+void TestMainWindow::laterCommandAfterFailedInstall_data()
 {
-    m_script->fail = true;
-    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
-    auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
-    QVERIFY(waitSynced(w.get(), 1, *m_server));
-    QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
-    QTRY_VERIFY(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy());
-    // The install failed, so it is still pending; "show" does not clear it and the next
-    // synchronisation tries again.
-    QCOMPARE(w->doCommand(AMCShow, QString()), int(CommandChannel::Done));
-    m_script->fail = false;
-    w->on_refreshButton_clicked();
-    QTRY_COMPARE(m_script->installs.loadAcquire(), 2);
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("installs"); // after the next synchronisation
+    QTest::newRow("show leaves the install pending: it is tried again") << int(AMCShow) << 2;
+    QTest::newRow("checkupdate ends the retries") << int(AMCCheckUpdate) << 1;
 }
 
-void TestMainWindow::checkUpdateClearsPendingInstall()
+void TestMainWindow::laterCommandAfterFailedInstall()
 {
-    // The install given at start failed; a "checkupdate" that comes later ends the retries.
+    QFETCH(int, command);
+    QFETCH(int, installs);
+    // The install given at start fails, so it stays pending; then a later start's command comes.
     m_script->fail = true;
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
     auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
     QVERIFY(waitSynced(w.get(), 1, *m_server));
     QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
     QTRY_VERIFY(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy());
-    QCOMPARE(w->doCommand(AMCCheckUpdate, QString()), int(CommandChannel::Done));
+    QCOMPARE(w->doCommand(AMCCommand(command), QString()), int(CommandChannel::Done));
+    m_script->fail = false;
     w->on_refreshButton_clicked();
     QVERIFY(waitSynced(w.get(), 2, *m_server));
+    QTRY_COMPARE(m_script->installs.loadAcquire(), installs);
     QTest::qWait(50);
-    QCOMPARE(m_script->installs.loadAcquire(), 1);
+    QCOMPARE(m_script->installs.loadAcquire(), installs);
 }
 
 void TestMainWindow::checkUpdateAfterUpload_data()
