@@ -8,7 +8,8 @@
 # the manager alone (CALDERWYN_APP_MANAGER_CA_FILE). The demo keeps its settings, caches and
 # installed products under build-release/demo/profile.
 # Without a display the demo runs under Xvfb: it saves screenshots of the window in
-# build-release/demo/, installs one product through a second start ("-c install"), and quits.
+# build-release/demo/, installs one product through a second start ("-c install"), quits, and
+# starts once more for a screenshot of the window with the product installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -88,4 +89,13 @@ xvfb-run -a -s "-screen 0 1024x800x24" bash -c '
   "$MANAGER" -c quit >>"$DEMO/manager.log" 2>&1 || true
   wait "$pid"
   echo "manager ended with $? (log: $DEMO/manager.log)"
+  # The next start lists the installed product first and shows the server banners.
+  "$MANAGER" >>"$DEMO/manager.log" 2>&1 &
+  pid=$!
+  sleep 6
+  import -window root "$DEMO/screenshot-restarted.png"
+  echo "screenshot of the next start: $DEMO/screenshot-restarted.png"
+  "$MANAGER" -c quit >>"$DEMO/manager.log" 2>&1 || true
+  wait "$pid"
+  echo "manager ended with $?"
 '

@@ -172,8 +172,9 @@ void MainWindow::updateCatalogs()
             m_messageCatalog->syncMessages(m_type3Installed);
             resetMessages();
         }
-        // The hourly help refresh starts with the first catalog that came from the server.
-        if (!m_helpRefreshStarted && !m_outOfDate) {
+        // The hourly help refresh starts with the first catalog that came from the server; not in a
+        // transient instance, whose end would wait for the downloads.
+        if (!m_helpRefreshStarted && !m_outOfDate && !m_transient) {
             m_helpRefreshStarted = true;
             doUpdateProductHelp();
         }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -70,6 +71,25 @@ void ProductWidget::keepWhileAlive(Operation *op, const std::shared_ptr<Product>
     connect(op, &QObject::destroyed, [copy]() {});
 }
 
+QSharedPointer<Operation> ProductWidget::watchProductOperation(Operation *operation,
+                                                               const std::shared_ptr<Product> &copy,
+                                                               void (ProductWidget::*onFinished)())
+{
+    QSharedPointer<Operation> op(operation);
+    keepWhileAlive(op.data(), copy);
+    // The tile's product takes the operation's result on the GUI thread, once it has ended.
+    connect(op.data(), &Operation::finished, this, [this, copy, onFinished]() {
+        --m_busy;
+        m_product.applyInstallState(*copy);
+        (this->*onFinished)();
+    });
+    connect(op.data(), &Operation::error, this, [this]() {
+        --m_busy;
+        onOperationError();
+    });
+    return op;
+}
+
 void ProductWidget::triggerResourceDownload()
 {
     const QFileInfo icon(m_product.iconFile());
@@ -100,6 +120,10 @@ void ProductWidget::clearButtons()
 
 void ProductWidget::updateState()
 {
+    // While an install or uninstall runs the tile shows its progress (a redraw would bring the
+    // install button back and allow a second install); the state is drawn when it ends.
+    if (m_busy > 0)
+        return;
     clearButtons();
     m_ui->progressBar->hide();
     m_ui->statusLabel->hide();
@@ -185,17 +209,9 @@ void ProductWidget::startInstall()
 {
     qCDebug(ViduVezuderLibrary) << "Starting install of " << m_product.name();
     auto copy = std::make_shared<Product>(m_product);
-    QSharedPointer<Operation> op(m_factory->createInstallOperation(copy.get(), nullptr));
-    keepWhileAlive(op.data(), copy);
-    connect(op.data(), &Operation::finished, this, [this, copy]() {
-        --m_busy;
-        m_product.applyInstallState(*copy);
-        onInstallOperationFinished();
-    });
-    connect(op.data(), &Operation::error, this, [this]() {
-        --m_busy;
-        onOperationError();
-    });
+    const QSharedPointer<Operation> op =
+        watchProductOperation(m_factory->createInstallOperation(copy.get(), nullptr), copy,
+                              &ProductWidget::onInstallOperationFinished);
     connect(op.data(), &Operation::progress, this, &ProductWidget::onOperationProgress);
 
     clearButtons();
@@ -241,17 +257,9 @@ void ProductWidget::onUninstallPressed()
 {
     qCDebug(ViduVezuderLibrary) << "Starting uninstall of " << m_product.name();
     auto copy = std::make_shared<Product>(m_product);
-    QSharedPointer<Operation> op(m_factory->createUninstallOperation(copy.get(), nullptr));
-    keepWhileAlive(op.data(), copy);
-    connect(op.data(), &Operation::finished, this, [this, copy]() {
-        --m_busy;
-        m_product.applyInstallState(*copy);
-        onUninstallOperationFinished();
-    });
-    connect(op.data(), &Operation::error, this, [this]() {
-        --m_busy;
-        onOperationError();
-    });
+    const QSharedPointer<Operation> op =
+        watchProductOperation(m_factory->createUninstallOperation(copy.get(), nullptr), copy,
+                              &ProductWidget::onUninstallOperationFinished);
     for (int i = 0; i < m_ui->buttonLayout->count(); ++i) {
         if (QWidget *w = m_ui->buttonLayout->itemAt(i)->widget())
             w->setEnabled(false);
@@ -265,11 +273,17 @@ void ProductWidget::onUninstallClicked()
 {
     if (m_busy > 0)
         return;
+    QPointer<ProductWidget> self(this);
     const auto answer =
         QMessageBox::question(this, tr("Uninstall"), tr("Remove %1 from this computer?").arg(m_displayName),
                               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
-        onUninstallPressed();
+    // The question runs an event loop: meanwhile the tile may have gone, an install may have
+    // started or the product may have been removed.
+    if (!self || answer != QMessageBox::Yes)
+        return;
+    if (m_busy > 0 || m_installing || !m_product.availableActions().contains(Product::Uninstall))
+        return;
+    onUninstallPressed();
 }
 
 void ProductWidget::onUninstallOperationFinished()
@@ -281,15 +295,6 @@ void ProductWidget::onUninstallOperationFinished()
 
 void ProductWidget::onResourceDownloadOperationFinished()
 {
-    redraw();
-}
-
-void ProductWidget::redraw()
-{
-    // While an install or uninstall runs the tile shows its progress; the state is drawn again
-    // when that operation ends.
-    if (m_busy > 0)
-        return;
     updateState();
 }
 
@@ -319,6 +324,6 @@ void ProductWidget::onConnectionChanged(bool bOffline)
     const bool changed = bOffline != m_offline;
     m_offline = bOffline;
     if (changed)
-        redraw();
+        updateState();
     emit connectionChanged(bOffline);
 }

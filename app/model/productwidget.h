@@ -72,9 +72,14 @@ signals:
 private:
     void triggerResourceDownload();
     void clearButtons();
-    void redraw();
     // Keeps copy alive as long as op exists: an operation may outlive the tile that started it.
     static void keepWhileAlive(Operation *op, const std::shared_ptr<Product> &copy);
+    // Takes ownership of an install or uninstall operation working on copy: counts it as running
+    // until it ends, then applies its result to the tile's product and calls onFinished, or
+    // reports the error.
+    QSharedPointer<Operation> watchProductOperation(Operation *operation,
+                                                    const std::shared_ptr<Product> &copy,
+                                                    void (ProductWidget::*onFinished)());
 
     std::unique_ptr<Ui::ProductWidget> m_ui;
     Product m_product;

@@ -4,6 +4,8 @@
 
 #include "windowfixture.h"
 
+#include "../app_startup/childprocesses.h"
+
 #include "main/commandchannel.h"
 #include "mainwindow/mainwindow.h"
 #include "model/productwidget.h"
@@ -68,24 +70,13 @@ class TestEndToEnd : public QObject
         m_processes << p;
         return p;
     }
-    static bool started(QProcess *p)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!p->canReadLine() && t.elapsed() < ProcessLimitMs && p->state() != QProcess::NotRunning)
-            p->waitForReadyRead(100);
-        return p->readLine() == VersionLine;
-    }
+    static bool started(QProcess *p) { return childprocesses::nextLine(p, ProcessLimitMs) == VersionLine; }
     static int finish(QProcess *p)
     {
-        if (!p->waitForFinished(ProcessLimitMs)) {
-            p->kill();
-            p->waitForFinished();
-            return -1000;
-        }
-        if (p->exitCode() != 0)
+        const int code = childprocesses::finish(p, ProcessLimitMs);
+        if (code != 0)
             qWarning().noquote() << p->readAllStandardError().right(4000);
-        return p->exitCode();
+        return code;
     }
     static QString installedSetting(const QString &key)
     {
@@ -146,17 +137,7 @@ void TestEndToEnd::initTestCase()
 
 void TestEndToEnd::cleanup()
 {
-    for (QProcess *p : qAsConst(m_processes)) {
-        if (p->state() != QProcess::NotRunning) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-        delete p;
-    }
-    m_processes.clear();
+    childprocesses::stopAll(m_processes);
 }
 
 void TestEndToEnd::installThroughSecondStartThenUninstall()

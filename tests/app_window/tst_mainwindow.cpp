@@ -1,7 +1,10 @@
 #include "windowfixture.h"
 
+#include "../app_operations/bundles.h"
+
 #include "main/commandchannel.h"
 #include "mainwindow/mainwindow.h"
+#include "messages/messageviewpager.h"
 #include "model/productwidget.h"
 #include "platform/feedupdater.h"
 #include "resources/resources.h"
@@ -151,14 +154,22 @@ private slots:
     void syncOutcomes_data();
     void syncOutcomes();
     void upgradePromptStays();
+    void banners_data();
+    void banners();
     void doCommand_data();
     void doCommand();
     void pendingInstallStartsOnce();
     void installBeforeFirstSync();
-    void showLeavesPendingCommand();
+    void laterCommandAfterFailedInstall_data();
+    void laterCommandAfterFailedInstall();
+    void checkUpdateAfterUpload_data();
+    void checkUpdateAfterUpload();
+    void helpRefresh_data();
+    void helpRefresh();
     void transientExit_data();
     void transientExit();
     void settingsDialog();
+    void activationRefreshesTiles();
     void screenshot();
 };
 
@@ -182,6 +193,7 @@ void TestMainWindow::init()
     clearSettings();
     QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
     Environment::ensurePathsExist();
+    qputenv("CALDERWYN_APP_MANAGER_SERVER", m_server->hostPort().toUtf8());
     m_server->clearRoutes();
     m_server->clearLog();
     m_server->setRoute("/linux/appcast.xml", vortest::Route::ok(appcast(QStringLiteral("1.1.0.255"))));
@@ -281,6 +293,7 @@ void TestMainWindow::syncOutcomes_data()
     QTest::addColumn<bool>("offline");
     QTest::addColumn<bool>("outOfDate");
     QTest::newRow("200") << 200 << false << false;
+    QTest::newRow("server down") << 0 << true << false; // nothing listens at the server's address
     QTest::newRow("server error") << 503 << true << false;
     QTest::newRow("409 asks for an upgrade") << 409 << true << true;
 }
@@ -297,11 +310,16 @@ void TestMainWindow::syncOutcomes()
         QVERIFY(waitSynced(first.get(), 1, *m_server));
     }
     m_server->clearLog();
-    if (status != 200)
+    if (status == 0)
+        qputenv("CALDERWYN_APP_MANAGER_SERVER", "127.0.0.1:1");
+    else if (status != 200)
         m_server->setRoute(kCatalogPath, vortest::Route::withStatus(status, "no"));
 
     auto w = window();
-    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    if (status == 0)
+        QTRY_VERIFY_WITH_TIMEOUT(w->isOffline() && !w->isSynchronising(), 20000);
+    else
+        QVERIFY(waitSynced(w.get(), 1, *m_server));
     QCOMPARE(w->isOffline(), offline);
     QCOMPARE(w->isOutOfDate(), outOfDate);
     auto *offlineButton = w->findChild<QPushButton *>(QStringLiteral("offlineButton"));
@@ -314,7 +332,8 @@ void TestMainWindow::syncOutcomes()
     else
         QCOMPARE(rows(w.get()), (QStringList{"2:Tools you might love:", "4:Ostrane Workflow"}));
 
-    if (offline && !outOfDate) {
+    // The window keeps the address it was made with, so only a server that answers comes back.
+    if (offline && !outOfDate && status != 0) {
         // Back online: the offline button retries, and the tiles hear of it.
         QSignalSpy connection(w.get(), &MainWindow::connectionChanged);
         serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
@@ -341,6 +360,51 @@ void TestMainWindow::upgradePromptStays()
              QStringList{"0:A new version of Vorelle Manager is available.  Click to update."});
     QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("refreshButton"))->isVisibleTo(w.get()));
     QVERIFY(!w->tiles().isEmpty());
+}
+
+void TestMainWindow::banners_data()
+{
+    QTest::addColumn<QString>("installed"); // empty: nothing installed
+    QTest::addColumn<int>("catalogHits");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("shown"); // root of the banner on show
+    QTest::newRow("nothing installed: the built-in banner, no synchronisation")
+        << QString() << 0 << 0 << ":/vorelle_message/";
+    QTest::newRow("type 1 installed: type-1 banners")
+        << "Ostrane Workflow" << 1 << 2 << ":/message_catalog/one.rcc/";
+    QTest::newRow("type 3 installed: type-2 banners")
+        << "Quenmere Workflow" << 1 << 1 << ":/message_catalog/two.rcc/";
+}
+
+void TestMainWindow::banners()
+{
+    QFETCH(QString, installed);
+    QFETCH(int, catalogHits);
+    QFETCH(int, count);
+    QFETCH(QString, shown);
+    if (!installed.isEmpty())
+        recordInstalled(installed, QStringLiteral("2.1.0.0"));
+    QJsonArray messages;
+    for (const char *name : {"one", "two", "three"}) {
+        const QString id = QString::fromLatin1(name) + QStringLiteral(".rcc");
+        const QByteArray bundle = bannerBundle(QString::fromLatin1(name));
+        QVERIFY(!bundle.isEmpty());
+        m_server->setRoute("/banners/" + id.toLatin1(), vortest::Route::ok(bundle));
+        messages.append(QJsonObject{{QStringLiteral("Id"), id},
+                                    {QStringLiteral("URL"), m_server->url("/banners/" + id).toString()},
+                                    {QStringLiteral("Type"), qstrcmp(name, "two") == 0 ? "2" : "1"}});
+    }
+    const QJsonObject root{{QStringLiteral("Version"), 1}, {QStringLiteral("Messages"), messages}};
+    m_server->setRoute(kMessagesPath,
+                       vortest::Route::ok(QJsonDocument(QJsonObject{{"MessageCatalog", root}}).toJson()));
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}, {QStringLiteral("Quenmere Workflow"), 3}});
+
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QCOMPARE(m_server->hits(kMessagesPath), catalogHits);
+    QCOMPARE(w->findChild<MessageViewPager *>(QStringLiteral("messagesPager"))->messageCount(), count);
+    const QString source = w->findChild<QTextBrowser *>(QStringLiteral("messages"))->source().toString();
+    QVERIFY2(source.contains(shown.mid(1)), qPrintable(source));
 }
 
 void TestMainWindow::doCommand_data()
@@ -455,20 +519,88 @@ void TestMainWindow::installBeforeFirstSync()
     QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Nowhere")), int(CommandChannel::ProductNotInCatalog));
 }
 
-void TestMainWindow::showLeavesPendingCommand()
+void TestMainWindow::laterCommandAfterFailedInstall_data()
 {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("installs"); // after the next synchronisation
+    QTest::newRow("show leaves the install pending: it is tried again") << int(AMCShow) << 2;
+    QTest::newRow("checkupdate ends the retries") << int(AMCCheckUpdate) << 1;
+}
+
+void TestMainWindow::laterCommandAfterFailedInstall()
+{
+    QFETCH(int, command);
+    QFETCH(int, installs);
+    // The install given at start fails, so it stays pending; then a later start's command comes.
     m_script->fail = true;
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
     auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
     QVERIFY(waitSynced(w.get(), 1, *m_server));
     QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
     QTRY_VERIFY(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy());
-    // The install failed, so it is still pending; "show" does not clear it and the next
-    // synchronisation tries again.
-    QCOMPARE(w->doCommand(AMCShow, QString()), int(CommandChannel::Done));
+    QCOMPARE(w->doCommand(AMCCommand(command), QString()), int(CommandChannel::Done));
     m_script->fail = false;
     w->on_refreshButton_clicked();
-    QTRY_COMPARE(m_script->installs.loadAcquire(), 2);
+    QVERIFY(waitSynced(w.get(), 2, *m_server));
+    QTRY_COMPARE(m_script->installs.loadAcquire(), installs);
+    QTest::qWait(50);
+    QCOMPARE(m_script->installs.loadAcquire(), installs);
+}
+
+void TestMainWindow::checkUpdateAfterUpload_data()
+{
+    QTest::addColumn<int>("startCommand");
+    QTest::addColumn<bool>("exits");
+    QTest::newRow("started to upload: the transient exit rule runs") << int(AMCUploadEvents) << true;
+    QTest::newRow("started plainly: the window stays") << int(AMCNone) << false;
+}
+
+void TestMainWindow::checkUpdateAfterUpload()
+{
+    QFETCH(int, startCommand);
+    QFETCH(bool, exits);
+    FeedUpdater::setFetcherForTesting([](const QUrl &, FeedUpdater::FeedCallback done) {
+        done(appcast(QStringLiteral("1.1.0.255")), QString());
+    });
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window(AMCCommand(startCommand));
+    w->setTransientPeriods(20, 400, 10000);
+    int exitCode = -1;
+    w->setExitFunction([&exitCode](int code) { exitCode = code; });
+    // Before the first synchronisation, as the start-up does it.
+    QCOMPARE(w->doCommand(AMCCheckUpdate, QString()), int(CommandChannel::Done));
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    if (exits) {
+        QTRY_COMPARE(exitCode, 0);
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(exitCode, -1);
+    }
+}
+
+void TestMainWindow::helpRefresh_data()
+{
+    QTest::addColumn<bool>("transient");
+    QTest::newRow("window: help of installed products is refreshed") << false;
+    QTest::newRow("transient instance: no help downloads to wait for at its end") << true;
+}
+
+void TestMainWindow::helpRefresh()
+{
+    QFETCH(bool, transient);
+    recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("2.1.0.0"));
+    m_server->setRoute("/help/x/version.txt", vortest::Route::ok("1"));
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window(transient ? AMCUploadEvents : AMCNone);
+    w->setTransientInstance(transient);
+    w->setExitFunction([](int) {});
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    if (transient) {
+        QTest::qWait(200);
+        QCOMPARE(m_server->hits("/help/x/version.txt"), 0);
+    } else {
+        QTRY_VERIFY(m_server->hits("/help/x/version.txt") > 0);
+    }
 }
 
 void TestMainWindow::transientExit_data()
@@ -545,6 +677,25 @@ void TestMainWindow::settingsDialog()
     QCOMPARE(shown, QStringLiteral("Deutsch"));
     QCOMPARE(Environment::locale().bcp47Name(), QStringLiteral("ja"));
     Environment::setLocale(QStringLiteral("en"));
+}
+
+void TestMainWindow::activationRefreshesTiles()
+{
+    // A product installed outside the manager shows up when the user comes back to the window.
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    ProductWidget *tile = tileOf(w.get(), QStringLiteral("Ostrane Workflow"));
+    QVERIFY(tile && !tile->product()->isInstalled());
+    recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("2.1.0.0"));
+    QVERIFY(!tile->product()->isInstalled());
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTRY_VERIFY(tile->product()->isInstalled());
+    auto *version = tile->findChild<QLabel *>(QStringLiteral("versionLabel"));
+    QVERIFY(version);
+    QCOMPARE(version->text(), QStringLiteral("v2.1.0.0\nup to date"));
 }
 
 void TestMainWindow::screenshot()

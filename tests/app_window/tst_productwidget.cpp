@@ -86,6 +86,7 @@ private slots:
     void redrawDuringInstallKeepsProgress();
     void uninstall_data();
     void uninstall();
+    void uninstallAnsweredAfterInstallStarted();
     void tileDestroyedWhileItsInstallRuns();
     void realInstallThroughServer();
 };
@@ -266,7 +267,8 @@ void TestProductWidget::refreshWhileInstallingChangesNothing()
 
 void TestProductWidget::redrawDuringInstallKeepsProgress()
 {
-    // A connection change while the install runs must not bring the install button back.
+    // A connection change, a settings refresh or the window's rebuild of its lists while the
+    // install runs must not bring the install button back.
     QSemaphore gate;
     auto script = std::make_shared<Script>();
     script->gate = &gate;
@@ -276,6 +278,7 @@ void TestProductWidget::redrawDuringInstallKeepsProgress()
     QTRY_COMPARE(script->installs.loadAcquire(), 1);
     t->onConnectionChanged(true);
     t->refreshInstalledState();
+    t->updateState();
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("versionLabel:Downloading...")});
     QVERIFY(progressBar(t.get())->isVisibleTo(t.get()));
     gate.release();
@@ -313,6 +316,34 @@ void TestProductWidget::uninstall()
     QVERIFY(!t->product()->isInstalled());
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("installButton:Install")});
     QCOMPARE(QSettings().childGroups(), QStringList());
+}
+
+void TestProductWidget::uninstallAnsweredAfterInstallStarted()
+{
+    // While the question is open an update starts (a later start's command): the answer that
+    // comes after it must not start an uninstall alongside the install.
+    recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("1.0.0.0"));
+    QSemaphore gate;
+    auto script = std::make_shared<Script>();
+    script->gate = &gate;
+    auto t = tile(product(QStringLiteral("Ostrane Workflow"), 1), script);
+    QVERIFY(t->product()->availableActions().contains(Product::Uninstall));
+    QSignalSpy installed(t.get(), &ProductWidget::productInstalled);
+    ProductWidget *raw = t.get();
+    QTimer::singleShot(0, [raw]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        raw->setIsInstalling(true);
+        raw->startInstall();
+        box->button(QMessageBox::Yes)->click();
+    });
+    t->findChild<QToolButton *>(QStringLiteral("uninstallLink"))->click();
+    gate.release();
+    QVERIFY(installed.wait(10000));
+    QTest::qWait(50);
+    QCOMPARE(script->installs.loadAcquire(), 1);
+    QCOMPARE(script->uninstalls.loadAcquire(), 0);
+    QVERIFY(t->product()->isInstalled());
 }
 
 void TestProductWidget::tileDestroyedWhileItsInstallRuns()
