@@ -82,7 +82,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         alignas(8) uint8_t pixels[2 * 3 * 4] = {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
-                                     120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 255};
+                                                120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 255};
         int loaded = 0, iterations = 0;
         // At most a few thousand inputs, and no more than about two seconds on a slow machine.
         for (; iterations < 4000 && timer.elapsed() < 2000; ++iterations) {

@@ -21,9 +21,10 @@ QTemporaryDir *processRoot()
 
 void makeFolders(const QString &home)
 {
-    const char *vars[][2] = {{"XDG_CONFIG_HOME", "/.config"},   {"XDG_DATA_HOME", "/.local/share"},
-                             {"XDG_CACHE_HOME", "/.cache"},     {"XDG_STATE_HOME", "/.local/state"},
-                             {"XDG_RUNTIME_DIR", "/.runtime"},  {"CALDERWYN_APPLICATIONS_ROOT", "/Applications"}};
+    const char *vars[][2] = {
+        {"XDG_CONFIG_HOME", "/.config"},  {"XDG_DATA_HOME", "/.local/share"},
+        {"XDG_CACHE_HOME", "/.cache"},    {"XDG_STATE_HOME", "/.local/state"},
+        {"XDG_RUNTIME_DIR", "/.runtime"}, {"CALDERWYN_APPLICATIONS_ROOT", "/Applications"}};
     QDir().mkpath(home);
     qputenv("HOME", home.toLocal8Bit());
     for (const auto &v : vars) {
