@@ -392,6 +392,15 @@ bool MainWindow::installUnderWay(const QString &productId) const
     return false;
 }
 
+bool MainWindow::uninstallUnderWay(const QString &productId) const
+{
+    for (const QSharedPointer<ProductWidget> &tile : m_tiles) {
+        if (productIdOf(*tile->product()) == productId && tile->isUninstalling())
+            return true;
+    }
+    return false;
+}
+
 void MainWindow::releaseDetachedTile(ProductWidget *tile)
 {
     for (int i = 0; i < m_detachedTiles.size(); ++i) {
@@ -426,6 +435,11 @@ int MainWindow::doCommand(AMCCommand amcCommand, QString productID)
         return CommandChannel::Done;
 
     qCDebug(ViduVezuderLibrary) << "install" << productID;
+    // The install would run against the removal of the same product: the sender is told.
+    if (uninstallUnderWay(productID)) {
+        qCWarning(ViduVezuderLibrary) << "install of" << productID << "refused: its uninstall is under way.";
+        return CommandChannel::ProductBeingUninstalled;
+    }
     m_ui->messagesPager->setMessageCount(1);
     m_ui->messages->setMessages(QStringList{QStringLiteral(":/install_message/")});
     m_installBanner = true;

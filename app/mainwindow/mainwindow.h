@@ -102,6 +102,7 @@ private:
     void emptyProductLayout();
     void reconnect();
     bool installUnderWay(const QString &productId) const;
+    bool uninstallUnderWay(const QString &productId) const;
     void releaseDetachedTile(ProductWidget *tile);
     void refreshOtherTiles(const Product *p);
     void transientTick();

@@ -249,6 +249,7 @@ void ProductWidget::onOperationError()
 {
     qCWarning(ViduVezuderLibrary) << "operation error";
     m_installing = false;
+    m_uninstalling = false;
     emit productInstallFailed(&m_product);
     updateState();
 }
@@ -266,6 +267,7 @@ void ProductWidget::onUninstallPressed()
     }
     m_uninstallLink->setEnabled(false);
     ++m_busy;
+    m_uninstalling = true;
     emit operationStart(op);
 }
 
@@ -289,6 +291,7 @@ void ProductWidget::onUninstallClicked()
 void ProductWidget::onUninstallOperationFinished()
 {
     qCDebug(ViduVezuderLibrary) << "uninstall operation finished on product " << m_product.name();
+    m_uninstalling = false;
     emit productUninstalled(&m_product);
     updateState();
 }
