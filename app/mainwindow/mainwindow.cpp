@@ -212,8 +212,16 @@ void MainWindow::updateProductView(bool refreshTiles)
         const QString key = tileKey(product);
         if (m_tiles.contains(key))
             continue;
-        QSharedPointer<ProductWidget> tile = makeTile(product);
-        connect(tile.data(), &ProductWidget::productInstalled, this, &MainWindow::doTrackProductInstalled);
+        // A tile that an install command made before the product was listed is listed itself, so
+        // the list shows that install under way rather than offering it again.
+        QSharedPointer<ProductWidget> tile = takeDetachedTile(product.name());
+        if (tile) {
+            tile->onConnectionChanged(m_offline);
+        } else {
+            tile = makeTile(product);
+            connect(tile.data(), &ProductWidget::productInstalled, this,
+                    &MainWindow::doTrackProductInstalled);
+        }
         connect(tile.data(), &ProductWidget::productUninstalled, this,
                 &MainWindow::doTrackProductUninstalled);
         connect(this, &MainWindow::connectionChanged, tile.data(), &ProductWidget::onConnectionChanged);
@@ -399,6 +407,15 @@ bool MainWindow::uninstallUnderWay(const QString &productId) const
             return true;
     }
     return false;
+}
+
+QSharedPointer<ProductWidget> MainWindow::takeDetachedTile(const QString &productName)
+{
+    for (int i = 0; i < m_detachedTiles.size(); ++i) {
+        if (m_detachedTiles.at(i)->product()->name() == productName)
+            return m_detachedTiles.takeAt(i);
+    }
+    return QSharedPointer<ProductWidget>();
 }
 
 void MainWindow::releaseDetachedTile(ProductWidget *tile)

@@ -207,6 +207,11 @@ void ProductWidget::onUpdatePressed()
 
 void ProductWidget::startInstall()
 {
+    // One operation at a time: a second install would only repeat the running one.
+    if (m_busy > 0) {
+        qCDebug(ViduVezuderLibrary) << "install of" << m_product.name() << "not started: the tile is busy.";
+        return;
+    }
     qCDebug(ViduVezuderLibrary) << "Starting install of " << m_product.name();
     auto copy = std::make_shared<Product>(m_product);
     const QSharedPointer<Operation> op =

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -512,8 +513,9 @@ void TestMainWindow::pendingInstallStartsOnce()
 void TestMainWindow::installBeforeFirstSync()
 {
     // A later start's install arrives while the first synchronisation has not run: the product is
-    // known from the cached catalog only, so a tile is made on the spot; when the synchronisation
-    // then re-runs the pending install of the start command, no second install begins.
+    // known from the cached catalog only, so a tile is made on the spot; the synchronisation lists
+    // that tile, and when it then re-runs the pending install of the start command, no second
+    // install begins.
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
     {
         auto first = window();
@@ -523,13 +525,30 @@ void TestMainWindow::installBeforeFirstSync()
     QSemaphore gate;
     m_script->gate = &gate;
     auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
+    const auto release = qScopeGuard([&gate]() { gate.release(10); });
     QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
     QVERIFY(w->tiles().isEmpty());
     QVERIFY(waitSynced(w.get(), 1, *m_server));
     QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
+
+    // The listed tile is the installing one: progress, no install button, and neither it nor a
+    // later command or synchronisation starts the install again.
+    QCOMPARE(w->tiles().size(), 1);
+    ProductWidget *tile = tileOf(w.get(), QStringLiteral("Ostrane Workflow"));
+    QVERIFY(tile->isBusy());
+    QVERIFY(!tile->findChild<QPushButton *>(QStringLiteral("installButton")));
+    QVERIFY(tile->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isVisibleTo(tile));
+    tile->onInstallPressed();
+    QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
+    w->on_refreshButton_clicked();
+    QVERIFY(waitSynced(w.get(), 2, *m_server));
+    QCOMPARE(w->tiles(), QList<ProductWidget *>{tile});
+    QVERIFY(tile->isBusy());
+
     gate.release(10);
-    // The window learns of the end through the detached tile; the map tile shows the result.
-    QTRY_VERIFY(tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->product()->isInstalled());
+    // The installing tile reports the end and shows the result.
+    QTRY_VERIFY(tile->product()->isInstalled());
+    QVERIFY(!tile->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isVisibleTo(tile));
     QTRY_COMPARE(w->installedCount(), 1);
     QTest::qWait(50);
     QCOMPARE(m_script->installs.loadAcquire(), 1);
