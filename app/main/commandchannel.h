@@ -13,13 +13,14 @@ namespace CommandChannel {
 // Answers of the first instance and exit codes of a later start.
 enum Code
 {
-    Done = 0,                // command carried out (reply "0")
-    ProductNotInCatalog = 1, // install of a product the catalog doesn't list
-    NotServed = 2,           // the first instance runs hidden and takes no commands
-    NotSent = 3,             // later start: the first instance could not be reached
-    ClosedWithoutReply = 4,  // later start: the connection closed before any reply
-    NoReplyInTime = 5,       // later start: no reply within the time limit
-    BadReply = 6,            // later start: the reply is not a number
+    Done = 0,                    // command carried out (reply "0")
+    ProductNotInCatalog = 1,     // install of a product the catalog doesn't list
+    NotServed = 2,               // the first instance runs hidden and takes no commands
+    NotSent = 3,                 // later start: the first instance could not be reached
+    ClosedWithoutReply = 4,      // later start: the connection closed before any reply
+    NoReplyInTime = 5,           // later start: no reply within the time limit
+    BadReply = 6,                // later start: the reply is not a number
+    ProductBeingUninstalled = 7, // install of a product whose uninstall is under way
 };
 
 constexpr int NoCommand = -1;      // later start without a command, or the lock can't be taken

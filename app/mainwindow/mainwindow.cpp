@@ -212,8 +212,16 @@ void MainWindow::updateProductView(bool refreshTiles)
         const QString key = tileKey(product);
         if (m_tiles.contains(key))
             continue;
-        QSharedPointer<ProductWidget> tile = makeTile(product);
-        connect(tile.data(), &ProductWidget::productInstalled, this, &MainWindow::doTrackProductInstalled);
+        // A tile that an install command made before the product was listed is listed itself, so
+        // the list shows that install under way rather than offering it again.
+        QSharedPointer<ProductWidget> tile = takeDetachedTile(product.name());
+        if (tile) {
+            tile->onConnectionChanged(m_offline);
+        } else {
+            tile = makeTile(product);
+            connect(tile.data(), &ProductWidget::productInstalled, this,
+                    &MainWindow::doTrackProductInstalled);
+        }
         connect(tile.data(), &ProductWidget::productUninstalled, this,
                 &MainWindow::doTrackProductUninstalled);
         connect(this, &MainWindow::connectionChanged, tile.data(), &ProductWidget::onConnectionChanged);
@@ -392,6 +400,24 @@ bool MainWindow::installUnderWay(const QString &productId) const
     return false;
 }
 
+bool MainWindow::uninstallUnderWay(const QString &productId) const
+{
+    for (const QSharedPointer<ProductWidget> &tile : m_tiles) {
+        if (productIdOf(*tile->product()) == productId && tile->isUninstalling())
+            return true;
+    }
+    return false;
+}
+
+QSharedPointer<ProductWidget> MainWindow::takeDetachedTile(const QString &productName)
+{
+    for (int i = 0; i < m_detachedTiles.size(); ++i) {
+        if (m_detachedTiles.at(i)->product()->name() == productName)
+            return m_detachedTiles.takeAt(i);
+    }
+    return QSharedPointer<ProductWidget>();
+}
+
 void MainWindow::releaseDetachedTile(ProductWidget *tile)
 {
     for (int i = 0; i < m_detachedTiles.size(); ++i) {
@@ -426,6 +452,11 @@ int MainWindow::doCommand(AMCCommand amcCommand, QString productID)
         return CommandChannel::Done;
 
     qCDebug(ViduVezuderLibrary) << "install" << productID;
+    // The install would run against the removal of the same product: the sender is told.
+    if (uninstallUnderWay(productID)) {
+        qCWarning(ViduVezuderLibrary) << "install of" << productID << "refused: its uninstall is under way.";
+        return CommandChannel::ProductBeingUninstalled;
+    }
     m_ui->messagesPager->setMessageCount(1);
     m_ui->messages->setMessages(QStringList{QStringLiteral(":/install_message/")});
     m_installBanner = true;

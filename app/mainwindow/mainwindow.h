@@ -102,6 +102,8 @@ private:
     void emptyProductLayout();
     void reconnect();
     bool installUnderWay(const QString &productId) const;
+    bool uninstallUnderWay(const QString &productId) const;
+    QSharedPointer<ProductWidget> takeDetachedTile(const QString &productName);
     void releaseDetachedTile(ProductWidget *tile);
     void refreshOtherTiles(const Product *p);
     void transientTick();
@@ -113,7 +115,8 @@ private:
     ProductCatalog *m_productCatalog = nullptr;
     MessageCatalog *m_messageCatalog = nullptr;
     QMap<QString, QSharedPointer<ProductWidget>> m_tiles;
-    // Tiles made by an install command before the product had a tile; each lives until its install ends.
+    // Tiles made by an install command before the product had a tile; each lives until its install
+    // ends or a synchronisation moves it to the tiles.
     QList<QSharedPointer<ProductWidget>> m_detachedTiles;
     std::unique_ptr<SelfUpdate> m_selfUpdate;
     AMCCommand m_command;

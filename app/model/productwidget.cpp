@@ -207,6 +207,11 @@ void ProductWidget::onUpdatePressed()
 
 void ProductWidget::startInstall()
 {
+    // One operation at a time: a second install would only repeat the running one.
+    if (m_busy > 0) {
+        qCDebug(ViduVezuderLibrary) << "install of" << m_product.name() << "not started: the tile is busy.";
+        return;
+    }
     qCDebug(ViduVezuderLibrary) << "Starting install of " << m_product.name();
     auto copy = std::make_shared<Product>(m_product);
     const QSharedPointer<Operation> op =
@@ -249,6 +254,7 @@ void ProductWidget::onOperationError()
 {
     qCWarning(ViduVezuderLibrary) << "operation error";
     m_installing = false;
+    m_uninstalling = false;
     emit productInstallFailed(&m_product);
     updateState();
 }
@@ -266,6 +272,7 @@ void ProductWidget::onUninstallPressed()
     }
     m_uninstallLink->setEnabled(false);
     ++m_busy;
+    m_uninstalling = true;
     emit operationStart(op);
 }
 
@@ -289,6 +296,7 @@ void ProductWidget::onUninstallClicked()
 void ProductWidget::onUninstallOperationFinished()
 {
     qCDebug(ViduVezuderLibrary) << "uninstall operation finished on product " << m_product.name();
+    m_uninstalling = false;
     emit productUninstalled(&m_product);
     updateState();
 }

@@ -39,6 +39,7 @@ public:
     bool isInstalling() const { return m_installing; }
     // An install or uninstall of this tile is under way.
     bool isBusy() const { return m_busy > 0; }
+    bool isUninstalling() const { return m_uninstalling; }
     void setIsInstalling(bool installing) { m_installing = installing; }
 
     // Test seam: replaces the factory that makes the install and uninstall operations.
@@ -93,4 +94,5 @@ private:
     QToolButton *m_uninstallLink = nullptr;
     // Install and uninstall operations of this tile that have not ended yet.
     int m_busy = 0;
+    bool m_uninstalling = false;
 };

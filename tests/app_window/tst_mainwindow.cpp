@@ -20,7 +20,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTextBrowser>
@@ -411,25 +413,31 @@ void TestMainWindow::doCommand_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("installedVersion"); // of "Ostrane Workflow"; empty: not installed
+    QTest::addColumn<bool>("uninstalling");        // its tile is uninstalling it meanwhile
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("installs");
-    QTest::newRow("unknown id") << "Nowhere Workflow" << QString() << int(CommandChannel::ProductNotInCatalog)
-                                << 0;
-    QTest::newRow("empty id") << QString() << QString() << int(CommandChannel::Done) << 0;
+    QTest::newRow("unknown id") << "Nowhere Workflow" << QString() << false
+                                << int(CommandChannel::ProductNotInCatalog) << 0;
+    QTest::newRow("empty id") << QString() << QString() << false << int(CommandChannel::Done) << 0;
     QTest::newRow("up to date") << "Ostrane Workflow"
-                                << "2.1.0.0" << int(CommandChannel::Done) << 0;
+                                << "2.1.0.0" << false << int(CommandChannel::Done) << 0;
     QTest::newRow("update available") << "Ostrane Workflow"
-                                      << "2.0.0.0" << int(CommandChannel::Done) << 1;
-    QTest::newRow("not installed") << "Ostrane Workflow" << QString() << int(CommandChannel::Done) << 1;
+                                      << "2.0.0.0" << false << int(CommandChannel::Done) << 1;
+    QTest::newRow("not installed") << "Ostrane Workflow" << QString() << false << int(CommandChannel::Done)
+                                   << 1;
     // Both catalog names map to one product id.
     QTest::newRow("two tiles with one id")
-        << "Brivex Quenta Tessarine v3" << QString() << int(CommandChannel::Done) << 2;
+        << "Brivex Quenta Tessarine v3" << QString() << false << int(CommandChannel::Done) << 2;
+    QTest::newRow("uninstall under way: refused")
+        << "Ostrane Workflow"
+        << "2.0.0.0" << true << int(CommandChannel::ProductBeingUninstalled) << 0;
 }
 
 void TestMainWindow::doCommand()
 {
     QFETCH(QString, id);
     QFETCH(QString, installedVersion);
+    QFETCH(bool, uninstalling);
     QFETCH(int, answer);
     QFETCH(int, installs);
     if (!installedVersion.isEmpty())
@@ -437,13 +445,25 @@ void TestMainWindow::doCommand()
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1},
                   {QStringLiteral("Brivex Quenta Tessarine"), 1},
                   {QStringLiteral("Mirrowfield"), 1}});
+    QSemaphore uninstallGate;
+    m_script->uninstallGate = &uninstallGate;
     auto w = window();
+    // The window joins the controller thread when it goes: the uninstall must be able to end.
+    const auto release = qScopeGuard([&uninstallGate]() { uninstallGate.release(10); });
     QVERIFY(waitSynced(w.get(), 1, *m_server));
     QList<QSignalSpy *> spies;
     for (ProductWidget *t : w->tiles())
         spies.append(new QSignalSpy(t, &ProductWidget::productInstalled));
+    ProductWidget *ostrane = tileOf(w.get(), QStringLiteral("Ostrane Workflow"));
+    if (uninstalling)
+        ostrane->onUninstallPressed();
 
     QCOMPARE(w->doCommand(AMCInstall, id), answer);
+    if (uninstalling) {
+        uninstallGate.release(10);
+        QTRY_VERIFY(!ostrane->isBusy());
+        QVERIFY(!ostrane->product()->isInstalled());
+    }
     QTRY_COMPARE(m_script->installs.loadAcquire(), installs);
     const auto reported = [&spies]() {
         int n = 0;
@@ -493,8 +513,9 @@ void TestMainWindow::pendingInstallStartsOnce()
 void TestMainWindow::installBeforeFirstSync()
 {
     // A later start's install arrives while the first synchronisation has not run: the product is
-    // known from the cached catalog only, so a tile is made on the spot; when the synchronisation
-    // then re-runs the pending install of the start command, no second install begins.
+    // known from the cached catalog only, so a tile is made on the spot; the synchronisation lists
+    // that tile, and when it then re-runs the pending install of the start command, no second
+    // install begins.
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
     {
         auto first = window();
@@ -504,13 +525,30 @@ void TestMainWindow::installBeforeFirstSync()
     QSemaphore gate;
     m_script->gate = &gate;
     auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
+    const auto release = qScopeGuard([&gate]() { gate.release(10); });
     QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
     QVERIFY(w->tiles().isEmpty());
     QVERIFY(waitSynced(w.get(), 1, *m_server));
     QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
+
+    // The listed tile is the installing one: progress, no install button, and neither it nor a
+    // later command or synchronisation starts the install again.
+    QCOMPARE(w->tiles().size(), 1);
+    ProductWidget *tile = tileOf(w.get(), QStringLiteral("Ostrane Workflow"));
+    QVERIFY(tile->isBusy());
+    QVERIFY(!tile->findChild<QPushButton *>(QStringLiteral("installButton")));
+    QVERIFY(tile->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isVisibleTo(tile));
+    tile->onInstallPressed();
+    QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
+    w->on_refreshButton_clicked();
+    QVERIFY(waitSynced(w.get(), 2, *m_server));
+    QCOMPARE(w->tiles(), QList<ProductWidget *>{tile});
+    QVERIFY(tile->isBusy());
+
     gate.release(10);
-    // The window learns of the end through the detached tile; the map tile shows the result.
-    QTRY_VERIFY(tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->product()->isInstalled());
+    // The installing tile reports the end and shows the result.
+    QTRY_VERIFY(tile->product()->isInstalled());
+    QVERIFY(!tile->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isVisibleTo(tile));
     QTRY_COMPARE(w->installedCount(), 1);
     QTest::qWait(50);
     QCOMPARE(m_script->installs.loadAcquire(), 1);

@@ -281,8 +281,15 @@ void TestProductWidget::redrawDuringInstallKeepsProgress()
     t->updateState();
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("versionLabel:Downloading...")});
     QVERIFY(progressBar(t.get())->isVisibleTo(t.get()));
-    gate.release();
+    // Nor is a second install queued, whatever asks for it.
+    t->onInstallPressed();
+    t->onUpdatePressed();
+    t->startInstall();
+    gate.release(4);
     QVERIFY(installed.wait(10000));
+    QTest::qWait(50);
+    QCOMPARE(script->installs.loadAcquire(), 1);
+    QCOMPARE(installed.count(), 1);
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")});
 }
 

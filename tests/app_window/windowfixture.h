@@ -68,8 +68,9 @@ inline void writeResources(const Product &p, int ageDays, const QByteArray &desc
 struct Script
 {
     bool fail = false;
-    float progress = NAN;       // reported before the end when set
-    QSemaphore *gate = nullptr; // acquired before the operation ends, when set
+    float progress = NAN;                // reported before the end when set
+    QSemaphore *gate = nullptr;          // acquired before an install ends, when set
+    QSemaphore *uninstallGate = nullptr; // acquired before an uninstall ends, when set
     QAtomicInt installs = 0;
     QAtomicInt uninstalls = 0;
 };
@@ -111,6 +112,8 @@ public:
     void doPerform() override
     {
         m_script->uninstalls.ref();
+        if (m_script->uninstallGate)
+            m_script->uninstallGate->acquire();
         if (m_script->fail) {
             setStatus(Failed);
             return;
