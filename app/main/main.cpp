@@ -3,6 +3,7 @@
 
 #include "main/amccommand.h"
 #include "main/commandchannel.h"
+#include "main/language.h"
 #include "mainwindow/mainwindow.h"
 #include "operations/vorlog.h"
 #include "platform/catrust.h"
@@ -107,11 +108,10 @@ int main(int argc, char **argv)
     std::fputs("\n", stdout);
     std::fflush(stdout);
 
-    std::unique_ptr<QTranslator> translator(Environment::loadTranslation(Environment::locale()));
-    if (translator)
-        QCoreApplication::installTranslator(translator.get());
+    const std::unique_ptr<QTranslator> translator = Language::installTranslation();
 
     loadFonts(app);
+    Language::applyFontFallback(app, Environment::languageIsoCode());
     Environment::ensurePathsExist();
     catrust::trustConfiguredAuthorities();
 

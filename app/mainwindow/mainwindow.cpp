@@ -59,7 +59,8 @@ MainWindow::MainWindow(AMCCommand command, QString productId, QWidget *parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MainWindow"));
     m_ui->setupUi(this);
-    setWindowTitle(tr("Vorelle Manager"));
+    // The product name is the same in every language.
+    setWindowTitle(QStringLiteral("Vorelle Manager"));
     m_ui->headerFrame->hide();
     m_ui->topFrame->setFixedSize(600, 245);
     setFixedWidth(600);

@@ -26,6 +26,15 @@
 namespace {
 
 constexpr int kResourceCacheDays = 7;
+constexpr int kButtonWidth = 89;
+
+// The row's buttons are 89 pixels wide at most, unless their text needs more (a long
+// translation): then they take its width rather than clip it.
+void fitButtonWidth(QPushButton *button)
+{
+    button->ensurePolished();
+    button->setMaximumWidth(qMax(kButtonWidth, button->sizeHint().width()));
+}
 
 } // namespace
 
@@ -145,7 +154,7 @@ void ProductWidget::updateState()
             auto *button = new QPushButton(Product::actionName(Product::Update), this);
             button->setObjectName(QStringLiteral("updateButton"));
             button->setFixedHeight(35);
-            button->setMaximumWidth(89);
+            fitButtonWidth(button);
             button->setEnabled(!m_offline);
             connect(button, &QPushButton::pressed, this, &ProductWidget::onUpdatePressed);
             m_ui->buttonLayout->addWidget(button, 1);
@@ -153,7 +162,7 @@ void ProductWidget::updateState()
         }
         case Product::Open: {
             auto *label = new QLabel(
-                QStringLiteral("v%1\nup to date").arg(m_product.installedVersion().toString()), this);
+                tr("v%1\nup to date").arg(m_product.installedVersion().toString()), this);
             label->setObjectName(QStringLiteral("versionLabel"));
             label->setFixedHeight(45);
             label->setMaximumWidth(89);
@@ -166,7 +175,7 @@ void ProductWidget::updateState()
             auto *button = new QPushButton(Product::actionName(Product::Install), this);
             button->setObjectName(QStringLiteral("installButton"));
             button->setFixedHeight(35);
-            button->setMaximumWidth(89);
+            fitButtonWidth(button);
             button->setEnabled(!m_offline);
             connect(button, &QPushButton::pressed, this, &ProductWidget::onInstallPressed);
             m_ui->buttonLayout->addWidget(button, 1);
@@ -281,11 +290,18 @@ void ProductWidget::onUninstallClicked()
     if (m_busy > 0)
         return;
     QPointer<ProductWidget> self(this);
-    const auto answer =
-        QMessageBox::question(this, tr("Uninstall"), tr("Remove %1 from this computer?").arg(m_displayName),
-                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
-    // The question runs an event loop: meanwhile the tile may have gone, an install may have
-    // started or the product may have been removed.
+    // The buttons carry the manager's own words: Qt's catalogs, which would translate the
+    // standard "Yes" and "Cancel", are not loaded.
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, tr("Uninstall"),
+                                                tr("Remove %1 from this computer?").arg(m_displayName),
+                                                QMessageBox::Yes | QMessageBox::Cancel, this);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->button(QMessageBox::Yes)->setText(tr("Uninstall"));
+    box->button(QMessageBox::Cancel)->setText(tr("Cancel"));
+    const int answer = box->exec();
+    // The question runs an event loop: meanwhile the tile (and with it the box) may have gone,
+    // an install may have started or the product may have been removed.
+    delete box.data();
     if (!self || answer != QMessageBox::Yes)
         return;
     if (m_busy > 0 || m_installing || !m_product.availableActions().contains(Product::Uninstall))

@@ -2,6 +2,7 @@
 
 #include "operations/vorlog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -261,6 +262,7 @@ void FeedUpdater::showDialog(const QString &text, bool isError)
     auto *box = new QMessageBox(isError ? QMessageBox::Warning : QMessageBox::Information,
                                 tr("Software Update"), QString(), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->button(QMessageBox::Ok)->setText(tr("OK"));
     box->setTextFormat(Qt::RichText);
     box->setTextInteractionFlags(Qt::TextBrowserInteraction);
     box->setText(text);

@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>Es ist keine Quelle für Aktualisierungen eingerichtet.</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>Die Quelle für Aktualisierungen hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>Die Antwort der Quelle für Aktualisierungen ist zu groß.</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>Die Quelle für Aktualisierungen nennt keine Version.</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Die Suche nach Aktualisierungen ist fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>Eine neue Version von %1 ist verfügbar: %2 (installiert ist %3).</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>Neue Version herunterladen</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1 ist auf dem neuesten Stand.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Softwareaktualisierung</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>Offline – zum erneuten Verbinden klicken</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Wird aktualisiert …</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>Ihre Anwendungen, Plug-ins, Workflows und Signature-Editionen:</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>Ihre Anwendungen und Plug-ins:</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>Werkzeuge, die Ihnen gefallen könnten:</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>Eine neue Version von Apps Manager ist verfügbar. Klicken Sie zum Aktualisieren.</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>Eine neue Version von Vorelle Manager ist verfügbar. Klicken Sie zum Aktualisieren.</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>Installieren</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Deinstallieren</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>Symbol</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>Mehr erfahren …</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+aktuell</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Wird heruntergeladen …</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Deinstallieren</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>Möchten Sie %1 von diesem Computer entfernen?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>Importierte Presets</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>Anzeigesprache der Produkte:</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Vorelle Manager – Einstellungen</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Apps Manager – Menü</translation>
     </message>
 </context>
 </TS>

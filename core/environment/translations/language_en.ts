@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>No update feed is configured.</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>The update feed did not arrive in time.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>The update feed is too large.</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>The update feed lists no version.</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>The update check failed: %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>A new version of %1 is available: %2 (you have %3).</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>Get the new version</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1 is up to date.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Software Update</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>offline, click to re-connect</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Updating...</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>Your applications, plug-ins, workflows, and signature editions:</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>Your applications and plug-ins:</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>Tools you might love:</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>A new version of the Apps Manager is available.  Click to update.</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>A new version of Vorelle Manager is available.  Click to update.</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Uninstall</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>Icon</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>Learn more...</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+up to date</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Downloading...</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Uninstall</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>Remove %1 from this computer?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>Imported Presets</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>Product display language:</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Vorelle Manager settings</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Apps Manager Menu</translation>
     </message>
 </context>
 </TS>

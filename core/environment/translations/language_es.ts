@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>No hay ninguna fuente de actualizaciones configurada.</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>La fuente de actualizaciones no respondió a tiempo.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>La respuesta de la fuente de actualizaciones es demasiado grande.</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>La fuente de actualizaciones no indica ninguna versión.</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Error al buscar actualizaciones: %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>Hay una nueva versión de %1 disponible: %2 (tiene instalada la %3).</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>Obtener la nueva versión</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1 está actualizado.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Actualización de software</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>Sin conexión: haga clic para volver a conectar</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Actualizando…</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>Sus aplicaciones, complementos, flujos de trabajo y ediciones Signature:</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>Sus aplicaciones y complementos:</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>Herramientas que podrían gustarle:</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>Hay una nueva versión de Apps Manager disponible. Haga clic para actualizar.</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>Hay una nueva versión de Vorelle Manager disponible. Haga clic para actualizar.</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Actualizar</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Desinstalar</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>Icono</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>Más información…</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+actualizado</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Descargando…</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Desinstalar</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>¿Desea desinstalar %1 de este equipo?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>Ajustes importados</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>Idioma de los productos:</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Configuración de Vorelle Manager</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Menú de Apps Manager</translation>
     </message>
 </context>
 </TS>

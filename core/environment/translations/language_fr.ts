@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>Aucune source de mises à jour n&apos;est configurée.</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>La source des mises à jour n&apos;a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>La réponse de la source des mises à jour est trop volumineuse.</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>La source des mises à jour n&apos;indique aucune version.</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>La recherche de mises à jour a échoué : %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>Une nouvelle version de %1 est disponible : %2 (version installée : %3).</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>Obtenir la nouvelle version</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1 est à jour.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Mise à jour du logiciel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>Hors ligne – cliquez pour vous reconnecter</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Mise à jour en cours…</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>Vos applications, plug-ins, workflows et éditions Signature :</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>Vos applications et plug-ins :</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>Des outils qui pourraient vous plaire :</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>Une nouvelle version d&apos;Apps Manager est disponible. Cliquez pour mettre à jour.</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>Une nouvelle version de Vorelle Manager est disponible. Cliquez pour mettre à jour.</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>Installer</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Désinstaller</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>Icône</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>En savoir plus…</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+à jour</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Téléchargement…</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Désinstaller</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>Voulez-vous désinstaller %1 de cet ordinateur ?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>Préréglages importés</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>Langue d&apos;affichage des produits :</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Paramètres de Vorelle Manager</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Menu d&apos;Apps Manager</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>アップデートの配信元が設定されていません。</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>アップデートの配信元から時間内に応答がありませんでした。</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>アップデートの配信元からの応答が大きすぎます。</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>アップデートの配信元にバージョンが記載されていません。</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>アップデートの確認に失敗しました: %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>%1 の新しいバージョン %2 が利用可能です（現在のバージョン: %3）。</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>新しいバージョンを入手</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1 は最新です。</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>ソフトウェアアップデート</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>オフラインです。クリックすると再接続します。</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>更新しています…</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>お使いのアプリケーション、プラグイン、ワークフロー、Signature エディション：</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>お使いのアプリケーションとプラグイン：</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>おすすめのツール：</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>Apps Manager の新しいバージョンが利用可能です。クリックしてアップデートしてください。</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>Vorelle Manager の新しいバージョンが利用可能です。クリックしてアップデートしてください。</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>インストール</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>アップデート</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>アンインストール</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>アイコン</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>詳細を見る…</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+最新版</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>ダウンロードしています…</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>アンインストール</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>%1 をこのコンピューターからアンインストールしますか？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>読み込んだプリセット</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>製品の表示言語：</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Vorelle Manager の設定</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Apps Manager メニュー</translation>
     </message>
 </context>
 </TS>

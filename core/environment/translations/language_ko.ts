@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>업데이트 소스가 설정되어 있지 않습니다.</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>업데이트 소스가 제시간에 응답하지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>업데이트 소스의 응답이 너무 큽니다.</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>업데이트 소스에 버전 정보가 없습니다.</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>업데이트 확인에 실패했습니다: %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>%1의 새 버전 %2을(를) 사용할 수 있습니다(현재 버전: %3).</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>새 버전 받기</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1이(가) 최신 버전입니다.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>소프트웨어 업데이트</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>확인</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>오프라인 상태입니다. 클릭하여 다시 연결하세요.</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>업데이트하는 중…</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>내 애플리케이션, 플러그인, 워크플로 및 Signature 에디션:</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>내 애플리케이션 및 플러그인:</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>추천 도구:</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>새 버전의 Apps Manager를 사용할 수 있습니다. 클릭하여 업데이트하세요.</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>새 버전의 Vorelle Manager를 사용할 수 있습니다. 클릭하여 업데이트하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>설치</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>열기</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>업데이트</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>제거</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>아이콘</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>자세히 알아보기…</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+최신 버전</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>다운로드하는 중…</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>제거</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>이 컴퓨터에서 %1을(를) 제거하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>가져온 프리셋</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>제품 표시 언어:</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Vorelle Manager 설정</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Apps Manager 메뉴</translation>
     </message>
 </context>
 </TS>

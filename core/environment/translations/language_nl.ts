@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="nl">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>Er is geen updatebron ingesteld.</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>De updatebron heeft niet op tijd gereageerd.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>Het antwoord van de updatebron is te groot.</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>De updatebron vermeldt geen versie.</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Zoeken naar updates is mislukt: %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>Er is een nieuwe versie van %1 beschikbaar: %2 (u hebt %3).</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>Nieuwe versie downloaden</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1 is up-to-date.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Software bijwerken</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>Offline – klik om opnieuw verbinding te maken</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Bezig met bijwerken…</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>Uw toepassingen, plug-ins, workflows en Signature-edities:</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>Uw toepassingen en plug-ins:</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>Tools die u misschien aanspreken:</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>Er is een nieuwe versie van Apps Manager beschikbaar. Klik om bij te werken.</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>Er is een nieuwe versie van Vorelle Manager beschikbaar. Klik om bij te werken.</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>Installeren</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Openen</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Bijwerken</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Verwijderen</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>Pictogram</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>Meer informatie…</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+up-to-date</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Bezig met downloaden…</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Verwijderen</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>Wilt u %1 van deze computer verwijderen?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuleren</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>Geïmporteerde presets</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>Weergavetaal van producten:</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Instellingen van Vorelle Manager</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Menu van Apps Manager</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>Nenhuma fonte de atualizações está configurada.</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>A fonte de atualizações não respondeu a tempo.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>A resposta da fonte de atualizações é grande demais.</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>A fonte de atualizações não informa nenhuma versão.</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Falha ao procurar atualizações: %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>Uma nova versão de %1 está disponível: %2 (você tem a %3).</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>Obter a nova versão</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1 está atualizado.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Atualização de software</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>Offline – clique para reconectar</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Atualizando…</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>Seus aplicativos, plug-ins, fluxos de trabalho e edições Signature:</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>Seus aplicativos e plug-ins:</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>Ferramentas que você pode adorar:</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>Uma nova versão do Apps Manager está disponível. Clique para atualizar.</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>Uma nova versão do Vorelle Manager está disponível. Clique para atualizar.</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Atualizar</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Desinstalar</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>Ícone</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>Saiba mais…</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+atualizado</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Baixando…</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Desinstalar</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>Deseja desinstalar %1 deste computador?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>Predefinições importadas</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>Idioma de exibição dos produtos:</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Configurações do Vorelle Manager</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Menu do Apps Manager</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>Источник обновлений не настроен.</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>Источник обновлений не ответил вовремя.</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>Ответ источника обновлений слишком велик.</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>Источник обновлений не указывает ни одной версии.</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>Не удалось проверить наличие обновлений: %1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>Доступна новая версия %1: %2 (установлена версия %3).</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>Загрузить новую версию</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>Установлена последняя версия %1.</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>Обновление программы</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>Нет подключения – нажмите, чтобы подключиться снова</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>Обновление…</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>Ваши приложения, плагины, рабочие процессы и издания Signature:</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>Ваши приложения и плагины:</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>Инструменты, которые могут вам понравиться:</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>Доступна новая версия Apps Manager. Нажмите, чтобы обновить.</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>Доступна новая версия Vorelle Manager. Нажмите, чтобы обновить.</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>Установить</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Удалить</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>Значок</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>Подробнее…</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+последняя</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>Загрузка…</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>Удалить %1 с этого компьютера?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>Импортированные пресеты</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>Язык отображения продуктов:</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Настройки Vorelle Manager</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Меню Apps Manager</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,132 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh">
 <context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>No update feed is configured.</source>
+        <translation>未配置更新源。</translation>
+    </message>
+    <message>
+        <source>The update feed did not arrive in time.</source>
+        <translation>更新源未及时响应。</translation>
+    </message>
+    <message>
+        <source>The update feed is too large.</source>
+        <translation>更新源的响应过大。</translation>
+    </message>
+    <message>
+        <source>The update feed lists no version.</source>
+        <translation>更新源未列出任何版本。</translation>
+    </message>
+    <message>
+        <source>The update check failed: %1</source>
+        <translation>检查更新失败：%1</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available: %2 (you have %3).</source>
+        <translation>%1 有新版本可用：%2（当前版本为 %3）。</translation>
+    </message>
+    <message>
+        <source>Get the new version</source>
+        <translation>获取新版本</translation>
+    </message>
+    <message>
+        <source>%1 is up to date.</source>
+        <translation>%1 已是最新版本。</translation>
+    </message>
+    <message>
+        <source>Software Update</source>
+        <translation>软件更新</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>offline, click to re-connect</source>
+        <translation>离线，点击重新连接</translation>
+    </message>
+    <message>
+        <source>Updating...</source>
+        <translation>正在更新…</translation>
+    </message>
+    <message>
+        <source>Your applications, plug-ins, workflows, and signature editions:</source>
+        <translation>您的应用程序、插件、工作流和 Signature 版本：</translation>
+    </message>
+    <message>
+        <source>Your applications and plug-ins:</source>
+        <translation>您的应用程序和插件：</translation>
+    </message>
+    <message>
+        <source>Tools you might love:</source>
+        <translation>您可能喜欢的工具：</translation>
+    </message>
+    <message>
+        <source>A new version of the Apps Manager is available.  Click to update.</source>
+        <translation>Apps Manager 有新版本可用。点击即可更新。</translation>
+    </message>
+    <message>
+        <source>A new version of Vorelle Manager is available.  Click to update.</source>
+        <translation>Vorelle Manager 有新版本可用。点击即可更新。</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Install</source>
+        <translation>安装</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>卸载</translation>
+    </message>
+</context>
+<context>
+    <name>ProductWidget</name>
+    <message>
+        <source>Icon</source>
+        <translation>图标</translation>
+    </message>
+    <message>
+        <source>Learn more...</source>
+        <translation>了解更多…</translation>
+    </message>
+    <message>
+        <source>v%1
+up to date</source>
+        <translation>v%1
+已是最新</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>正在下载…</translation>
+    </message>
+    <message>
+        <source>Uninstall</source>
+        <translation>卸载</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this computer?</source>
+        <translation>要从此计算机卸载 %1 吗？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Favorites</source>
@@ -14,6 +140,21 @@
     <message>
         <source>Imported Presets</source>
         <translation>导入的预设</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Product display language:</source>
+        <translation>产品显示语言：</translation>
+    </message>
+    <message>
+        <source>Vorelle Manager settings</source>
+        <translation>Vorelle Manager 设置</translation>
+    </message>
+    <message>
+        <source>Apps Manager Menu</source>
+        <translation>Apps Manager 菜单</translation>
     </message>
 </context>
 </TS>
