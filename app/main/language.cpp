@@ -24,11 +24,11 @@ QStringList cjkFallbackFamilies(const QString &languageCode)
     const QString simplified = QStringLiteral("Noto Sans CJK SC");
     QStringList order;
     if (languageCode == QLatin1String("ja"))
-        order = {japanese, simplified, korean};
+        order = QStringList{japanese, simplified, korean};
     else if (languageCode == QLatin1String("ko"))
-        order = {korean, simplified, japanese};
+        order = QStringList{korean, simplified, japanese};
     else
-        order = {simplified, japanese, korean};
+        order = QStringList{simplified, japanese, korean};
     // Wider-coverage faces for a system without the Noto set.
     order << QStringLiteral("Droid Sans Fallback") << QStringLiteral("WenQuanYi Zen Hei");
 
