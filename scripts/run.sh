@@ -10,9 +10,20 @@
 # Without a display the demo runs under Xvfb: it saves screenshots of the window in
 # build-release/demo/, installs one product through a second start ("-c install"), quits, and
 # starts once more for a screenshot of the window with the product installed.
+# VOR_DEMO_LANGUAGE=<code> (en, de, fr, es, zh, ru, ko, ja, nl, pt) stores that language choice in
+# the demo profile before the manager starts, and the screenshots are named with the code
+# (screenshot-de.png, ...). Unset, the stored choice is left alone (the system language applies
+# to a new profile).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+
+LANGUAGE_CODE=${VOR_DEMO_LANGUAGE:-}
+if [ -n "$LANGUAGE_CODE" ] && ! [[ " en de fr es zh ru ko ja nl pt " == *" $LANGUAGE_CODE "* ]]; then
+  echo "VOR_DEMO_LANGUAGE must be one of: en de fr es zh ru ko ja nl pt" >&2
+  exit 2
+fi
+SHOT_SUFFIX=${LANGUAGE_CODE:+-$LANGUAGE_CODE}
 
 BUILD=${VOR_BUILD_DIR:-build-release}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOR_BUILD_TESTS=OFF
@@ -64,6 +75,13 @@ export CALDERWYN_APP_MANAGER_CA_FILE="$CERTS/ca.pem"
 export CALDERWYN_APPLICATIONS_ROOT="$DEMO/profile/Applications"
 export XDG_CONFIG_HOME="$DEMO/profile/config" XDG_DATA_HOME="$DEMO/profile/data" XDG_CACHE_HOME="$DEMO/profile/cache"
 mkdir -p "$CALDERWYN_APPLICATIONS_ROOT" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+if [ -n "$LANGUAGE_CODE" ]; then
+  # The store that the settings dialog writes: the brand's shared language choice.
+  LOCALE_STORE="$XDG_CONFIG_HOME/Vorelle Imaging Labs/Vorelle Photo 2.conf"
+  mkdir -p "$(dirname "$LOCALE_STORE")"
+  printf '[General]\nSelectedLocale=%s\n' "$LANGUAGE_CODE" > "$LOCALE_STORE"
+  echo "interface language: $LANGUAGE_CODE"
+fi
 echo "demo server: https://127.0.0.1:$PORT/ (log: $DEMO/server.log); products install into $CALDERWYN_APPLICATIONS_ROOT"
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -73,19 +91,19 @@ fi
 
 # No display: a scripted run under Xvfb with screenshots.
 echo "no DISPLAY: running under Xvfb; screenshots go to $DEMO/"
-export MANAGER DEMO
+export MANAGER DEMO SHOT_SUFFIX
 xvfb-run -a -s "-screen 0 1024x800x24" bash -c '
   set -u
   "$MANAGER" >"$DEMO/manager.log" 2>&1 &
   pid=$!
   sleep 6
-  import -window root "$DEMO/screenshot.png"
-  echo "screenshot of the window: $DEMO/screenshot.png"
+  import -window root "$DEMO/screenshot$SHOT_SUFFIX.png"
+  echo "screenshot of the window: $DEMO/screenshot$SHOT_SUFFIX.png"
   "$MANAGER" -c install -p "Ostrane Workflow" >>"$DEMO/manager.log" 2>&1
   echo "second start \"-c install -p Ostrane Workflow\" answered $?"
   sleep 3
-  import -window root "$DEMO/screenshot-installed.png"
-  echo "screenshot after the install: $DEMO/screenshot-installed.png"
+  import -window root "$DEMO/screenshot-installed$SHOT_SUFFIX.png"
+  echo "screenshot after the install: $DEMO/screenshot-installed$SHOT_SUFFIX.png"
   "$MANAGER" -c quit >>"$DEMO/manager.log" 2>&1 || true
   wait "$pid"
   echo "manager ended with $? (log: $DEMO/manager.log)"
@@ -93,8 +111,8 @@ xvfb-run -a -s "-screen 0 1024x800x24" bash -c '
   "$MANAGER" >>"$DEMO/manager.log" 2>&1 &
   pid=$!
   sleep 6
-  import -window root "$DEMO/screenshot-restarted.png"
-  echo "screenshot of the next start: $DEMO/screenshot-restarted.png"
+  import -window root "$DEMO/screenshot-restarted$SHOT_SUFFIX.png"
+  echo "screenshot of the next start: $DEMO/screenshot-restarted$SHOT_SUFFIX.png"
   "$MANAGER" -c quit >>"$DEMO/manager.log" 2>&1 || true
   wait "$pid"
   echo "manager ended with $?"
