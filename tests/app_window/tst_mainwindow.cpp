@@ -37,33 +37,12 @@ namespace {
 const QByteArray kCatalogPath = "/products/1.1.0.255/linux/uid";
 const QByteArray kMessagesPath = "/messages/1.1.0.255/";
 
-struct Entry
-{
-    QString name;
-    int type;
-};
-
 // The catalog of the layout cases: one product of each kind that the layout rules tell apart.
 const QList<Entry> kCatalog{
     {QStringLiteral("Vorelle Photo 2"), 0},   {QStringLiteral("Ostrane Workflow"), 1},
     {QStringLiteral("Quenmere Workflow"), 3}, {QStringLiteral("Saldine Workflow"), 4},
     {QStringLiteral("Truvell Workflow"), 5},  {QStringLiteral("Brivex Quenta Brandelo"), 3},
     {QStringLiteral("Vorelle Photo"), 2}};
-
-QByteArray catalogJson(const QList<Entry> &entries, const vortest::TestHttpsServer &server)
-{
-    QJsonArray products;
-    for (const Entry &e : entries) {
-        QJsonObject o;
-        o.insert(QStringLiteral("Product"), e.name);
-        o.insert(QStringLiteral("Version"), QJsonArray{2, 1, 0, 0});
-        o.insert(QStringLiteral("HelpURL"), server.url(QStringLiteral("/help/x")).toString());
-        o.insert(QStringLiteral("forSale"), QString::number(e.type));
-        products.append(o);
-    }
-    QJsonObject root{{QStringLiteral("Version"), 1}, {QStringLiteral("Products"), products}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("ProductCatalog"), root}}).toJson();
-}
 
 QByteArray appcast(const QString &version)
 {
@@ -102,16 +81,6 @@ QStringList rows(MainWindow *w)
     for (auto it = byRow.cbegin(); it != byRow.cend(); ++it)
         result.append(QStringLiteral("%1:%2").arg(it.key()).arg(it.value()));
     return result;
-}
-
-ProductWidget *tileOf(MainWindow *w, const QString &name)
-{
-    const QList<ProductWidget *> tiles = w->tiles();
-    for (ProductWidget *t : tiles) {
-        if (t->product()->name() == name)
-            return t;
-    }
-    return nullptr;
 }
 
 } // namespace

@@ -1,17 +1,24 @@
 #pragma once
 
+#include "mainwindow/mainwindow.h"
 #include "model/product.h"
+#include "model/productwidget.h"
 #include "operations/installoperation.h"
 #include "operations/operationfactory.h"
 #include "operations/uninstalloperation.h"
 
 #include "environment/environment.h"
 
+#include "testhttpsserver.h"
+
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSemaphore>
 #include <QSettings>
 
@@ -150,5 +157,40 @@ public:
 private:
     std::shared_ptr<Script> m_script;
 };
+
+// A product of the served catalog: its name and its type ("forSale").
+struct Entry
+{
+    QString name;
+    int type;
+};
+
+// The product catalog as the server sends it; every product is offered at 2.1.0.0 with its help
+// and resources on the test server.
+inline QByteArray catalogJson(const QList<Entry> &entries, const vortest::TestHttpsServer &server)
+{
+    QJsonArray products;
+    for (const Entry &e : entries) {
+        QJsonObject o;
+        o.insert(QStringLiteral("Product"), e.name);
+        o.insert(QStringLiteral("Version"), QJsonArray{2, 1, 0, 0});
+        o.insert(QStringLiteral("HelpURL"), server.url(QStringLiteral("/help/x")).toString());
+        o.insert(QStringLiteral("forSale"), QString::number(e.type));
+        products.append(o);
+    }
+    QJsonObject root{{QStringLiteral("Version"), 1}, {QStringLiteral("Products"), products}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("ProductCatalog"), root}}).toJson();
+}
+
+// The window's tile of the named product, or null.
+inline ProductWidget *tileOf(MainWindow *w, const QString &name)
+{
+    const QList<ProductWidget *> tiles = w->tiles();
+    for (ProductWidget *t : tiles) {
+        if (t->product()->name() == name)
+            return t;
+    }
+    return nullptr;
+}
 
 } // namespace windowfixture

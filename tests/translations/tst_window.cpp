@@ -5,20 +5,14 @@
 #include "windowfixture.h"
 
 #include "main/language.h"
-#include "mainwindow/mainwindow.h"
 #include "mainwindow/settingsdialog.h"
-#include "model/productwidget.h"
 #include "resources/resources.h"
-#include "testhttpsserver.h"
 #include "vortest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,36 +29,12 @@ namespace {
 
 const QByteArray kCatalogPath = "/products/1.1.0.255/linux/uid";
 
-// Every product is offered at 2.1.0.0: one installed and current, one installed and older (an
-// update), one not installed with a "learn more" link and one to install.
-QByteArray catalogJson(const vortest::TestHttpsServer &server)
-{
-    QJsonArray products;
-    const QList<QPair<QString, int>> entries{{QStringLiteral("Ostrane Workflow"), 1},
-                                             {QStringLiteral("Vorelle Photo"), 2},
-                                             {QStringLiteral("Vorelle Photo 2"), 0},
-                                             {QStringLiteral("Saldine Workflow"), 1}};
-    for (const auto &e : entries) {
-        QJsonObject o;
-        o.insert(QStringLiteral("Product"), e.first);
-        o.insert(QStringLiteral("Version"), QJsonArray{2, 1, 0, 0});
-        o.insert(QStringLiteral("HelpURL"), server.url(QStringLiteral("/help/x")).toString());
-        o.insert(QStringLiteral("forSale"), QString::number(e.second));
-        products.append(o);
-    }
-    QJsonObject root{{QStringLiteral("Version"), 1}, {QStringLiteral("Products"), products}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("ProductCatalog"), root}}).toJson();
-}
-
-ProductWidget *tileOf(MainWindow *w, const QString &name)
-{
-    const QList<ProductWidget *> tiles = w->tiles();
-    for (ProductWidget *t : tiles) {
-        if (t->product()->name() == name)
-            return t;
-    }
-    return nullptr;
-}
+// One installed and current product, one installed and older (an update), one not installed
+// with a "learn more" link and one to install.
+const QList<Entry> kCatalog{{QStringLiteral("Ostrane Workflow"), 1},
+                            {QStringLiteral("Vorelle Photo"), 2},
+                            {QStringLiteral("Vorelle Photo 2"), 0},
+                            {QStringLiteral("Saldine Workflow"), 1}};
 
 template <typename T> QString textOf(QWidget *parent, const char *objectName)
 {
@@ -165,7 +135,7 @@ private slots:
         m_server->clearLog();
         m_server->setRoute("/messages/1.1.0.255/",
                            vortest::Route::ok("{\"MessageCatalog\": {\"Version\": 1, \"Messages\": []}}"));
-        m_server->setRoute(kCatalogPath, vortest::Route::ok(catalogJson(*m_server)));
+        m_server->setRoute(kCatalogPath, vortest::Route::ok(catalogJson(kCatalog, *m_server)));
         recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("2.1.0.0"));
         recordInstalled(QStringLiteral("Vorelle Photo"), QStringLiteral("2.0.0.0"));
     }
