@@ -56,10 +56,21 @@ QStringList headers(MainWindow *w)
     return result;
 }
 
-// Visible buttons whose text is wider than the room they were given.
-QStringList clippedButtons(QWidget *root)
+// Visible buttons whose text is wider than the room they were given, and wrapping labels whose
+// lines need more height than they have.
+QStringList clippedTexts(QWidget *root)
 {
     QStringList clipped;
+    const QList<QLabel *> labels = root->findChildren<QLabel *>();
+    for (QLabel *l : labels) {
+        if (!l->isVisible() || !l->wordWrap() || l->text().isEmpty())
+            continue;
+        if (l->heightForWidth(l->width()) > l->height())
+            clipped.append(QStringLiteral("%1 \"%2\": height %3 < %4")
+                               .arg(l->objectName(), l->text())
+                               .arg(l->height())
+                               .arg(l->heightForWidth(l->width())));
+    }
     const QList<QAbstractButton *> buttons = root->findChildren<QAbstractButton *>();
     for (QAbstractButton *b : buttons) {
         if (!b->isVisible() || b->text().isEmpty())
@@ -236,27 +247,27 @@ private slots:
             QTest::newRow(code) << QString::fromLatin1(code);
     }
     // Long translations widen the buttons instead of being cut, in the tiles, the status bar and
-    // the upgrade prompt.
+    // the upgrade prompt; the tiles' wrapping labels have room for their lines.
     void textsFit()
     {
         QFETCH(QString, code);
         const std::unique_ptr<MainWindow> w = startWith(code);
         QVERIFY(w);
-        QTRY_COMPARE(clippedButtons(w.get()), QStringList());
+        QTRY_COMPARE(clippedTexts(w.get()), QStringList());
         QVERIFY(w->findChild<QPushButton *>(QStringLiteral("installButton")));
 
         // The catalog fails: the status bar offers to reconnect.
         m_server->setRoute(kCatalogPath, vortest::Route::withStatus(503));
         w->onAccessibilityChanged();
         QTRY_VERIFY(w->findChild<QPushButton *>(QStringLiteral("offlineButton"))->isVisible());
-        QTRY_COMPARE(clippedButtons(w.get()), QStringList());
+        QTRY_COMPARE(clippedTexts(w.get()), QStringList());
 
         // The server refuses this version: one wide button across the list.
         w->doIsOutOfDate();
         QWidget *contents = w->findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"));
         QTRY_VERIFY(contents->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly) &&
                     contents->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)->isVisible());
-        QTRY_COMPARE(clippedButtons(w.get()), QStringList());
+        QTRY_COMPARE(clippedTexts(w.get()), QStringList());
     }
 
     void cjkFace_data()
