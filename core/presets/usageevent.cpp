@@ -6,6 +6,7 @@
 
 #include "params/bvxfunctions.h"
 #include "params/masterstrength.h"
+#include "presets/preset.h"
 
 namespace {
 
@@ -120,4 +121,16 @@ std::string eventStringForRecord(const BVXParams &p, const std::string &presetFi
     l.bucket(float(p.iHighlightPreservation), p.bHighlightPreservation, p.bGroupTone, "iHighlightPreservation");
     l.bucket(float(p.iLocalContrast), p.bLocalContrast, p.bGroupTone, "iLocalContrast");
     return l.take();
+}
+
+std::string getEventStringForParams(QSharedPointer<Preset> preset, bool callerOn)
+{
+    if (!preset)
+        return std::string();
+    std::string field = "0";
+    if (preset->isPersistent())
+        field = preset->m_uid != 0 ? std::to_string(preset->m_uid) : std::string("1");
+    const QBVXParams *stack = preset->paramsStack();
+    return eventStringForRecord(*preset->params(0), field, callerOn, stack->finishingToolsEnabled(),
+                                stack->gradFiltersEnabled());
 }

@@ -5,6 +5,8 @@
 #include <locale>
 
 #include "params/bvxfunctions.h"
+#include "presets/preset.h"
+#include "presets/presetgroup.h"
 #include "presets/usageevent.h"
 
 namespace {
@@ -128,6 +130,30 @@ private slots:
         QCOMPARE(f.at(1 + 44), QString("on"));
         QCOMPARE(f.at(1 + 45), QString("on"));
         QCOMPARE(f.at(1 + 46), QString("off"));
+    }
+
+    void presetField_data()
+    {
+        QTest::addColumn<bool>("inGroup");
+        QTest::addColumn<int>("uid");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("no group") << false << 17 << "file|0|";
+        QTest::newRow("group, uid 0") << true << 0 << "file|1|";
+        QTest::newRow("group, uid 17") << true << 17 << "file|17|";
+    }
+    void presetField()
+    {
+        QFETCH(bool, inGroup);
+        QFETCH(int, uid);
+        PresetGroup group;
+        auto preset = SharedPreset::create();
+        preset->m_uid = uid;
+        if (inGroup)
+            preset->m_group = &group;
+        const QString line = QString::fromStdString(getEventStringForParams(preset, true));
+        QTEST(line.left(line.indexOf('|', 5) + 1), "start");
+        QCOMPARE(line.count('|'), 50);
+        QVERIFY(getEventStringForParams(SharedPreset(), true).empty());
     }
 
     void classicLocaleWhateverTheGlobal()
