@@ -8,6 +8,7 @@
 
 #include "environment/environment.h"
 #include "params/bvxfunctions.h"
+#include "presets/presetsource.h"
 #include "presets/presettext.h"
 
 namespace {
@@ -165,14 +166,14 @@ void Preset::ensureParamsAreInitialized() const
     if (m_params)
         return;
     m_params = makeStack();
-    if (m_group)
-        loadParamsFromGroup();
+    loadParamsFromGroup();
 }
 
 void Preset::loadParamsFromGroup() const
 {
-    // The group's file is read again here once groups know their files; until then a grouped
-    // preset keeps the default stack, as one that is missing from its file does.
+    // A preset read lazily from a file fills from its own position there (with every other
+    // unloaded preset of that file, in one read).
+    PresetSource::load(this);
 }
 
 QBVXParams *Preset::paramsStack()
