@@ -47,7 +47,9 @@ SharedPreset makePreset(int index, QRandomGenerator &rng)
     return p;
 }
 
-QByteArray writeAll(const std::vector<SharedPreset> &presets)
+// An indented document written by `body` into memory.
+template <typename Body>
+QByteArray writeDocument(Body body)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -55,12 +57,19 @@ QByteArray writeAll(const std::vector<SharedPreset> &presets)
     QXmlStreamWriter writer(&buffer);
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("presets"));
-    for (const SharedPreset &p : presets)
-        p->toXml(writer, false);
-    writer.writeEndElement();
+    body(writer);
     writer.writeEndDocument();
     return bytes;
+}
+
+QByteArray writeAll(const std::vector<SharedPreset> &presets)
+{
+    return writeDocument([&](QXmlStreamWriter &writer) {
+        writer.writeStartElement(QStringLiteral("presets"));
+        for (const SharedPreset &p : presets)
+            p->toXml(writer, false);
+        writer.writeEndElement();
+    });
 }
 
 struct Fixture
@@ -169,21 +178,16 @@ void BM_BareWrite(benchmark::State &state)
 {
     const std::vector<Fixture::Token> &tokens = fixture().tokens;
     for (auto _ : state) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QXmlStreamWriter writer(&buffer);
-        writer.setAutoFormatting(true);
-        writer.writeStartDocument();
-        for (const Fixture::Token &t : tokens) {
-            if (t.kind == 0)
-                writer.writeStartElement(t.text);
-            else if (t.kind == 1)
-                writer.writeCharacters(t.text);
-            else
-                writer.writeEndElement();
-        }
-        writer.writeEndDocument();
+        const QByteArray bytes = writeDocument([&](QXmlStreamWriter &writer) {
+            for (const Fixture::Token &t : tokens) {
+                if (t.kind == 0)
+                    writer.writeStartElement(t.text);
+                else if (t.kind == 1)
+                    writer.writeCharacters(t.text);
+                else
+                    writer.writeEndElement();
+            }
+        });
         benchmark::DoNotOptimize(bytes.size());
     }
 }
