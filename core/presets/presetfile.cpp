@@ -38,9 +38,9 @@ void logReaderError(const QXmlStreamReader &reader)
     qDebug() << " Char. Offset:" << reader.characterOffset();
 }
 
-// Whether the file at `path` holds exactly one group, of the same uuid and names as `group`, and
-// nothing else. Every group is read, whatever AI models are loaded.
-bool holdsOnly(const QString &path, const PresetGroup &group)
+// Whether the file at `path` holds exactly one group, of the same uuid as `group` (and the same
+// names when `sameNames`), and nothing else. Every group is read, whatever AI models are loaded.
+bool holdsOnly(const QString &path, const PresetGroup &group, bool sameNames)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -62,7 +62,7 @@ bool holdsOnly(const QString &path, const PresetGroup &group)
                 else
                     reader.skipCurrentElement();
             }
-            same = uuid == group.uuid() && names == group.names();
+            same = uuid == group.uuid() && (!sameNames || names == group.names());
         } else {
             return false; // an ungrouped preset or anything else
         }
@@ -246,7 +246,10 @@ bool PresetGroupDeleter::deleteGroup(QString folder)
     if (folder.isEmpty())
         folder = presets;
     QString path = m_group->fileName();
-    if (path.isEmpty()) {
+    // A group read from a file deletes that file, whatever it is called now; one never read finds
+    // its file by its name, which must then be the name the file holds.
+    const bool byName = path.isEmpty();
+    if (byName) {
         // A group never read from a file: its file name by the naming rule.
         const QString base = PresetFileNameSanitizer::sanitizeFileName(m_group->name(QString()));
         QString prefix;
@@ -269,7 +272,7 @@ bool PresetGroupDeleter::deleteGroup(QString folder)
     const QFileInfo info(path);
     if (!info.isFile() || !FileUtils::directoryContains(presets, info.absolutePath()))
         return false;
-    if (!holdsOnly(path, *m_group)) {
+    if (!holdsOnly(path, *m_group, byName)) {
         qWarning() << "Preset group file not deleted: it holds other content than the group" << path;
         return false;
     }

@@ -418,7 +418,8 @@ PresetGroup *PresetGroup::fromXml(QXmlStreamReader &reader, bool lazyParams, boo
     }
     if (reader.hasError())
         group->m_sourceIncomplete = true;
-    if (!builtIn)
+    // In the Vorelle edition the type decides, whichever order the children came in.
+    if (!builtIn || Environment::isVorelle())
         group->setReadOnly(false);
     return group;
 }
