@@ -260,6 +260,7 @@ private slots:
         g.setType(SignatureEdition);
         g.appendPreset(makePreset("a", 1, 0.25f));
         g.appendPreset(makePreset("b", 2, 0.75f));
+        g.appendPreset(makePreset("negative", -2, 0.5f));
         g.m_labelsToUid[30] = 2;
         g.m_labelsToUid[31] = -4; // a negative target is no label to write
         const QString xml = groupXml(g);
@@ -281,11 +282,39 @@ private slots:
         QString again = groupXml(*back);
         for (int i = 0; i < 2; ++i) {
             QScopedPointer<PresetGroup> next(readGroup(again));
-            QCOMPARE(next->presets().size(), 2);
+            QCOMPARE(next->presets().size(), 3);
             QCOMPARE(groupXml(*next), again);
             again = groupXml(*next);
         }
         QCOMPARE(again.count("<mapto>"), 1);
+    }
+
+    void golden_data()
+    {
+        QTest::addColumn<bool>("vorelle");
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("standard") << false
+                                  << "<group uuid=\"77\"><default_uid>5</default_uid><scene_uid>9</scene_uid><names>"
+                                     "<name lang=\"de\">Gruppe</name><name lang=\"user\">Group</name></names>"
+                                     "<profile><uid>3</uid><mapto>5</mapto></profile><readonly>false</readonly>"
+                                     "<readonly4>false</readonly4><readonly5>false</readonly5></group>";
+        QTest::newRow("Vorelle") << true
+                                 << "<group uuid=\"77\"><default_uid>5</default_uid><scene_uid>9</scene_uid>"
+                                    "<develop>true</develop><type>AddOn</type><names><name lang=\"de\">Gruppe</name>"
+                                    "<name lang=\"user\">Group</name></names><profile><uid>3</uid><mapto>5</mapto>"
+                                    "</profile><readonly>true</readonly><readonly4>true</readonly4>"
+                                    "<readonly5>true</readonly5></group>";
+    }
+    void golden()
+    {
+        QFETCH(bool, vorelle);
+        QFETCH(QString, xml);
+        Environment::setProductId(vorelle ? "Vorelle Photo 2" : "");
+        QScopedPointer<PresetGroup> g(readGroup(xml));
+        QCOMPARE(g->defaultUid(), 5);
+        QCOMPARE(g->getSceneUID(), 9);
+        QCOMPARE(g->isReadOnly(), vorelle);
+        QCOMPARE(groupXml(*g), xml);
     }
 
     void readOnlyMarks()
