@@ -205,6 +205,11 @@ void Preset::initializeParams() const
     m_params = makeStack();
 }
 
+bool Preset::paramsLoadFailed() const
+{
+    return PresetSource::loadFailed(this);
+}
+
 bool Preset::areParamsInitialized() const
 {
     return m_params != nullptr;

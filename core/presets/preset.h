@@ -65,6 +65,8 @@ public:
     QString descriptionHTML(QString lang = QString()) const;
     // Whether any name (trimmed) equals `text` (trimmed), case-sensitively.
     bool matchesName(const QString &text) const;
+    // Every name by language code ("user" for a name the user typed).
+    QMap<QString, QString> names() const { return m_names; }
     void setSubCategory(int subCategory);
     int subCategory() const;
 
@@ -79,6 +81,9 @@ public:
     // Replaces the stack by a fresh default one without loading anything.
     void initializeParams() const;
     bool areParamsInitialized() const;
+    // The parameters could not be read from the file the preset was listed from (it changed or is
+    // gone): the preset holds the default stack, and saving it would write those over its values.
+    bool paramsLoadFailed() const;
     // Copies the layers, masks, crop and graduated-filter switch of `other`; null changes nothing.
     void copyParams(SharedPreset other);
     // Copies the stored values, group, icons and parameters of `other` (not the pristine flag, the
