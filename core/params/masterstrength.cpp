@@ -5,6 +5,7 @@
 
 #include "environment/environment.h"
 #include "params/bvxfieldrules.h"
+#include "params/bvxfunctions.h"
 
 using bvxfields::truncatedToInt;
 
@@ -172,4 +173,9 @@ std::string getBucketFromValue(float value, bool enabled, float max)
     if (rd < 1.0)
         return "67-99";
     return "100";
+}
+
+bool operator==(const UberSettings &a, const UberSettings &b)
+{
+    return a.base == b.base && a.strength == b.strength && a.offset == b.offset;
 }

@@ -16,6 +16,13 @@ struct UberSettings
     int offset = 0;
 };
 
+// Equal bases (the parameter comparison of bvxfunctions.h), strengths and offsets.
+bool operator==(const UberSettings &a, const UberSettings &b);
+inline bool operator!=(const UberSettings &a, const UberSettings &b)
+{
+    return !(a == b);
+}
+
 // The slider maximum of a parameter by its slider name; 100 for any other name.
 float paramMax(const char *name);
 // One value blended towards `max` (strength above 0) or `min` (below), strength clamped to +-100.

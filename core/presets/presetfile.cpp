@@ -1,0 +1,304 @@
+#include "presets/presetfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QtDebug>
+
+#include "environment/environment.h"
+#include "environment/fileutils.h"
+#include "presets/preset.h"
+#include "presets/presetgroup.h"
+#include "presets/presetsource.h"
+
+namespace {
+
+// The file being written over is the source of incomplete content.
+bool samePath(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+void logReaderError(const QXmlStreamReader &reader)
+{
+    qDebug() << "   Error Type:" << int(reader.error());
+    qDebug() << " Error String:" << reader.errorString();
+    qDebug() << "  Line Number:" << reader.lineNumber();
+    qDebug() << "Column Number:" << reader.columnNumber();
+    qDebug() << " Char. Offset:" << reader.characterOffset();
+}
+
+// Whether the file at `path` holds exactly one group, of the same uuid as `group` (and the same
+// names when `sameNames`), and nothing else. Every group is read, whatever AI models are loaded.
+bool holdsOnly(const QString &path, const PresetGroup &group, bool sameNames)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QXmlStreamReader reader(&f);
+    int groups = 0;
+    bool same = false;
+    while (reader.readNextStartElement()) {
+        const QStringRef name = reader.name();
+        if (name == QLatin1String("profiles") || name == QLatin1String("vorelleProfiles")) {
+            continue;
+        } else if (name == QLatin1String("group")) {
+            ++groups;
+            const QString uuid = reader.attributes().value(QStringLiteral("uuid")).toString();
+            QMap<QString, QString> names;
+            while (reader.readNextStartElement()) {
+                if (reader.name() == QLatin1String("names"))
+                    names = PresetGroup().readNames(reader);
+                else
+                    reader.skipCurrentElement();
+            }
+            same = uuid == group.uuid() && (!sameNames || names == group.names());
+        } else {
+            return false; // an ungrouped preset or anything else
+        }
+    }
+    return !reader.hasError() && groups == 1 && same;
+}
+
+} // namespace
+
+QString PresetFile::profilesElementName()
+{
+    return Environment::isVorelle() ? QStringLiteral("vorelleProfiles") : QStringLiteral("profiles");
+}
+
+PresetFile PresetFile::fromFile(QString path, bool lazyParams, bool builtIn, bool loadIcons,
+                                bool keepAbsentModelGroups)
+{
+    PresetFile file;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return file;
+    file.m_loadedPath = path;
+    QList<QSharedPointer<Preset>> lazy;
+    QXmlStreamReader reader(&f);
+    const QString root = profilesElementName();
+    while (reader.readNextStartElement()) {
+        const QStringRef name = reader.name();
+        if (name == root) {
+            continue; // step into the root
+        } else if (name == QLatin1String("group")) {
+            PresetGroup *group = PresetGroup::fromXml(reader, lazyParams, builtIn, loadIcons);
+            bool retained = false;
+            if (!reader.hasError()) {
+                if (group->uuid().isEmpty())
+                    retained = true;
+                else if (Environment::aiEngine())
+                    retained = keepAbsentModelGroups || Environment::hasModelForSDuid(group->uuid().toInt());
+            } else {
+                logReaderError(reader);
+            }
+            if (group->sourceIncomplete())
+                file.m_complete = false;
+            if (retained) {
+                group->setFileName(path);
+                file.m_groups.append(group);
+                lazy += group->presets();
+            } else {
+                // A group left out is content this file holds but memory does not.
+                file.m_complete = false;
+                delete group;
+            }
+        } else if (name == QLatin1String("profile")) {
+            const qint64 offset = reader.characterOffset();
+            QSharedPointer<Preset> p = Preset::fromXml(reader, lazyParams, builtIn, loadIcons ? 1.0f : 0.0f);
+            if (p && !reader.hasError() && !p->isTooNew()) {
+                if (lazyParams)
+                    PresetSource::recordPosition(p, offset);
+                file.m_ungrouped.append(p);
+                lazy.append(p);
+            } else {
+                file.m_complete = false;
+            }
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    if (reader.hasError())
+        file.m_complete = false;
+    if (!file.m_complete) {
+        for (PresetGroup *g : qAsConst(file.m_groups))
+            g->setSourceIncomplete(true);
+    }
+    if (lazyParams)
+        PresetSource::attach(lazy, path);
+    return file;
+}
+
+bool PresetFile::save(QString path, bool clearReadOnly) const
+{
+    QList<QSharedPointer<Preset>> all = m_ungrouped;
+    for (const PresetGroup *g : m_groups) {
+        if (g->sourceIncomplete() && samePath(g->fileName(), path)) {
+            qWarning() << "Preset file not saved: it was only partly read, saving would lose the rest:" << path;
+            return false;
+        }
+        g->ensureParamsAreInitialized();
+        all += g->presets();
+    }
+    if (!m_complete && samePath(m_loadedPath, path)) {
+        qWarning() << "Preset file not saved: it was only partly read, saving would lose the rest:" << path;
+        return false;
+    }
+    for (const QSharedPointer<Preset> &p : qAsConst(all)) {
+        p->ensureParamsAreInitialized();
+        if (PresetSource::loadFailed(p.data())) {
+            qWarning() << "Preset file not saved: the parameters of" << p->name(QString())
+                       << "could not be read from its file:" << path;
+            return false;
+        }
+    }
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QXmlStreamWriter writer(&out);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(profilesElementName());
+    for (const PresetGroup *g : m_groups)
+        g->toXml(writer, clearReadOnly);
+    for (const QSharedPointer<Preset> &p : m_ungrouped)
+        p->toXml(writer, clearReadOnly);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    const bool ok = !writer.hasError() && out.commit();
+    if (!ok) {
+        qWarning() << "Failed to commit preset file:" << path;
+        return false;
+    }
+    for (PresetGroup *g : m_groups)
+        g->setFileName(path);
+    return true;
+}
+
+void PresetFile::removeUngroupedPreset(QString name)
+{
+    for (int i = 0; i < m_ungrouped.size(); ++i) {
+        if (m_ungrouped.at(i)->name(QString()) == name) {
+            m_ungrouped.removeAt(i);
+            return;
+        }
+    }
+}
+
+void PresetFile::removePreset(const QString &name)
+{
+    for (int i = 0; i < m_ungrouped.size(); ++i) {
+        if (m_ungrouped.at(i)->name(QString()) == name) {
+            m_ungrouped.removeAt(i);
+            return;
+        }
+    }
+    for (PresetGroup *g : qAsConst(m_groups))
+        g->removePreset(g->preset(name, QString()));
+}
+
+QSharedPointer<Preset> PresetFile::preset(QString name) const
+{
+    for (const QSharedPointer<Preset> &p : m_ungrouped) {
+        if (p->name(QString()) == name)
+            return p;
+    }
+    for (const PresetGroup *g : m_groups) {
+        if (QSharedPointer<Preset> p = g->preset(name, QString()))
+            return p;
+    }
+    return QSharedPointer<Preset>();
+}
+
+PresetGroup *PresetFile::ungroupedAsGroup(QString name) const
+{
+    auto *group = new PresetGroup;
+    group->setName(name, QStringLiteral("user"));
+    group->setPresets(m_ungrouped);
+    if (!m_complete)
+        group->setSourceIncomplete(true);
+    group->setFileName(m_loadedPath);
+    return group;
+}
+
+PresetGroupDeleter::PresetGroupDeleter(PresetGroup *group)
+    : m_group(group)
+{
+}
+
+bool PresetGroupDeleter::deleteGroup(QString folder)
+{
+    if (!m_group || m_group->isBuiltIn())
+        return false;
+    const QString presets = Environment::presetsLocation();
+    if (folder.isEmpty())
+        folder = presets;
+    QString path = m_group->fileName();
+    // A group read from a file deletes that file, whatever it is called now; one never read finds
+    // its file by its name, which must then be the name the file holds.
+    const bool byName = path.isEmpty();
+    if (byName) {
+        // A group never read from a file: its file name by the naming rule.
+        const QString base = PresetFileNameSanitizer::sanitizeFileName(m_group->name(QString()));
+        QString prefix;
+        if (Environment::isVorelle() && m_group->isDevelopGroup()) {
+            int key = 0;
+            if (!m_group->presets().isEmpty())
+                key = m_group->presets().first()->m_uid;
+            else if (m_group->getSceneUID() != -1)
+                key = m_group->getSceneUID();
+            // Only an all-digit uuid enters a file name.
+            static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+            if (digits.match(m_group->uuid()).hasMatch())
+                prefix = QStringLiteral("develop_%1_%2_").arg(m_group->uuid(), QString::number(key));
+        }
+        path = FileUtils::childPath(folder, prefix + base + Environment::presetExtension());
+        if (path.isEmpty())
+            return false;
+    }
+    // Only a file inside the presets folder, and only one that holds this group alone.
+    const QFileInfo info(path);
+    if (!info.isFile() || !FileUtils::directoryContains(presets, info.absolutePath()))
+        return false;
+    if (!holdsOnly(path, *m_group, byName)) {
+        qWarning() << "Preset group file not deleted: it holds other content than the group" << path;
+        return false;
+    }
+    return QDir().remove(path);
+}
+
+QString PresetFileNameSanitizer::sanitizeFileName(QString name)
+{
+    QString s = name.simplified();
+    static const QRegularExpression removed(
+        QStringLiteral("[%1]").arg(QRegularExpression::escape(QString::fromUtf8("'!*,?|\u00a1\u00bf<>\\/:;^"))));
+    s.remove(removed);
+    // Control characters (NUL included) never enter a file name.
+    for (int i = s.size() - 1; i >= 0; --i) {
+        if (s.at(i).category() == QChar::Other_Control)
+            s.remove(i, 1);
+    }
+    if (s.startsWith(QLatin1Char('.')))
+        s.remove(0, 1);
+    // The name and the extension must fit one path component of 255 bytes; cut at a character
+    // boundary (never inside a surrogate pair).
+    const int limit = 255 - Environment::presetExtension().toUtf8().size();
+    while (s.toUtf8().size() > limit) {
+        s.chop(s.size() >= 2 && s.at(s.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..") || !FileUtils::isSinglePathComponent(s))
+        return Environment::isVorelle() ? QStringLiteral("vorelle") : QStringLiteral("preset");
+    return s;
+}

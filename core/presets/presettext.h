@@ -1,0 +1,53 @@
+#pragma once
+
+// The text forms of values in preset and tool-preset XML: one value per element, numbers in the C
+// locale's decimal form, a text that does not convert reading as 0.
+
+#include <QString>
+
+#include <cstdint>
+
+#include "params/bvxparams.h"
+
+namespace presettext {
+
+inline QString boolText(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// True when the text, in any letter case, is "true".
+bool toBool(const QString &text);
+// A base-10 int; 0 when the text is none.
+int toInt(const QString &text);
+// A base-10 unsigned 32-bit value; a negative int is taken as its two's complement; 0 otherwise.
+uint32_t toUnsigned(const QString &text);
+// A finite number within float range; 0 for anything else (nan, inf, out of range, no number).
+float toFloat(const QString &text);
+// A finite double; 0 for anything else.
+double toDouble(const QString &text);
+// A positive int n gives n - 1; anything else 0.
+int toOneBased(const QString &text);
+// A whole percentage into a fraction: 85 gives 0.85.
+float toPercent(const QString &text);
+// A fraction written by the legacy form back into hundredths: 0.85 gives 85.
+int toHundredths(const QString &text);
+
+// Six significant digits when they read back as the same float, else nine, which always do.
+QString floatText(float value);
+// The fraction as a whole percentage, truncated toward zero after a nudge of 0.001 away from zero
+// so that values whose decimal percentage is exact (0.29, 0.53) do not lose one.
+QString percentText(float value);
+// Hundredths as a fraction in six significant digits (85 gives 0.85).
+QString hundredthsText(int value);
+
+BVX_GUID toGuid(const QString &text);
+QString guidText(const BVX_GUID &guid);
+
+// A panel index that a file may carry: 0 to 7.
+inline bool isToolIndex(int index)
+{
+    return index >= 0 && index < BVX_SELECTIVECOLOR_COUNT;
+}
+
+} // namespace presettext
