@@ -3,7 +3,12 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 
-ModifierButton::ModifierButton(QWidget *parent) : QPushButton(parent) {}
+ModifierButton::ModifierButton(QWidget *parent) : QPushButton(parent)
+{
+    // Receivers through queued connections and signal spies see the arguments of clicked().
+    qRegisterMetaType<Qt::MouseButton>("Qt::MouseButton");
+    qRegisterMetaType<Qt::KeyboardModifiers>("Qt::KeyboardModifiers");
+}
 
 void ModifierButton::setTextFormat(QString format)
 {

@@ -27,3 +27,5 @@ private:
     QString m_textFormat;
     QVariant m_value;
 };
+
+Q_DECLARE_METATYPE(Qt::MouseButton)

@@ -71,5 +71,6 @@ private:
     bool m_resetButtonVisible = false;
     bool m_helpButtonVisible = false;
     bool m_enablerButtonVisible = true;
-    QPointer<GenericToolWidget> m_panel;
+    // Kept as a plain widget: the panel may be half destroyed when its last events reach us.
+    QPointer<QWidget> m_panel;
 };
