@@ -11,7 +11,8 @@ class ColorSlider : public SliderWrapper
     Q_OBJECT
 
 public:
-    enum VariableComponent { Hue = 0, Saturation = 1, Lightness = 2 };
+    // Any int may be stored; values other than these give black.
+    enum VariableComponent : int { Hue = 0, Saturation = 1, Lightness = 2 };
 
     explicit ColorSlider(QWidget *parent = nullptr);
 

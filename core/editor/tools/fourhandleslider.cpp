@@ -194,6 +194,81 @@ void FourHandleSlider::adjustHandles(int index, FourHandleSlider::Direction dire
     }
 }
 
+bool FourHandleSlider::handlesApart() const
+{
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            if (handlesCollide(i, j))
+                return false;
+        }
+    }
+    return correctOrderOfHandles();
+}
+
+void FourHandleSlider::placeAfter(int index, int from, Direction direction, const QVector<int> &placed)
+{
+    int &v = m_handles[index];
+    v = m_handles[from];
+    for (int unit = 0; unit < 360; ++unit) {
+        if (direction == Down)
+            v = v == minimum() ? maximum() - 1 : v - 1;
+        else
+            v = v == maximum() ? minimum() + 1 : v + 1;
+        bool clear = true;
+        for (int other : placed)
+            clear = clear && !handlesCollide(other, index);
+        if (clear)
+            return;
+    }
+}
+
+void FourHandleSlider::chainHandles(int anchor, Direction direction)
+{
+    const int sign = direction == Up ? 1 : -1;
+    auto at = [anchor, sign](int k) { return (anchor + sign * k + 4) % 4; };
+    // Distance from the anchor going round the axis in the direction.
+    auto distance = [this, anchor, sign](int index) {
+        return ((m_handles[index] - m_handles[anchor]) * sign + 720) % 360;
+    };
+    QVector<int> placed{anchor};
+    for (int k = 1; k <= 3; ++k) {
+        const int index = at(k);
+        bool clear = distance(index) > distance(at(k - 1));
+        for (int other : placed)
+            clear = clear && !handlesCollide(other, index);
+        if (!clear)
+            placeAfter(index, at(k - 1), direction, placed);
+        placed.append(index);
+    }
+}
+
+void FourHandleSlider::spreadHandles(int anchor, Direction direction)
+{
+    int saved[4];
+    std::copy(std::begin(m_handles), std::end(m_handles), saved);
+    chainHandles(anchor, direction);
+    if (handlesApart())
+        return;
+    std::copy(std::begin(saved), std::end(saved), m_handles);
+    chainHandles(anchor, direction == Up ? Down : Up);
+    if (handlesApart())
+        return;
+    // No room either way (a very narrow slider): left as the push ahead made it.
+    std::copy(std::begin(saved), std::end(saved), m_handles);
+}
+
+void FourHandleSlider::settleHandles(int first, int last, Direction direction)
+{
+    const int ahead = direction == Up ? last : first;
+    adjustHandles(ahead, direction);
+    // The push ahead stops at the first neighbour that is clear. A move of many units at once can
+    // carry the group over its neighbours, and rounded positions near the ends of the axis can
+    // bring pictures closer, so other handles may still overlap: they are laid out again one
+    // after the other from the leading handle, ahead of it or else behind it.
+    if (width() > 0 && !handlesApart())
+        spreadHandles(ahead, direction);
+}
+
 void FourHandleSlider::finishProgrammaticChange()
 {
     update();
@@ -401,7 +476,7 @@ void FourHandleSlider::mouseMoveEvent(QMouseEvent *event)
     const Direction direction = delta > 0 ? Up : Down;
     if (m_selectedHandle >= 0) {
         moveHandle(m_selectedHandle, delta);
-        adjustHandles(m_selectedHandle, direction);
+        settleHandles(m_selectedHandle, m_selectedHandle, direction);
     } else if (m_selectedSegment > 0) {
         const int first = m_selectedSegment - 1;
         const int last = m_selectedSegment;
@@ -412,7 +487,7 @@ void FourHandleSlider::mouseMoveEvent(QMouseEvent *event)
             moveHandle(first, delta);
             moveHandle(last, delta);
         }
-        adjustHandles(delta > 0 ? last : first, direction);
+        settleHandles(first, last, direction);
     }
     update();
     emit changed(true);

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QSlider>
+#include <QVector>
 
 // A horizontal slider over the circular hue axis with four handles r, a, m and p that define a hue
 // ramp: r-a rising, a-m full, m-p falling. The axis wraps at both ends, and moving one handle
@@ -62,6 +63,19 @@ private:
     // Moves handle index by delta along the axis, wrapping into 0 to 360.
     void moveHandle(int index, int delta);
     void finishProgrammaticChange();
+    // True when no two handles collide and the cyclic order holds.
+    bool handlesApart() const;
+    // Lays the other handles out one after the other from anchor in direction, moving only those
+    // that are out of order or overlap one placed before them.
+    void chainHandles(int anchor, Direction direction);
+    // chainHandles in direction, else in the other direction, else nothing, whichever leaves the
+    // handles apart.
+    void spreadHandles(int anchor, Direction direction);
+    // Moves index from the value of from, unit by unit in direction, until it collides with none
+    // of placed.
+    void placeAfter(int index, int from, Direction direction, const QVector<int> &placed);
+    // Pushes the handles after the group first..last moved in direction.
+    void settleHandles(int first, int last, Direction direction);
 
     int m_handles[4] = {90, 150, 210, 270};
     int m_selectedHandle = -1;
