@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QStyle>
 #include <QSvgRenderer>
 
 #include <cstdlib>
@@ -29,24 +28,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        const int w = width();
-        const int h = height();
-        const int values[4] = {hueToHandleValue(r()), hueToHandleValue(a()), hueToHandleValue(m()),
-                               hueToHandleValue(p())};
-        auto position = [&](int i) { return QStyle::sliderPositionFromValue(minimum(), maximum(), values[i], w); };
-        auto fill = [&](int first, int second, const QColor &color) {
-            const int x1 = position(first);
-            const int x2 = position(second);
-            if (x2 >= x1) {
-                painter.fillRect(QRect(x1, 0, x2 - x1, h), color);
-            } else {
-                painter.fillRect(QRect(x1, 0, w - x1, h), color);
-                painter.fillRect(QRect(0, 0, x2, h), color);
-            }
-        };
-        fill(0, 1, QColor(126, 126, 126));
-        fill(1, 2, QColor(161, 161, 161));
-        fill(2, 3, QColor(126, 126, 126));
+        paintSegments(painter);
         for (int i = 0; i < 4; ++i) {
             QSvgRenderer renderer(outerHandle(i) ? QStringLiteral(":/Style/Images/slider_handle_outer.svg")
                                                  : QStringLiteral(":/Style/Images/slider_handle_inner.svg"));

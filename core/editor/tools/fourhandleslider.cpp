@@ -178,18 +178,9 @@ void FourHandleSlider::adjustHandles(int index, FourHandleSlider::Direction dire
         else if (direction == Down && cur == 0 && next == 3)
             start -= px;
         clampHandleValue(start);
-        m_handles[next] = start;
-        for (int unit = 0; unit < 360; ++unit) {
-            int &v = m_handles[next];
-            if (direction == Down)
-                v = v == minimum() ? maximum() - 1 : v - 1;
-            else
-                v = v == maximum() ? minimum() + 1 : v + 1;
-            if (!handlesCollide(cur, next)) {
-                cur = next;
-                curValue = v;
-                break;
-            }
+        if (stepUntilClear(next, start, direction, {cur})) {
+            cur = next;
+            curValue = m_handles[next];
         }
     }
 }
@@ -205,21 +196,28 @@ bool FourHandleSlider::handlesApart() const
     return correctOrderOfHandles();
 }
 
-void FourHandleSlider::placeAfter(int index, int from, Direction direction, const QVector<int> &placed)
+bool FourHandleSlider::collidesWithAny(int index, const QVector<int> &others) const
+{
+    for (int other : others) {
+        if (handlesCollide(other, index))
+            return true;
+    }
+    return false;
+}
+
+bool FourHandleSlider::stepUntilClear(int index, int start, Direction direction, const QVector<int> &placed)
 {
     int &v = m_handles[index];
-    v = m_handles[from];
+    v = start;
     for (int unit = 0; unit < 360; ++unit) {
         if (direction == Down)
             v = v == minimum() ? maximum() - 1 : v - 1;
         else
             v = v == maximum() ? minimum() + 1 : v + 1;
-        bool clear = true;
-        for (int other : placed)
-            clear = clear && !handlesCollide(other, index);
-        if (clear)
-            return;
+        if (!collidesWithAny(index, placed))
+            return true;
     }
+    return false;
 }
 
 void FourHandleSlider::chainHandles(int anchor, Direction direction)
@@ -233,11 +231,8 @@ void FourHandleSlider::chainHandles(int anchor, Direction direction)
     QVector<int> placed{anchor};
     for (int k = 1; k <= 3; ++k) {
         const int index = at(k);
-        bool clear = distance(index) > distance(at(k - 1));
-        for (int other : placed)
-            clear = clear && !handlesCollide(other, index);
-        if (!clear)
-            placeAfter(index, at(k - 1), direction, placed);
+        if (distance(index) <= distance(at(k - 1)) || collidesWithAny(index, placed))
+            stepUntilClear(index, m_handles[at(k - 1)], direction, placed);
         placed.append(index);
     }
 }
@@ -391,21 +386,7 @@ void FourHandleSlider::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
-    const QColor feather(126, 126, 126);
-    const QColor full(161, 161, 161);
-    auto fillSegment = [&](int first, int second, const QColor &color) {
-        const int x1 = positionOf(m_handles[first]);
-        const int x2 = positionOf(m_handles[second]);
-        if (x2 >= x1) {
-            painter.fillRect(QRect(x1, 0, x2 - x1, h), color);
-        } else {
-            painter.fillRect(QRect(x1, 0, w - x1, h), color);
-            painter.fillRect(QRect(0, 0, x2, h), color);
-        }
-    };
-    fillSegment(0, 1, feather);
-    fillSegment(1, 2, full);
-    fillSegment(2, 3, feather);
+    paintSegments(painter);
 
     // Renderers come from the shared cache: each picture is parsed once per process.
     SvgIconCache *icons = SvgIconCache::sharedInstance();
@@ -429,6 +410,26 @@ void FourHandleSlider::paintEvent(QPaintEvent *)
         if (wrapped.width() > 0 && wrapped.height() > 0)
             drawPicture(picture, wrapped, mirrored);
     }
+}
+
+void FourHandleSlider::paintSegments(QPainter &painter) const
+{
+    const int w = width();
+    const int h = height();
+    auto fillSegment = [&](int first, int second, const QColor &color) {
+        const int x1 = positionOf(m_handles[first]);
+        const int x2 = positionOf(m_handles[second]);
+        if (x2 >= x1) {
+            painter.fillRect(QRect(x1, 0, x2 - x1, h), color);
+        } else {
+            painter.fillRect(QRect(x1, 0, w - x1, h), color);
+            painter.fillRect(QRect(0, 0, x2, h), color);
+        }
+    };
+    const QColor feather(126, 126, 126);
+    fillSegment(0, 1, feather);
+    fillSegment(1, 2, QColor(161, 161, 161));
+    fillSegment(2, 3, feather);
 }
 
 int FourHandleSlider::valueAt(const QMouseEvent *event) const

@@ -4,6 +4,8 @@
 #include <QSlider>
 #include <QVector>
 
+class QPainter;
+
 // A horizontal slider over the circular hue axis with four handles r, a, m and p that define a hue
 // ramp: r-a rising, a-m full, m-p falling. The axis wraps at both ends, and moving one handle
 // pushes the others along so that their pictures never overlap and their cyclic order stays.
@@ -52,6 +54,8 @@ signals:
     void changed(bool byMouseEvent = false);
 
 protected:
+    // Fills the feathers r-a, m-p and the range a-m in grey; the rest stays unpainted.
+    void paintSegments(QPainter &painter) const;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -71,9 +75,10 @@ private:
     // chainHandles in direction, else in the other direction, else nothing, whichever leaves the
     // handles apart.
     void spreadHandles(int anchor, Direction direction);
-    // Moves index from the value of from, unit by unit in direction, until it collides with none
-    // of placed.
-    void placeAfter(int index, int from, Direction direction, const QVector<int> &placed);
+    bool collidesWithAny(int index, const QVector<int> &others) const;
+    // Moves index from start, unit by unit in direction, until it collides with none of placed;
+    // false when a whole turn does not free it.
+    bool stepUntilClear(int index, int start, Direction direction, const QVector<int> &placed);
     // Pushes the handles after the group first..last moved in direction.
     void settleHandles(int first, int last, Direction direction);
 
