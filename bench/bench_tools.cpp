@@ -49,8 +49,7 @@ protected:
     }
 };
 
-template <class Slider>
-void paintSlider(benchmark::State &state)
+template <class Slider> void paintSlider(benchmark::State &state)
 {
     Slider slider;
     slider.resize(305, 10);

@@ -142,9 +142,10 @@ private slots:
         QTest::addColumn<int>("valueAfter");
         QTest::newRow("no default") << QVariant() << 30 << QStringList{"doubleClicked"} << 30;
         QTest::newRow("default is the value") << QVariant(0) << 0 << QStringList{"doubleClicked"} << 0;
-        QTest::newRow("default differs") << QVariant(0) << 30 << QStringList{"value 0 0", "doubleClicked"} << 0;
-        QTest::newRow("default as text") << QVariant(QStringLiteral("25")) << 60
-                                         << QStringList{"value 25 0", "doubleClicked"} << 25;
+        QTest::newRow("default differs")
+            << QVariant(0) << 30 << QStringList{"value 0 0", "doubleClicked"} << 0;
+        QTest::newRow("default as text")
+            << QVariant(QStringLiteral("25")) << 60 << QStringList{"value 25 0", "doubleClicked"} << 25;
     }
 
     void doubleClickRestoresDefault()
@@ -167,8 +168,8 @@ private slots:
         auto slider = makeSlider();
         slider->setValue(50);
         SliderLog log(slider.get());
-        QWheelEvent wheel(QPointF(100, 12), QPointF(slider->mapToGlobal(QPoint(100, 12))), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(100, 12), QPointF(slider->mapToGlobal(QPoint(100, 12))), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(slider.get(), &wheel);
         QVERIFY(!log.order.isEmpty());
         QCOMPARE(log.order.first(), QStringLiteral("stopped"));
@@ -259,8 +260,8 @@ private slots:
         QCOMPARE(area.verticalScrollBar()->value(), 0);
 
         const QPoint at = spin->rect().center();
-        QWheelEvent wheel(QPointF(at), QPointF(spin->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(at), QPointF(spin->mapToGlobal(at)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         // Only a wheel turn from the window system travels to the parents.
         QSpontaneKeyEvent::setSpontaneous(&wheel);
         qApp->notify(spin, &wheel);
@@ -287,9 +288,11 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QCOMPARE(modifierClicks.count(), 2);
         QCOMPARE(modifierClicks.at(0).at(0).value<Qt::MouseButton>(), Qt::RightButton);
-        QCOMPARE(modifierClicks.at(0).at(1).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ShiftModifier));
+        QCOMPARE(modifierClicks.at(0).at(1).value<Qt::KeyboardModifiers>(),
+                 Qt::KeyboardModifiers(Qt::ShiftModifier));
         QCOMPARE(modifierClicks.at(1).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
-        QCOMPARE(modifierClicks.at(1).at(1).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::NoModifier));
+        QCOMPARE(modifierClicks.at(1).at(1).value<Qt::KeyboardModifiers>(),
+                 Qt::KeyboardModifiers(Qt::NoModifier));
         QCOMPARE(plainClicks.count(), 0);
         QCOMPARE(pressed.count(), 0);
     }

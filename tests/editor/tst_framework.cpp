@@ -148,26 +148,26 @@ private slots:
         QTest::addColumn<bool>("keyCheckedAfter");
         QTest::addColumn<int>("buttonClicks");
 
-        QTest::newRow("check box off, tool off, label") << "checkbox" << false << false << true << false << true
-                                                        << true << true << 0;
-        QTest::newRow("check box on, tool on, label") << "checkbox" << true << true << true << false << false
-                                                      << true << true << 0;
-        QTest::newRow("check box on, tool off, label") << "checkbox" << true << false << true << false << false
-                                                       << true << true << 0;
-        QTest::newRow("check box off, no enabler") << "checkbox" << false << false << false << false << true
-                                                   << false << true << 0;
-        QTest::newRow("push button, tool off, label") << "button" << false << false << true << false << true
-                                                      << true << false << 1;
-        QTest::newRow("push button, tool on, itself") << "button" << false << true << true << true << true << true
-                                                      << false << 1;
-        QTest::newRow("slider, tool off") << "slider" << false << false << true << true << true << true << false
-                                          << 0;
-        QTest::newRow("slider, tool on") << "slider" << false << true << true << true << false << true << false
-                                         << 0;
-        QTest::newRow("slider, no enabler") << "slider" << false << false << false << true << false << false
-                                            << false << 0;
-        QTest::newRow("modifier button, tool off") << "modifier" << false << false << true << true << false << true
-                                                   << false << 0;
+        QTest::newRow("check box off, tool off, label")
+            << "checkbox" << false << false << true << false << true << true << true << 0;
+        QTest::newRow("check box on, tool on, label")
+            << "checkbox" << true << true << true << false << false << true << true << 0;
+        QTest::newRow("check box on, tool off, label")
+            << "checkbox" << true << false << true << false << false << true << true << 0;
+        QTest::newRow("check box off, no enabler")
+            << "checkbox" << false << false << false << false << true << false << true << 0;
+        QTest::newRow("push button, tool off, label")
+            << "button" << false << false << true << false << true << true << false << 1;
+        QTest::newRow("push button, tool on, itself")
+            << "button" << false << true << true << true << true << true << false << 1;
+        QTest::newRow("slider, tool off")
+            << "slider" << false << false << true << true << true << true << false << 0;
+        QTest::newRow("slider, tool on")
+            << "slider" << false << true << true << true << false << true << false << 0;
+        QTest::newRow("slider, no enabler")
+            << "slider" << false << false << false << true << false << false << false << 0;
+        QTest::newRow("modifier button, tool off")
+            << "modifier" << false << false << true << true << false << true << false << 0;
     }
 
     void enablerGroup()
@@ -331,7 +331,8 @@ private slots:
         QCOMPARE(panel.widget.isToolOpen(), track && open);
 
         // The title button opens and closes the panel as well.
-        QTest::mouseClick(panel.header->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QTest::mouseClick(panel.header->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                          Qt::LeftButton);
         QCOMPARE(action.isChecked(), !open);
     }
 
@@ -352,17 +353,17 @@ private slots:
         const QString zero(32, QLatin1Char('0'));
         const QVector<LookRow> three{{"Amber", "a1"}, {"Slate", "b2"}, {"Velvet", "c3"}};
         const QVector<LookRow> two{{"Dune", "d4"}, {"Frost", "e5"}};
-        QTest::newRow("one group with none") << QVector<QVector<LookRow>>{three} << true
-                                             << QStringList{"None", "Amber", "Slate", "Velvet"}
-                                             << QStringList{zero, "a1", "b2", "c3"} << true;
+        QTest::newRow("one group with none")
+            << QVector<QVector<LookRow>>{three} << true << QStringList{"None", "Amber", "Slate", "Velvet"}
+            << QStringList{zero, "a1", "b2", "c3"} << true;
         QTest::newRow("two groups in one list")
             << QVector<QVector<LookRow>>{three, two} << true
             << QStringList{"None", "Amber", "Slate", "Velvet", "Dune", "Frost"}
             << QStringList{zero, "a1", "b2", "c3", "d4", "e5"} << true;
-        QTest::newRow("without none") << QVector<QVector<LookRow>>{two} << false << QStringList{"Dune", "Frost"}
-                                      << QStringList{"d4", "e5"} << true;
-        QTest::newRow("group without looks") << QVector<QVector<LookRow>>{{}} << true << QStringList{"None"}
-                                             << QStringList{zero} << false;
+        QTest::newRow("without none") << QVector<QVector<LookRow>>{two} << false
+                                      << QStringList{"Dune", "Frost"} << QStringList{"d4", "e5"} << true;
+        QTest::newRow("group without looks")
+            << QVector<QVector<LookRow>>{{}} << true << QStringList{"None"} << QStringList{zero} << false;
         QTest::newRow("no groups") << QVector<QVector<LookRow>>{} << true << QStringList{} << QStringList{}
                                    << false;
     }

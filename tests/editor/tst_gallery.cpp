@@ -231,7 +231,8 @@ private slots:
             vorelle.insert(shot.name, shot.image);
         QVERIFY(standard.value(QStringLiteral("huedialog")) != vorelle.value(QStringLiteral("huedialog")));
         QVERIFY(standard.value(QStringLiteral("panel-off")) != vorelle.value(QStringLiteral("panel-off")));
-        QCOMPARE(standard.value(QStringLiteral("fourhandleslider")), vorelle.value(QStringLiteral("fourhandleslider")));
+        QCOMPARE(standard.value(QStringLiteral("fourhandleslider")),
+                 vorelle.value(QStringLiteral("fourhandleslider")));
     }
 };
 

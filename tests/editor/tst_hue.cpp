@@ -46,8 +46,10 @@ QImage render(QWidget *widget)
 
 bool near(QColor actual, QColor expected, int tolerance = 8)
 {
-    return qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance &&
-           qAbs(actual.blue() - expected.blue()) <= tolerance && qAbs(actual.alpha() - expected.alpha()) <= tolerance;
+    return qAbs(actual.red() - expected.red()) <= tolerance &&
+           qAbs(actual.green() - expected.green()) <= tolerance &&
+           qAbs(actual.blue() - expected.blue()) <= tolerance &&
+           qAbs(actual.alpha() - expected.alpha()) <= tolerance;
 }
 
 QString describe(QColor c)
@@ -341,7 +343,8 @@ private slots:
                         {300, QColor(0, 0, 0, 0)}};
         for (const auto &e : expected) {
             const QColor actual = image.pixelColor(e.column, 5);
-            QVERIFY2(near(actual, e.colour), qPrintable(QStringLiteral("column %1: %2").arg(e.column).arg(describe(actual))));
+            QVERIFY2(near(actual, e.colour),
+                     qPrintable(QStringLiteral("column %1: %2").arg(e.column).arg(describe(actual))));
         }
         // The handle pictures are drawn: r ends on its position 90, p starts on 270.
         QVERIFY(image.pixelColor(89, 5).alpha() > 0);
@@ -370,7 +373,8 @@ private slots:
         const QImage image = render(&scale);
         for (int i = 0; i < columns.size(); ++i) {
             const QColor actual = image.pixelColor(columns[i], 3);
-            QVERIFY2(near(actual, colours[i]), qPrintable(QStringLiteral("column %1: %2").arg(columns[i]).arg(describe(actual))));
+            QVERIFY2(near(actual, colours[i]),
+                     qPrintable(QStringLiteral("column %1: %2").arg(columns[i]).arg(describe(actual))));
         }
     }
 
@@ -384,22 +388,24 @@ private slots:
         QTest::addColumn<QColor>("expected");
         const QColor red = QColor::fromHsl(0, 255, 128);
         const QColor grey(128, 128, 128);
-        QTest::newRow("equal colours, start") << int(QColor::Hsl) << 0 << red << red << 0.0 << QColor(Qt::red);
-        QTest::newRow("equal colours, half way") << int(QColor::Hsl) << 0 << red << red << 0.5 << QColor(Qt::cyan);
+        QTest::newRow("equal colours, start")
+            << int(QColor::Hsl) << 0 << red << red << 0.0 << QColor(Qt::red);
+        QTest::newRow("equal colours, half way")
+            << int(QColor::Hsl) << 0 << red << red << 0.5 << QColor(Qt::cyan);
         QTest::newRow("equal colours, end") << int(QColor::Hsl) << 0 << red << red << 1.0 << QColor(Qt::red);
-        QTest::newRow("beyond the end") << int(QColor::Hsl) << 0 << red << QColor(Qt::green) << 3.0
-                                        << QColor(Qt::green);
-        QTest::newRow("before the start") << int(QColor::Hsl) << 0 << QColor(Qt::green) << QColor(Qt::blue) << -1.0
-                                          << QColor(Qt::green);
+        QTest::newRow("beyond the end")
+            << int(QColor::Hsl) << 0 << red << QColor(Qt::green) << 3.0 << QColor(Qt::green);
+        QTest::newRow("before the start")
+            << int(QColor::Hsl) << 0 << QColor(Qt::green) << QColor(Qt::blue) << -1.0 << QColor(Qt::green);
         QTest::newRow("hsv saturation") << int(QColor::Hsv) << 1 << QColor::fromHsv(240, 40, 255)
                                         << QColor::fromHsv(240, 255, 255) << 1.0 << QColor(Qt::blue);
         QTest::newRow("hsl lightness") << int(QColor::Hsl) << 2 << QColor::fromHsl(120, 255, 0)
                                        << QColor::fromHsl(120, 255, 255) << 0.5 << QColor(0, 255, 0);
         QTest::newRow("unknown component") << int(QColor::Hsl) << 7 << red << red << 0.5 << QColor(Qt::black);
-        QTest::newRow("achromatic end counts as hue 0") << int(QColor::Hsl) << 0 << red << grey << 0.5
-                                                        << QColor(Qt::cyan);
-        QTest::newRow("achromatic start counts as hue 0") << int(QColor::Hsl) << 1 << grey << red << 1.0
-                                                          << QColor(Qt::red);
+        QTest::newRow("achromatic end counts as hue 0")
+            << int(QColor::Hsl) << 0 << red << grey << 0.5 << QColor(Qt::cyan);
+        QTest::newRow("achromatic start counts as hue 0")
+            << int(QColor::Hsl) << 1 << grey << red << 1.0 << QColor(Qt::red);
     }
 
     void getColor()

@@ -53,7 +53,9 @@ QColor ColorSlider::getColor(double t) const
     if (t <= 0.0)
         t = 0.0;
 
-    auto saturation = [hsl](const QColor &c) { return double(hsl ? c.hslSaturationF() : c.hsvSaturationF()); };
+    auto saturation = [hsl](const QColor &c) {
+        return double(hsl ? c.hslSaturationF() : c.hsvSaturationF());
+    };
     auto lightness = [hsl](const QColor &c) { return double(hsl ? c.lightnessF() : c.valueF()); };
     double h = 0.0, s = 0.0, l = 0.0;
     switch (m_variableComponent) {
@@ -135,8 +137,8 @@ void ColorSlider::paintEvent(QPaintEvent *)
     // A slider without a range shows the colour at its start.
     const double t = span != 0 ? double(value() - minimum()) / double(span) : 0.0;
     painter.setBrush(getColor(t));
-    painter.drawEllipse(QRectF(handle.left() + 1, handle.top() + handle.height() / 2.0 - (hw - 1), 2 * (hw - 1),
-                               2 * (hw - 1)));
+    painter.drawEllipse(QRectF(handle.left() + 1, handle.top() + handle.height() / 2.0 - (hw - 1),
+                               2 * (hw - 1), 2 * (hw - 1)));
     opt.subControls = QStyle::SC_SliderHandle;
     style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
 }

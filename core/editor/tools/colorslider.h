@@ -12,7 +12,12 @@ class ColorSlider : public SliderWrapper
 
 public:
     // Any int may be stored; values other than these give black.
-    enum VariableComponent : int { Hue = 0, Saturation = 1, Lightness = 2 };
+    enum VariableComponent : int
+    {
+        Hue = 0,
+        Saturation = 1,
+        Lightness = 2
+    };
 
     explicit ColorSlider(QWidget *parent = nullptr);
 

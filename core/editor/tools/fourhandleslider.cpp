@@ -434,7 +434,8 @@ void FourHandleSlider::paintSegments(QPainter &painter) const
 
 int FourHandleSlider::valueAt(const QMouseEvent *event) const
 {
-    return QStyle::sliderValueFromPosition(minimum(), maximum(), qRound(event->localPos().x()), width(), false);
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), qRound(event->localPos().x()), width(),
+                                           false);
 }
 
 void FourHandleSlider::mousePressEvent(QMouseEvent *event)

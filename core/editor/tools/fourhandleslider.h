@@ -15,7 +15,11 @@ class FourHandleSlider : public QSlider
     Q_OBJECT
 
 public:
-    enum Direction { Down = 0, Up = 1 };
+    enum Direction
+    {
+        Down = 0,
+        Up = 1
+    };
 
     explicit FourHandleSlider(QWidget *parent = nullptr);
 

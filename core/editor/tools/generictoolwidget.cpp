@@ -44,7 +44,8 @@ void GenericToolWidget::setGroupEnabler(QAbstractButton *button)
     m_enablerConnection = {};
     m_groupEnabler = button;
     if (button)
-        m_enablerConnection = connect(button, &QAbstractButton::toggled, this, &GenericToolWidget::toolEnabledChanged);
+        m_enablerConnection =
+            connect(button, &QAbstractButton::toggled, this, &GenericToolWidget::toolEnabledChanged);
 }
 
 void GenericToolWidget::addEnablerGroup(QVector<QWidget *> widgets)
@@ -112,7 +113,8 @@ void GenericToolWidget::setupShowButton(const QString &settingsKey, QAction *act
     addAction(action);
 }
 
-bool GenericToolWidget::setBuiltinLookRows(const QVector<QVector<LookRow>> &groups, QComboBox *box, bool addNone)
+bool GenericToolWidget::setBuiltinLookRows(const QVector<QVector<LookRow>> &groups, QComboBox *box,
+                                           bool addNone)
 {
     box->clear();
     if (groups.isEmpty())

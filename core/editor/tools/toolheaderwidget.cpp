@@ -112,7 +112,8 @@ ToolHeaderWidget::ToolHeaderWidget(QWidget *parent) : QFrame(parent), m_ui(std::
         });
         m_ui->enablerButton->setToolTip(tr("Toggle effects of the tools in this group"));
         m_ui->resetParamsButton->setToolTip(tr("Reset the tools in this group"));
-        connect(m_ui->enablerButton, &QAbstractButton::clicked, this, &ToolHeaderWidget::resetButtonsVisibility);
+        connect(m_ui->enablerButton, &QAbstractButton::clicked, this,
+                &ToolHeaderWidget::resetButtonsVisibility);
     }
 
     connect(m_ui->helpButton, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(m_helpUrl); });
