@@ -401,6 +401,8 @@ private slots:
                                         << QColor::fromHsv(240, 255, 255) << 1.0 << QColor(Qt::blue);
         QTest::newRow("hsl lightness") << int(QColor::Hsl) << 2 << QColor::fromHsl(120, 255, 0)
                                        << QColor::fromHsl(120, 255, 255) << 0.5 << QColor(0, 255, 0);
+        QTest::newRow("not a number")
+            << int(QColor::Hsl) << 0 << QColor(Qt::green) << QColor(Qt::blue) << qQNaN() << QColor(Qt::green);
         QTest::newRow("unknown component") << int(QColor::Hsl) << 7 << red << red << 0.5 << QColor(Qt::black);
         QTest::newRow("achromatic end counts as hue 0")
             << int(QColor::Hsl) << 0 << red << grey << 0.5 << QColor(Qt::cyan);

@@ -50,7 +50,8 @@ QColor ColorSlider::getColor(double t) const
     const bool hsl = m_colorSpec == QColor::Hsl;
     if (!hsl && m_colorSpec != QColor::Hsv)
         return QColor();
-    if (t <= 0.0)
+    // Not a number (a fraction of an empty range) counts as the start.
+    if (!(t > 0.0))
         t = 0.0;
 
     auto saturation = [hsl](const QColor &c) {
