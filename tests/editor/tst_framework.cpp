@@ -7,6 +7,7 @@
 #include "editor/tools/toolheaderwidget.h"
 #include "editor/tools/widgeteventfilter.h"
 #include "environment/environment.h"
+#include "presets/look.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -387,6 +388,24 @@ private slots:
             QCOMPARE(box.itemData(i, Qt::UserRole + 1).toString(), guids[i]);
             QCOMPARE(box.itemData(i, Qt::ToolTipRole).toString(), texts[i]);
         }
+    }
+
+    void looksFromGroups()
+    {
+        // Looks of two groups, by their names and GUIDs, in one list after "None".
+        LookGroup warm("Warm");
+        LookGroup cool("Cool");
+        warm.appendLook(Look::fromPath(QString(), "Output/Warm", "Amber.cube", QString()));
+        cool.appendLook(Look::fromPath(QString(), "Output/Cool", "Frost.3dl", QString()));
+        GenericToolWidget panel;
+        QComboBox box;
+        QVERIFY(panel.setBuiltinLooks({&warm, nullptr, &cool}, &box, true));
+        QCOMPARE(box.count(), 3);
+        QCOMPARE(box.itemText(1), QString("Amber"));
+        QCOMPARE(box.itemText(2), QString("Frost"));
+        QCOMPARE(box.itemData(2, Qt::UserRole + 1).toString(), cool.looks().first()->guid());
+        QVERIFY(!panel.setBuiltinLooks({}, &box, true));
+        QCOMPARE(box.count(), 0);
     }
 
     void looksModelBelongsToTheBox()

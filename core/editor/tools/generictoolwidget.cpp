@@ -1,5 +1,7 @@
 #include "editor/tools/generictoolwidget.h"
 
+#include "presets/look.h"
+
 #include "editor/tools/modifierbutton.h"
 #include "editor/tools/toolheaderwidget.h"
 #include "editor/tools/widgeteventfilter.h"
@@ -111,6 +113,20 @@ void GenericToolWidget::setupShowButton(const QString &settingsKey, QAction *act
         }
     });
     addAction(action);
+}
+
+bool GenericToolWidget::setBuiltinLooks(QList<LookGroup *> groups, QComboBox *box, bool addNone)
+{
+    QVector<QVector<LookRow>> rows;
+    for (const LookGroup *group : groups) {
+        if (!group)
+            continue;
+        QVector<LookRow> groupRows;
+        for (const Look *look : group->looks())
+            groupRows.append({look->name(QString(QLatin1String(""))), look->guid()});
+        rows.append(groupRows);
+    }
+    return setBuiltinLookRows(rows, box, addNone);
 }
 
 bool GenericToolWidget::setBuiltinLookRows(const QVector<QVector<LookRow>> &groups, QComboBox *box,

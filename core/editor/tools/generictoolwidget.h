@@ -48,9 +48,8 @@ public:
     // step from then on and stores every change.
     void setupShowButton(const QString &settingsKey, QAction *action, QToolButton *button, bool trackOpen);
 
-    // Every group's looks in one list of the box. Needs the look classes of the presets module;
-    // it converts each group's looks (name for an empty language, GUID) into rows and hands them
-    // to setBuiltinLookRows. Not defined until those classes are part of the library.
+    // Every group's looks in one list of the box: each look's name for an empty language and
+    // its GUID, through setBuiltinLookRows.
     bool setBuiltinLooks(QList<LookGroup *> groups, QComboBox *box, bool addNone);
     // Fills the box with one model, owned by the box, holding "None" first (when addNone) and
     // then every group's rows in order; the model it replaces goes. True when any look was added.
