@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>Farbton auswählen</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Farbton</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>Eine neue Version von Vorelle Manager ist verfügbar. Klicken Sie zum Aktualisieren.</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>Voreinstellung einer neueren Version wird übersprungen</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>Mein %1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ aktuell</translation>
         <source>Imported Presets</source>
         <translation>Importierte Presets</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>Helle Porträtvignette</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ aktuell</translation>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Apps Manager – Menü</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>Effekte der Werkzeuge dieser Gruppe ein- oder ausschalten</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>Werkzeuge dieser Gruppe zurücksetzen</translation>
     </message>
 </context>
 </TS>

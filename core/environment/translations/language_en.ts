@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>Select Hue</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Hue</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>A new version of Vorelle Manager is available.  Click to update.</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>Skipping Too New Preset</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>My %1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ up to date</translation>
         <source>Imported Presets</source>
         <translation>Imported Presets</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>Light Portrait Vignette</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ up to date</translation>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Apps Manager Menu</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>Toggle effects of the tools in this group</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>Reset the tools in this group</translation>
     </message>
 </context>
 </TS>

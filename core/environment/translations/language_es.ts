@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>Ninguno</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>Seleccionar tono</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Tono</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>Hay una nueva versión de Vorelle Manager disponible. Haga clic para actualizar.</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>Se omite un ajuste preestablecido demasiado reciente</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>Mi %1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ actualizado</translation>
         <source>Imported Presets</source>
         <translation>Ajustes importados</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>Viñeta de retrato clara</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ actualizado</translation>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Menú de Apps Manager</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>Activar o desactivar los efectos de las herramientas de este grupo</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>Restablecer las herramientas de este grupo</translation>
     </message>
 </context>
 </TS>

@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>Aucun</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>Choisir la teinte</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Teinte</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>Une nouvelle version de Vorelle Manager est disponible. Cliquez pour mettre à jour.</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>Préréglage trop récent ignoré</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>Mon %1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ up to date</source>
         <source>Imported Presets</source>
         <translation>Préréglages importés</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>Vignette portrait claire</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ up to date</source>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Menu d&apos;Apps Manager</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>Activer ou désactiver les effets des outils de ce groupe</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>Réinitialiser les outils de ce groupe</translation>
     </message>
 </context>
 </TS>

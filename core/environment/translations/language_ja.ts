@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>なし</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>色相を選択</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>色相</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>Vorelle Manager の新しいバージョンが利用可能です。クリックしてアップデートしてください。</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>新しすぎるプリセットをスキップします</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>マイ%1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ up to date</source>
         <source>Imported Presets</source>
         <translation>読み込んだプリセット</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>ライト ポートレート ビネット</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ up to date</source>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Apps Manager メニュー</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>このグループのツールの効果をオン/オフにします</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>このグループのツールをリセットします</translation>
     </message>
 </context>
 </TS>

@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>없음</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>색조 선택</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>색조</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>확인</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>새 버전의 Vorelle Manager를 사용할 수 있습니다. 클릭하여 업데이트하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>너무 최신 버전의 프리셋을 건너뜁니다</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>내 %1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ up to date</source>
         <source>Imported Presets</source>
         <translation>가져온 프리셋</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>밝은 인물 비네트</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ up to date</source>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Apps Manager 메뉴</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>이 그룹 도구의 효과 켜기/끄기</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>이 그룹의 도구 재설정</translation>
     </message>
 </context>
 </TS>

@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>Geen</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>Tint kiezen</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Tint</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuleren</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>Er is een nieuwe versie van Vorelle Manager beschikbaar. Klik om bij te werken.</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>Te nieuwe voorinstelling overgeslagen</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>Mijn %1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ up-to-date</translation>
         <source>Imported Presets</source>
         <translation>Geïmporteerde presets</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>Lichte portretvignet</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ up-to-date</translation>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Menu van Apps Manager</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>Effecten van de gereedschappen in deze groep in- of uitschakelen</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>Gereedschappen in deze groep herstellen</translation>
     </message>
 </context>
 </TS>

@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>Nenhum</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>Selecionar matiz</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Matiz</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>Uma nova versão do Vorelle Manager está disponível. Clique para atualizar.</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>Predefinição muito recente ignorada</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>Meu %1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ atualizado</translation>
         <source>Imported Presets</source>
         <translation>Predefinições importadas</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>Vinheta de retrato clara</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ atualizado</translation>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Menu do Apps Manager</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>Ativar ou desativar os efeitos das ferramentas deste grupo</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>Redefinir as ferramentas deste grupo</translation>
     </message>
 </context>
 </TS>

@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>Выбор оттенка</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Оттенок</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>Доступна новая версия Vorelle Manager. Нажмите, чтобы обновить.</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>Пропущен пресет более новой версии</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>Мой %1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ up to date</source>
         <source>Imported Presets</source>
         <translation>Импортированные пресеты</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>Светлая портретная виньетка</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ up to date</source>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Меню Apps Manager</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>Включить или выключить эффекты инструментов этой группы</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>Сбросить инструменты этой группы</translation>
     </message>
 </context>
 </TS>

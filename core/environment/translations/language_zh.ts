@@ -45,6 +45,32 @@
     </message>
 </context>
 <context>
+    <name>GenericToolWidget</name>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+</context>
+<context>
+    <name>HueDialog</name>
+    <message>
+        <source>Select Hue</source>
+        <translation>选择色相</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>色相</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>offline, click to re-connect</source>
@@ -73,6 +99,20 @@
     <message>
         <source>A new version of Vorelle Manager is available.  Click to update.</source>
         <translation>Vorelle Manager 有新版本可用。点击即可更新。</translation>
+    </message>
+</context>
+<context>
+    <name>Preset</name>
+    <message>
+        <source>Skipping Too New Preset</source>
+        <translation>已跳过版本过新的预设</translation>
+    </message>
+</context>
+<context>
+    <name>PresetManager</name>
+    <message>
+        <source>My %1</source>
+        <translation>我的%1</translation>
     </message>
 </context>
 <context>
@@ -141,6 +181,10 @@ up to date</source>
         <source>Imported Presets</source>
         <translation>导入的预设</translation>
     </message>
+    <message>
+        <source>Light Portrait Vignette</source>
+        <translation>浅色人像暗角</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -155,6 +199,17 @@ up to date</source>
     <message>
         <source>Apps Manager Menu</source>
         <translation>Apps Manager 菜单</translation>
+    </message>
+</context>
+<context>
+    <name>ToolHeaderWidget</name>
+    <message>
+        <source>Toggle effects of the tools in this group</source>
+        <translation>开启或关闭此组工具的效果</translation>
+    </message>
+    <message>
+        <source>Reset the tools in this group</source>
+        <translation>重置此组中的工具</translation>
     </message>
 </context>
 </TS>
