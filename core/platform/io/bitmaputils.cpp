@@ -467,8 +467,7 @@ QImage BitmapUtils::createCropRotatedBitmapImageRep(const QImage &bitmap, const 
     const int turns = getNum90Rotations(rec.crop_alpha) % 4;
     if ((rec.bFlipX != rec.bFlipY) && (turns % 2 == 1))
         rec.crop_alpha += 180;
-    // The centre is measured in the unturned image, so its aspect ratio is the one to give.
-    const BVXCropSettings derived = getFlipRotated90(&rec, float(double(bitmap.width()) / bitmap.height()));
+    const BVXCropSettings derived = getFlipRotated90(&rec, float(double(turned.width()) / turned.height()));
     const PlatformCropSettings next = PlatformCropSettings::initWithBVXCropSettings(&derived);
     return createScaledRotated45(turned, next, save);
 }
