@@ -18,7 +18,9 @@ LibRawEngine::~LibRawEngine()
 
 void *LibRawEngine::initLibRaw(const char *libraryPath)
 {
-    void *handle = libraryPath ? dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL) : nullptr;
+    // RTLD_NODELETE: LibRaw develops on OpenMP worker threads that outlive a development; the code
+    // they return into must stay mapped after the host closes the library.
+    void *handle = libraryPath ? dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE) : nullptr;
     if (!handle) {
         std::printf("FAILED libpath=%s\n", libraryPath ? libraryPath : "");
         std::fflush(stdout);
