@@ -1,6 +1,7 @@
 #include "platform/io/imagemetadata.h"
 
 #include "platform/io/imagecodecs.h"
+#include "platform/raw/tifftags.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -282,7 +283,8 @@ bool write(const QString &target, const QString &source, const OutputMetadata &o
             exif["Exif.Image.Orientation"] = uint16_t(o->toLong(0));
         }
         auto rational = [](double v) {
-            return Exiv2::URational(uint32_t(std::lround(std::max(0.0, v) * 100)), 100);
+            const Rational r = rationalFromFloat(std::max(0.0, v));
+            return Exiv2::URational(uint32_t(r.numerator), uint32_t(r.denominator));
         };
         exif["Exif.Image.XResolution"] = rational(out.dpiX);
         exif["Exif.Image.YResolution"] = rational(out.dpiY);
