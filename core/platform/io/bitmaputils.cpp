@@ -703,6 +703,8 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
     }
     const bool developed = raw && decoded.kind == ImageCodecs::FileKind::Unknown;
     const ImageMetadata meta = ImageMetadataIO::read(sourcePath);
+    if (decoded.components != 3 && decoded.components != 0)
+        qCInfo(lcBitmap, "non-RGB source image, unsupported"); // converted to sRGB and processed
     if (!decoded.icc.isEmpty() && !ImageCodecs::iccIsRgb(decoded.icc)) {
         qCWarning(lcBitmap, "source color space does not support output");
         settings.disableOriginalColorSpace();

@@ -6,6 +6,8 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,18 @@
 #include <tiffio.h>
 
 namespace ImageCodecs {
+
+unsigned char *allocPixels(size_t size)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (size < 4 * kHuge)
+        return static_cast<unsigned char *>(std::malloc(size));
+    void *p = nullptr;
+    if (posix_memalign(&p, kHuge, size) != 0)
+        return nullptr;
+    madvise(p, size, MADV_HUGEPAGE);
+    return static_cast<unsigned char *>(p);
+}
 
 namespace {
 
@@ -114,7 +128,7 @@ int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long s
         s.icc = nullptr;
         return -1;
     }
-    s.pixels = static_cast<unsigned char *>(std::malloc(s.rowBytes * h));
+    s.pixels = allocPixels(s.rowBytes * h);
     if (!s.pixels) {
         jpeg_destroy_decompress(&s.cinfo);
         std::free(s.icc);

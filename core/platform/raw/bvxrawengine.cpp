@@ -282,7 +282,7 @@ bool BVXRawEngine::fillTransfer(int width, int height, int bits, const unsigned 
                             : 0;
     unsigned char *buffer = transfer->data[0];
     if (!buffer || have < needed) {
-        buffer = static_cast<unsigned char *>(std::malloc(needed));
+        buffer = ImageCodecs::allocPixels(needed);
         if (!buffer)
             return false;
         std::free(transfer->data[0]);
