@@ -146,6 +146,12 @@ private slots:
         QCOMPARE(fixtures::exifText(exif, "Exif.Photo.PixelXDimension"), std::string("40"));
         QCOMPARE(fixtures::exifText(exif, "Exif.Photo.ColorSpace"), std::string(colorSpace == 0 ? "1" : "65535"));
         QCOMPARE(fixtures::exifText(exif, "Exif.Image.XResolution"), std::string("72/1"));
+        if (extension == QLatin1String("jpg") && colorSpace == 0) {
+            // Encoded once, at the chosen quality: the same pixels as one encoding of the source.
+            const QImage working = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(m_source));
+            const QByteArray once = ImageCodecs::encodeJpeg(working, int(save.getJPEGQuality() * 100 + 0.5), {}, nullptr);
+            QCOMPARE(ImageCodecs::decodeJpegTurbo(once, nullptr, nullptr), d.image);
+        }
         if (extension == QLatin1String("tif")) {
             TIFF *tif = TIFFOpen(QFile::encodeName(out).constData(), "r");
             QVERIFY(tif);

@@ -99,6 +99,16 @@ private slots:
         QVERIFY(!owner.handle());
     }
 
+    void failingInitGivesNoEngine()
+    {
+        void *fake = LibRawEngine::initLibRaw(VOR_FAKE_LIBRAW);
+        QVERIFY(fake); // the trial run's null data handle is not closed
+        BVXRawEngine engine(BVXRAWENGINE_LIBRAW, fake);
+        QVERIFY(!engine.initWithFile(QFile::encodeName(m_dng).constData()));
+        QCOMPARE(engine.imageW(), 0);
+        QCOMPARE(LibRawEngine::terminateLibRaw(fake), 0);
+    }
+
     void openAndDescribe()
     {
         BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
