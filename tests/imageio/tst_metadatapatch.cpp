@@ -126,19 +126,9 @@ private slots:
         QFile::remove(p);
         if (kind == QLatin1String("foreign")) {
             QVERIFY(fixtures::writeJpegComponents(p, 8, 8, 3));
-        } else if (kind == QLatin1String("bigtiff")) {
-            TIFF *tif = TIFFOpen(QFile::encodeName(p).constData(), "w8");
-            QVERIFY(tif);
-            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-            uint8_t row[4] = {1, 2, 3, 4};
-            TIFFWriteScanline(tif, row, 0, 0);
-            TIFFClose(tif);
-        } else if (kind == QLatin1String("be")) {
-            TIFF *tif = TIFFOpen(QFile::encodeName(p).constData(), "wb");
+        } else if (kind == QLatin1String("bigtiff") || kind == QLatin1String("be")) {
+            // libtiff's "8" mode writes BigTIFF, "b" big-endian classic TIFF.
+            TIFF *tif = TIFFOpen(QFile::encodeName(p).constData(), kind == QLatin1String("be") ? "wb" : "w8");
             QVERIFY(tif);
             TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);

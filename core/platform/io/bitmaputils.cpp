@@ -82,6 +82,12 @@ QImage::Format formatLike(const QImage &source, int bps)
                                                                                         : QImage::Format_RGBX8888);
 }
 
+// Bits per sample of output: 8 for depth 0, 16 for depth 1, else the bitmap's own.
+int outputBits(const SaveSettings &save, const QImage &bitmap)
+{
+    return save.depth == 0 ? 8 : save.depth == 1 ? 16 : (is16(bitmap) ? 16 : 8);
+}
+
 // Draws with a transform into a new bitmap of the given size and format.
 QImage drawInto(const QImage &source, QSize size, QImage::Format format, const QTransform &transform,
                 const QRectF &target = QRectF(), const QRectF &sourceRect = QRectF())
@@ -406,8 +412,7 @@ QImage BitmapUtils::createFlipRotated90(const QImage &bitmap, const PlatformCrop
         return QImage();
     PlatformCropSettings c = crop;
     const int turns = c.getNumber90Rotations() % 4;
-    const int bps = save.depth == 0 ? 8 : save.depth == 1 ? 16 : (is16(bitmap) ? 16 : 8);
-    QImage out = bitmap.convertToFormat(formatLike(bitmap, bps));
+    QImage out = bitmap.convertToFormat(formatLike(bitmap, outputBits(save, bitmap)));
     if (out.isNull())
         return out;
     if (c.bFlipX() || c.bFlipY() || turns != 0) {
@@ -493,8 +498,7 @@ QImage BitmapUtils::createCropRotatedBitmapImageRepBAK(const QImage &bitmap, con
     t.rotate(90.0 * turns + double(c.angle45()));
     t.scale(c.bFlipX() ? -1 : 1, c.bFlipY() ? -1 : 1);
     t.translate(-W * c.crop_center_x(), -H * c.crop_center_y());
-    const int bps = save.depth == 0 ? 8 : save.depth == 1 ? 16 : (is16(bitmap) ? 16 : 8);
-    return drawInto(bitmap, outSize, formatLike(bitmap, bps), t);
+    return drawInto(bitmap, outSize, formatLike(bitmap, outputBits(save, bitmap)), t);
 }
 
 // ---- engine resize and sharpen ----------------------------------------------------------------------

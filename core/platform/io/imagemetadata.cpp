@@ -21,12 +21,23 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMeta, "vorelle.imaging.metadata")
 
+// exiv2's XMP toolkit is shared by every thread; it takes this lock around its work.
+void xmpLock(void *data, bool lock)
+{
+    auto *mutex = static_cast<std::mutex *>(data);
+    if (lock)
+        mutex->lock();
+    else
+        mutex->unlock();
+}
+
 void initExiv2()
 {
     static std::once_flag once;
+    static std::mutex xmpMutex;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(xmpLock, &xmpMutex);
     });
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace MetadataPatch {
@@ -235,10 +237,15 @@ QByteArray setExifDates(const QByteArray &tiff, const QByteArray &dateTimeOrigin
     return out;
 }
 
-Result patchJpegIptc(const QString &path)
+namespace {
+
+// Reads a file with one of the given extensions, repairs its bytes and writes them back when
+// they changed.
+Result patchFile(const QString &path, std::initializer_list<const char *> extensions, const char *what,
+                 const std::function<QByteArray(const QByteArray &, bool *)> &repair)
 {
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
-    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg"))
+    if (std::none_of(extensions.begin(), extensions.end(), [&](const char *e) { return suffix == QLatin1String(e); }))
         return Result::Unchanged;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -246,26 +253,24 @@ Result patchJpegIptc(const QString &path)
     const QByteArray data = f.readAll();
     f.close();
     bool changed = false;
-    const QByteArray out = padIptcResource(data, &changed);
-    return changed ? writeBack(path, out, "patchJPEG_8BIM_IPTC") : Result::Unchanged;
+    const QByteArray out = repair(data, &changed);
+    return changed ? writeBack(path, out, what) : Result::Unchanged;
+}
+
+} // namespace
+
+Result patchJpegIptc(const QString &path)
+{
+    return patchFile(path, {"jpg", "jpeg"}, "patchJPEG_8BIM_IPTC", padIptcResource);
 }
 
 Result patchTiffExifDates(const QString &path, const QString &dateTimeOriginal, const QString &dateTimeDigitized)
 {
-    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
-    if (suffix != QLatin1String("tif") && suffix != QLatin1String("tiff"))
-        return Result::Unchanged;
     if (dateTimeOriginal.isEmpty() && dateTimeDigitized.isEmpty())
         return Result::Unchanged;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Result::Failed;
-    const QByteArray data = f.readAll();
-    f.close();
-    bool changed = false;
-    const QByteArray out =
-        setExifDates(data, dateTimeOriginal.toLatin1(), dateTimeDigitized.toLatin1(), &changed);
-    return changed ? writeBack(path, out, "patchTIFF_ExifDateTimes") : Result::Unchanged;
+    return patchFile(path, {"tif", "tiff"}, "patchTIFF_ExifDateTimes", [&](const QByteArray &data, bool *changed) {
+        return setExifDates(data, dateTimeOriginal.toLatin1(), dateTimeDigitized.toLatin1(), changed);
+    });
 }
 
 } // namespace MetadataPatch
