@@ -19,6 +19,7 @@ struct Options
     int previewWidth = 16;
     int previewHeight = 12;
     int orientation = 1;
+    bool jpegPreview = false; // the preview JPEG-compressed (YCbCr), else uncompressed RGB
     const char *make = "Vorelle";
     const char *model = "Test Body";
 };
@@ -50,9 +51,18 @@ inline bool write(const std::string &path, const Options &o = Options())
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(o.previewHeight));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    if (o.jpegPreview) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_JPEG));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_YCBCR));
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
+        TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0); // complete JPEG streams, as cameras write them
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(o.previewHeight));
+    } else {
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    }
     TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(o.orientation));
     TIFFSetField(tif, TIFFTAG_MAKE, o.make);
     TIFFSetField(tif, TIFFTAG_MODEL, o.model);

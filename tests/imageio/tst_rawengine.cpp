@@ -107,6 +107,8 @@ private slots:
         QVERIFY(!engine.initWithFile(QFile::encodeName(m_dng).constData()));
         QCOMPARE(engine.imageW(), 0);
         QCOMPARE(LibRawEngine::terminateLibRaw(fake), 0);
+        // Another LibRaw version has another data layout: refused.
+        QVERIFY(!LibRawEngine::initLibRaw(VOR_FAKE_LIBRAW_OTHER));
     }
 
     void openAndDescribe()
@@ -179,22 +181,33 @@ private slots:
     void thumbnail_data()
     {
         QTest::addColumn<bool>("turned");
+        QTest::addColumn<bool>("jpeg");
         QTest::addColumn<int>("limit");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("orientation");
-        QTest::newRow("below the limit") << false << 100 << true << 1;
-        QTest::newRow("limit smaller than the thumbnail") << false << 12 << false << 1;
-        QTest::newRow("turned file") << true << 100 << true << 6;
+        QTest::newRow("bitmap below the limit") << false << false << 100 << true << 1;
+        QTest::newRow("limit smaller than the thumbnail") << false << false << 12 << false << 1;
+        QTest::newRow("turned file") << true << false << 100 << true << 6;
+        QTest::newRow("jpeg thumbnail") << false << true << 100 << true << 1;
     }
 
     void thumbnail()
     {
         QFETCH(bool, turned);
+        QFETCH(bool, jpeg);
         QFETCH(int, limit);
         QFETCH(bool, ok);
         QFETCH(int, orientation);
+        QString file = turned ? m_dng6 : m_dng;
+        if (jpeg) {
+            file = m_dir.filePath(QStringLiteral("jpegthumb.dng"));
+            dngfixture::Options o;
+            o.jpegPreview = true;
+            o.previewHeight = 16;
+            QVERIFY(dngfixture::write(file.toStdString(), o));
+        }
         BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
-        QVERIFY(engine.initWithFile(QFile::encodeName(turned ? m_dng6 : m_dng).constData()));
+        QVERIFY(engine.initWithFile(QFile::encodeName(file).constData()));
         BVXRAWParams record;
         BVXRawEngine::setToDefault(&record);
         TransferGuard out;
@@ -204,17 +217,19 @@ private slots:
             QVERIFY(!out.t.data[0]);
             return;
         }
-        // The preview of the fixture, unrotated: 16 x 12, red grows to the right, blue downwards.
+        // The preview of the fixture, unrotated: red grows to the right, blue downwards.
+        const int h = jpeg ? 16 : 12, tolerance = jpeg ? 8 : 0;
         QCOMPARE(out.t.width, 16);
-        QCOMPARE(out.t.height, 12);
+        QCOMPARE(out.t.height, h);
         QCOMPARE(out.t.bytesPerPixel, 3);
         QCOMPARE(out.t.stride, 48);
         QCOMPARE(out.t.is16Bit, 0);
         const unsigned char *px = out.t.data[0];
-        QCOMPARE(int(px[0]), 40);
-        QCOMPARE(int(px[1]), 120);
-        QCOMPARE(int(px[15 * 3]), 40 + 200 * 15 / 16);
-        QCOMPARE(int(px[11 * 48 + 2]), 40 + 200 * 11 / 12);
+        auto near = [&](int got, int want) { return std::abs(got - want) <= tolerance; };
+        QVERIFY(near(px[0], 40));
+        QVERIFY(near(px[1], 120));
+        QVERIFY(near(px[15 * 3], 40 + 200 * 15 / 16));
+        QVERIFY(near(px[(h - 1) * 48 + 2], 40 + 200 * (h - 1) / h));
     }
 
     void developMatchesDcrawEmu_data()
