@@ -1,0 +1,213 @@
+// Image file input and output against the command-line tools of the same libraries, on the same
+// 24-megapixel inputs in one run: JPEG decoding (djpeg), JPEG encoding at quality 90 (cjpeg), DNG
+// development with camera white balance, sRGB and the sRGB curve (dcraw_emu), and the LZW TIFF
+// write. The tools' figures include starting their process (a few milliseconds).
+
+#include "dngwriter.h"
+#include "platform/io/imagecodecs.h"
+#include "platform/raw/bvxrawengine.h"
+#include "platform/raw/librawengine.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000; // 24 MP
+
+std::string tempPath(const char *name)
+{
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/vorbenchioXXXXXX";
+        const char *d = mkdtemp(tmpl);
+        return std::string(d ? d : "/tmp");
+    }();
+    return dir + "/" + name;
+}
+
+QImage photo()
+{
+    static const QImage img = [] {
+        QImage i(kWidth, kHeight, QImage::Format_RGB888);
+        for (int y = 0; y < kHeight; ++y) {
+            uchar *row = i.scanLine(y);
+            for (int x = 0; x < kWidth; ++x) {
+                row[3 * x] = uchar((x * 255) / kWidth);
+                row[3 * x + 1] = uchar(((x ^ y) & 63) + 96);
+                row[3 * x + 2] = uchar((y * 255) / kHeight);
+            }
+        }
+        return i;
+    }();
+    return img;
+}
+
+const std::string &jpegFile()
+{
+    static const std::string path = [] {
+        const std::string p = tempPath("photo.jpg");
+        ImageCodecs::writeJpeg(photo(), QString::fromStdString(p), 90, {}, nullptr);
+        return p;
+    }();
+    return path;
+}
+
+const std::string &ppmFile()
+{
+    static const std::string path = [] {
+        const std::string p = tempPath("photo.ppm");
+        FILE *f = std::fopen(p.c_str(), "wb");
+        std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+        const QImage img = photo();
+        for (int y = 0; y < kHeight; ++y)
+            std::fwrite(img.constScanLine(y), 1, size_t(kWidth) * 3, f);
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+const std::string &dngFile()
+{
+    static const std::string path = [] {
+        const std::string p = tempPath("photo.dng");
+        dngfixture::Options o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.previewWidth = 256;
+        o.previewHeight = 171;
+        dngfixture::write(p, o);
+        return p;
+    }();
+    return path;
+}
+
+// Runs a tool to completion with its output thrown away; false when it fails.
+bool run(std::vector<std::string> args)
+{
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void setPixels(benchmark::State &state)
+{
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+void BM_JpegDecode_Ours(benchmark::State &state)
+{
+    QFile f(QString::fromStdString(jpegFile()));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    for (auto _ : state) {
+        const QImage img = ImageCodecs::decodeJpegTurbo(bytes, nullptr, nullptr);
+        if (img.width() != kWidth)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    setPixels(state);
+}
+
+void BM_JpegDecode_Djpeg(benchmark::State &state)
+{
+    const std::string in = jpegFile();
+    for (auto _ : state)
+        if (!run({DJPEG_PATH, "-outfile", "/dev/null", in}))
+            state.SkipWithError("djpeg failed");
+    setPixels(state);
+}
+
+void BM_JpegEncodeQ90_Ours(benchmark::State &state)
+{
+    const QImage img = photo();
+    for (auto _ : state) {
+        const QByteArray bytes = ImageCodecs::encodeJpeg(img, 90, {}, nullptr);
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    setPixels(state);
+}
+
+void BM_JpegEncodeQ90_Cjpeg(benchmark::State &state)
+{
+    const std::string in = ppmFile();
+    for (auto _ : state)
+        if (!run({CJPEG_PATH, "-quality", "90", "-outfile", "/dev/null", in}))
+            state.SkipWithError("cjpeg failed");
+    setPixels(state);
+}
+
+void BM_DngDevelop_Ours(benchmark::State &state)
+{
+    void *lib = LibRawEngine::initLibRaw(LIBRAW_PATH);
+    const std::string in = dngFile();
+    for (auto _ : state) {
+        BVXRawEngine engine(BVXRAWENGINE_LIBRAW, lib);
+        BVXRAWParams record;
+        BVXRawEngine::setToDefault(&record);
+        BVXImageTransfer t{};
+        if (!engine.initWithFile(in.c_str()) || !engine.deliverImage(1, 0, &t, &record))
+            state.SkipWithError("development failed");
+        std::free(t.data[0]);
+    }
+    setPixels(state);
+    LibRawEngine::terminateLibRaw(lib);
+}
+
+void BM_DngDevelop_DcrawEmu(benchmark::State &state)
+{
+    const std::string in = dngFile();
+    for (auto _ : state)
+        if (!run({DCRAW_EMU_PATH, "-w", "-o", "1", "-g", "2.4", "12.92", "-Z", "-", in}))
+            state.SkipWithError("dcraw_emu failed");
+    setPixels(state);
+}
+
+void BM_TiffLzwWrite8(benchmark::State &state)
+{
+    const QImage img = photo();
+    const QString out = QString::fromStdString(tempPath("out.tif"));
+    for (auto _ : state)
+        if (!ImageCodecs::writeTiff(img, out, false, {}, 300, 300, nullptr))
+            state.SkipWithError("write failed");
+    setPixels(state);
+    state.counters["bytes"] = double(QFile(out).size());
+}
+
+} // namespace
+
+BENCHMARK(BM_JpegDecode_Ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_JpegDecode_Djpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_JpegEncodeQ90_Ours)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_JpegEncodeQ90_Cjpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DngDevelop_Ours)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DngDevelop_DcrawEmu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TiffLzwWrite8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+BENCHMARK_MAIN();

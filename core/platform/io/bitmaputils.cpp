@@ -1,0 +1,841 @@
+#include "platform/io/bitmaputils.h"
+
+#include "params/parametersbv.h"
+#include "platform/engineloader.h"
+#include "platform/io/cropsettings.h"
+#include "platform/io/engineresize.h"
+#include "platform/io/imagemetadata.h"
+#include "platform/io/metadatapatch.h"
+#include "platform/io/savesettings.h"
+#include "platform/pipeline/masks.h"
+#include "platform/raw/bvxrawengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QTemporaryFile>
+#include <QTransform>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcBitmap, "vorelle.imaging.bitmap")
+
+bool is16(const QImage &image)
+{
+    return image.depth() == 64;
+}
+
+// The image re-oriented by an EXIF orientation (negative: the inverse), exactly (no resampling).
+QImage oriented(const QImage &src, int orientation)
+{
+    int o = orientation;
+    if (o == -6)
+        o = 8;
+    else if (o == -8)
+        o = 6;
+    else if (o < 0)
+        o = -o; // 2, 3, 4, 5 and 7 are their own inverses
+    QTransform cw;
+    cw.rotate(90);
+    switch (o) {
+    case 2:
+        return src.mirrored(true, false);
+    case 3:
+        return src.mirrored(true, true);
+    case 4:
+        return src.mirrored(false, true);
+    case 5:
+        return src.transformed(cw).mirrored(true, false);
+    case 6:
+        return src.transformed(cw);
+    case 7:
+        return src.transformed(cw).mirrored(false, true);
+    case 8:
+        return src.transformed(QTransform().rotate(-90));
+    default:
+        return src;
+    }
+}
+
+QImage::Format rgbaFormat(int bps)
+{
+    return bps == 16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888;
+}
+
+// The format for a bitmap of the given bits per sample that keeps the source's alpha layout.
+QImage::Format formatLike(const QImage &source, int bps)
+{
+    const bool alpha = source.hasAlphaChannel();
+    if (bps == 16)
+        return alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
+    return alpha ? QImage::Format_RGBA8888 : (source.format() == QImage::Format_RGB888 ? QImage::Format_RGB888
+                                                                                        : QImage::Format_RGBX8888);
+}
+
+// Bits per sample of output: 8 for depth 0, 16 for depth 1, else the bitmap's own.
+int outputBits(const SaveSettings &save, const QImage &bitmap)
+{
+    return save.depth == 0 ? 8 : save.depth == 1 ? 16 : (is16(bitmap) ? 16 : 8);
+}
+
+// Draws with a transform into a new bitmap of the given size and format.
+QImage drawInto(const QImage &source, QSize size, QImage::Format format, const QTransform &transform,
+                const QRectF &target = QRectF(), const QRectF &sourceRect = QRectF())
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return QImage();
+    const bool sixteen = format == QImage::Format_RGBA64 || format == QImage::Format_RGBX64;
+    QImage canvas(size, sixteen ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
+    if (canvas.isNull())
+        return QImage();
+    canvas.fill(source.hasAlphaChannel() ? Qt::transparent : Qt::black);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setTransform(transform);
+        if (target.isValid())
+            p.drawImage(target, source, sourceRect.isValid() ? sourceRect : QRectF(source.rect()));
+        else
+            p.drawImage(0, 0, source);
+    }
+    return canvas.convertToFormat(format);
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+enum class OutKind { None, Tiff, Jpeg, Png, Bmp };
+
+OutKind outputKind(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+        return OutKind::Tiff;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return OutKind::Jpeg;
+    if (ext == QLatin1String("png"))
+        return OutKind::Png;
+    if (ext == QLatin1String("bmp"))
+        return OutKind::Bmp;
+    return OutKind::None;
+}
+
+// A QImage view of a transfer's interleaved pixels (RGB or RGBA, 8 or 16 bits; 16-bit RGB is
+// widened to RGBX64 since Qt has no packed 48-bit format). Null for other layouts.
+QImage imageOfTransfer(const BVXImageTransfer &t)
+{
+    if (!t.data[0] || t.width <= 0 || t.height <= 0 || t.stride <= 0)
+        return QImage();
+    if (!t.is16Bit && t.bytesPerPixel == 4)
+        return QImage(t.data[0], t.width, t.height, t.stride, QImage::Format_RGBA8888);
+    if (!t.is16Bit && t.bytesPerPixel == 3)
+        return QImage(t.data[0], t.width, t.height, t.stride, QImage::Format_RGB888);
+    if (t.is16Bit && t.bytesPerPixel == 8)
+        return QImage(t.data[0], t.width, t.height, t.stride, QImage::Format_RGBA64);
+    if (t.is16Bit && t.bytesPerPixel == 6) {
+        QImage out(t.width, t.height, QImage::Format_RGBX64);
+        if (out.isNull())
+            return out;
+        for (int y = 0; y < t.height; ++y) {
+            const auto *src = reinterpret_cast<const uint16_t *>(t.data[0] + size_t(y) * size_t(t.stride));
+            auto *dst = reinterpret_cast<uint16_t *>(out.scanLine(y));
+            for (int x = 0; x < t.width; ++x) {
+                dst[4 * x] = src[3 * x];
+                dst[4 * x + 1] = src[3 * x + 1];
+                dst[4 * x + 2] = src[3 * x + 2];
+                dst[4 * x + 3] = 0xFFFF;
+            }
+        }
+        return out;
+    }
+    return QImage();
+}
+
+BVXImageTransfer transferOf(QImage &image)
+{
+    BVXImageTransfer t{};
+    const bool sixteen = is16(image);
+    t.is16Bit = sixteen ? 1 : 0;
+    t.width = image.width();
+    t.height = image.height();
+    t.stride = int(image.bytesPerLine());
+    t.bytesPerPixel = image.depth() / 8;
+    t.hasAlpha = image.hasAlphaChannel();
+    t.isBGR = false;
+    const int sample = sixteen ? 2 : 1;
+    t.data[0] = image.bits();
+    t.data[1] = t.data[0] + sample;
+    t.data[2] = t.data[0] + 2 * sample;
+    return t;
+}
+
+void report(const BatchContext &ctx, double part)
+{
+    if (ctx.progress && ctx.fromTotal > 0)
+        ctx.progress((ctx.fileNum + part) * 100.0 / ctx.fromTotal);
+}
+
+} // namespace
+
+// ---- loading ---------------------------------------------------------------------------------------
+
+ImageCodecs::Decoded BitmapUtils::CreateCGImageFromPath(const QString &path)
+{
+    return ImageCodecs::decodeFile(path);
+}
+
+QImage BitmapUtils::sRGBA8FromCGImageRef(const ImageCodecs::Decoded &image)
+{
+    return ImageCodecs::toSRGBA8(image);
+}
+
+QImage BitmapUtils::sRGBA8imageFromFileName(const QString &path, int *iso, int *orientation, bool *flashNotFired,
+                                            QString *cameraModel, QString *lensModel, float *aperture,
+                                            float *focalLength, float *exposureCompensation, float *shutterSpeed)
+{
+    const ImageCodecs::FileKind kind = ImageCodecs::kindOfFile(path);
+    if (kind == ImageCodecs::FileKind::Unknown) {
+        qCWarning(lcBitmap, "Plugin: file open failed create CGImage from %s", qPrintable(path));
+        return QImage();
+    }
+    qCDebug(lcBitmap, "image type= %s", qPrintable(ImageCodecs::typeIdentifier(kind)));
+    const ImageCodecs::Decoded decoded = CreateCGImageFromPath(path);
+    if (decoded.image.isNull()) {
+        qCWarning(lcBitmap, "invalid or non-RGB source image, unsupported");
+        return QImage();
+    }
+    const ImageMetadata meta = ImageMetadataIO::read(path);
+    if (orientation)
+        *orientation = meta.hasOrientation ? meta.orientation : 1;
+    if (iso && meta.hasIso)
+        *iso = qMin(meta.iso, 3200);
+    if (flashNotFired)
+        *flashNotFired = meta.flashNotFired();
+    if (lensModel)
+        *lensModel = meta.lensModel;
+    if (aperture)
+        *aperture = float(meta.aperture());
+    if (focalLength)
+        *focalLength = float(meta.focalLength);
+    if (exposureCompensation)
+        *exposureCompensation = float(meta.exposureBias);
+    if (shutterSpeed)
+        *shutterSpeed = float(meta.shutterTime());
+    if (cameraModel && (!meta.make.isEmpty() || !meta.model.isEmpty()))
+        *cameraModel = meta.cameraModel();
+    return sRGBA8FromCGImageRef(decoded);
+}
+
+bool BitmapUtils::getExifOrientation(int *orientation, int *iso, const QString &path)
+{
+    if (ImageCodecs::kindOfFile(path) == ImageCodecs::FileKind::Unknown)
+        return false;
+    const ImageMetadata meta = ImageMetadataIO::read(path);
+    if (orientation)
+        *orientation = meta.hasOrientation ? meta.orientation : 1;
+    if (iso)
+        *iso = meta.batchIso();
+    return true;
+}
+
+// ---- scaled and re-oriented copies ----------------------------------------------------------------
+
+QImage BitmapUtils::scaledImageRep(const QImage &bitmap, int orientation, int maxDim, int bps, const QString &)
+{
+    if (bitmap.isNull() || maxDim <= 0)
+        return QImage();
+    const int a = std::abs(orientation);
+    double w = bitmap.width(), h = bitmap.height();
+    if (a >= 5 && a <= 8)
+        std::swap(w, h);
+    double scale = 1;
+    if (w > maxDim || h > maxDim) {
+        scale = std::min(maxDim / w, maxDim / h);
+        const double shorter = std::min(w, h);
+        if (shorter * scale < maxDim / 2.0)
+            scale = std::min(1.0, (maxDim / 2.0) / shorter);
+    }
+    const int outW = std::max(1, int(w * scale)), outH = std::max(1, int(h * scale));
+    QImage turned = oriented(bitmap.convertToFormat(rgbaFormat(bps)), orientation);
+    if (turned.isNull())
+        return QImage();
+    if (turned.width() != outW || turned.height() != outH)
+        turned = turned.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return turned.convertToFormat(rgbaFormat(bps));
+}
+
+void BitmapUtils::bitmapExifCompensated(QImage &bitmap, int exifOrientation, bool invert)
+{
+    if (exifOrientation == 1 || bitmap.isNull())
+        return;
+    const QImage::Format format = bitmap.format();
+    const QImage turned = oriented(bitmap, invert ? -exifOrientation : exifOrientation);
+    bitmap = turned.format() == format ? turned : turned.convertToFormat(format);
+}
+
+// ---- drawing surfaces --------------------------------------------------------------------------------
+
+QImage BitmapUtils::CreateARGBBitmapContext(QSize size, const QColorSpace &space, uchar *bitmapData,
+                                            int bitsPerChannel, int bytesPerRow)
+{
+    if (!bitmapData) {
+        std::fprintf(stderr, "Memory not allocated!\n");
+        return QImage();
+    }
+    const int minRow = size.width() * (bitsPerChannel == 16 ? 8 : 4);
+    if (size.isEmpty() || (bitsPerChannel != 8 && bitsPerChannel != 16) || bytesPerRow < minRow) {
+        std::fprintf(stderr, "Context not created!\n");
+        return QImage();
+    }
+    QImage image(bitmapData, size.width(), size.height(), bytesPerRow,
+                 bitsPerChannel == 16 ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
+    image.setColorSpace(space);
+    return image;
+}
+
+QImage BitmapUtils::CreateRGBBitmapContext(const QImage &image, const QColorSpace &space, uchar *bitmapData,
+                                           int bitsPerChannel)
+{
+    if (!bitmapData) {
+        std::fprintf(stderr, "Memory not allocated!\n");
+        return QImage();
+    }
+    if (image.isNull() || bitsPerChannel != 8) { // Qt has no packed 48-bit drawing surface
+        std::fprintf(stderr, "Context not created!\n");
+        return QImage();
+    }
+    QImage out(bitmapData, image.width(), image.height(), image.width() * 3, QImage::Format_RGB888);
+    out.setColorSpace(space);
+    return out;
+}
+
+// ---- transfers and watermark ------------------------------------------------------------------------
+
+BVXImageTransfer *BitmapUtils::allocScaledTransfer(const BVXImageTransfer *transfer, int toWidth)
+{
+    if (!transfer || toWidth <= 0 || transfer->width <= 0 || transfer->height <= 0)
+        return nullptr;
+    const QImage src = imageOfTransfer(*transfer);
+    if (src.isNull())
+        return nullptr;
+    const int toHeight = std::max(1, int(std::lround(double(toWidth) / transfer->width * transfer->height)));
+    const QImage scaled = src.scaled(toWidth, toHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(src.format());
+    if (scaled.isNull())
+        return nullptr;
+    const size_t bpp = size_t(transfer->bytesPerPixel);
+    const size_t stride = bpp * size_t(toWidth);
+    auto *out = new BVXImageTransfer(*transfer);
+    auto *pixels = static_cast<unsigned char *>(std::malloc(stride * size_t(toHeight)));
+    if (!pixels) {
+        delete out;
+        return nullptr;
+    }
+    for (int y = 0; y < toHeight; ++y)
+        std::memcpy(pixels + size_t(y) * stride, scaled.constScanLine(y), stride);
+    out->width = toWidth;
+    out->height = toHeight;
+    out->stride = int(stride);
+    const size_t sample = transfer->is16Bit ? 2 : 1;
+    out->data[0] = pixels;
+    out->data[1] = pixels + sample;
+    out->data[2] = pixels + 2 * sample;
+    return out;
+}
+
+void BitmapUtils::deleteTransfer(BVXImageTransfer *transfer)
+{
+    if (!transfer)
+        return;
+    std::free(transfer->data[0]);
+    delete transfer;
+}
+
+void BitmapUtils::applyWatermark(const BVXImageTransfer *watermark, QImage &bitmap)
+{
+    if (!watermark || !watermark->hasAlpha || watermark->is16Bit || watermark->bytesPerPixel != 4 ||
+        watermark->width <= 0 || watermark->height <= 0 || bitmap.isNull())
+        return;
+    const double markAspect = double(watermark->width) / watermark->height;
+    const double bitmapAspect = double(bitmap.width()) / bitmap.height();
+    const int newWidth = markAspect > bitmapAspect
+                             ? bitmap.width() / 3
+                             : int(std::lround(bitmap.height() / 3.0 * markAspect));
+    std::unique_ptr<BVXImageTransfer, void (*)(BVXImageTransfer *)> mark(allocScaledTransfer(watermark, newWidth),
+                                                                         &BitmapUtils::deleteTransfer);
+    if (!mark || mark->width > bitmap.width() || mark->height > bitmap.height())
+        return;
+    const bool sixteen = is16(bitmap);
+    const int samples = (bitmap.depth() / 8) / (sixteen ? 2 : 1); // samples per pixel
+    const int x0 = bitmap.width() - mark->width, y0 = bitmap.height() - mark->height;
+    for (int y = 0; y < mark->height; ++y) {
+        const unsigned char *m = mark->data[0] + size_t(y) * size_t(mark->stride);
+        uchar *row = bitmap.scanLine(y0 + y);
+        for (int x = 0; x < mark->width; ++x) {
+            const int w = m[4 * x + 3] * 100 / 255;
+            for (int c = 0; c < 3; ++c) {
+                const int markValue = sixteen ? m[4 * x + c] * 257 : m[4 * x + c];
+                if (sixteen) {
+                    auto *s = reinterpret_cast<uint16_t *>(row) + size_t(x0 + x) * samples + c;
+                    *s = uint16_t((markValue * w + (100 - w) * int(*s)) / 100);
+                } else {
+                    uchar *s = row + size_t(x0 + x) * samples + c;
+                    *s = uchar((markValue * w + (100 - w) * int(*s)) / 100);
+                }
+            }
+        }
+    }
+}
+
+// ---- crop and rotation for output ---------------------------------------------------------------------
+
+QImage BitmapUtils::createFlipRotated90(const QImage &bitmap, const PlatformCropSettings &crop,
+                                        const SaveSettings &save, const QColorSpace &)
+{
+    if (bitmap.isNull())
+        return QImage();
+    PlatformCropSettings c = crop;
+    const int turns = c.getNumber90Rotations() % 4;
+    QImage out = bitmap.convertToFormat(formatLike(bitmap, outputBits(save, bitmap)));
+    if (out.isNull())
+        return out;
+    if (c.bFlipX() || c.bFlipY() || turns != 0) {
+        // Quarter turns clockwise, then the mirrors: the order of the crop geometry, in which a
+        // single mirror after an odd number of turns counts as half a turn more.
+        if (turns != 0)
+            out = out.transformed(QTransform().rotate(90.0 * turns));
+        out = out.mirrored(c.bFlipX(), c.bFlipY());
+    }
+    return out;
+}
+
+QImage BitmapUtils::createScaledRotated45(const QImage &bitmap, const PlatformCropSettings &crop,
+                                          const SaveSettings &save)
+{
+    if (bitmap.isNull())
+        return QImage();
+    PlatformCropSettings c = crop;
+    c.setBFlipX(false);
+    c.setBFlipY(false);
+    c.setCrop_alpha(0);
+    BVXCropSettings rec{};
+    c.fillBVXCropSettings(&rec);
+    const double W = bitmap.width(), H = bitmap.height();
+    float bw = 1, bh = 1;
+    const float f = getFitScaleAndBoundRect(&rec, float(W / H), &bw, &bh);
+    const double cw = double(c.crop_w()) * f, ch = double(c.crop_h()) * f;
+    if (!(cw > 0) || !(ch > 0))
+        return QImage();
+    const QSize outSize = save.getScaledSize(std::max(1, int(std::lround(W * cw))), std::max(1, int(std::lround(H * ch))));
+    if (outSize.isEmpty())
+        return QImage();
+    if (!c.needCropRotate() && !save.bResize)
+        return bitmap.copy();
+    const double outW = outSize.width(), outH = outSize.height();
+    QTransform t;
+    t.translate(outW / 2, outH / 2);
+    t.rotate(double(c.angle45()));
+    t.translate(-outW / 2, -outH / 2);
+    const double tw = outW * bw / cw, th = outH * bh / ch;
+    const QRectF target((outW - tw) / 2, (outH - th) / 2, tw, th);
+    const QRectF source(W * (c.crop_center_x() - bw / 2.0), H * (c.crop_center_y() - bh / 2.0), W * bw, H * bh);
+    return drawInto(bitmap, outSize, bitmap.format(), t, target, source);
+}
+
+QImage BitmapUtils::createCropRotatedBitmapImageRep(const QImage &bitmap, const PlatformCropSettings &crop,
+                                                    const SaveSettings &save, const QColorSpace &space)
+{
+    QImage turned = createFlipRotated90(bitmap, crop, save, space);
+    if (turned.isNull())
+        return turned;
+    PlatformCropSettings c = crop;
+    if (c.isFullCrop() && c.angle45() == 0 && !save.bResize)
+        return turned;
+    BVXCropSettings rec{};
+    c.fillBVXCropSettings(&rec);
+    const int turns = getNum90Rotations(rec.crop_alpha) % 4;
+    if ((rec.bFlipX != rec.bFlipY) && (turns % 2 == 1))
+        rec.crop_alpha += 180;
+    const BVXCropSettings derived = getFlipRotated90(&rec, float(double(turned.width()) / turned.height()));
+    const PlatformCropSettings next = PlatformCropSettings::initWithBVXCropSettings(&derived);
+    return createScaledRotated45(turned, next, save);
+}
+
+QImage BitmapUtils::createCropRotatedBitmapImageRepBAK(const QImage &bitmap, const PlatformCropSettings &crop,
+                                                       const SaveSettings &save, const QColorSpace &)
+{
+    if (bitmap.isNull())
+        return QImage();
+    PlatformCropSettings c = crop;
+    const int turns = c.getNumber90Rotations() % 4;
+    const double W = bitmap.width(), H = bitmap.height();
+    const bool swap = turns % 2 == 1;
+    const double rw = swap ? H : W, rh = swap ? W : H; // size after the quarter turns
+    const double cropW = rw * (swap ? c.crop_h() : c.crop_w()), cropH = rh * (swap ? c.crop_w() : c.crop_h());
+    const QSize outSize = save.getScaledSize(std::max(1, int(std::lround(cropW))), std::max(1, int(std::lround(cropH))));
+    if (outSize.isEmpty())
+        return QImage();
+    // One pass: about the crop centre, flips, then the whole rotation, then the scale to the output.
+    QTransform t;
+    t.translate(outSize.width() / 2.0, outSize.height() / 2.0);
+    t.scale(outSize.width() / cropW, outSize.height() / cropH);
+    t.rotate(90.0 * turns + double(c.angle45()));
+    t.scale(c.bFlipX() ? -1 : 1, c.bFlipY() ? -1 : 1);
+    t.translate(-W * c.crop_center_x(), -H * c.crop_center_y());
+    return drawInto(bitmap, outSize, formatLike(bitmap, outputBits(save, bitmap)), t);
+}
+
+// ---- engine resize and sharpen ----------------------------------------------------------------------
+
+void BitmapUtils::fillBVXIMAGE(BVXIMAGE *image, QImage &bitmap)
+{
+    if (!image)
+        return;
+    const bool alpha = bitmap.hasAlphaChannel() || bitmap.format() == QImage::Format_RGBX8888 ||
+                       bitmap.format() == QImage::Format_RGBX64;
+    image->data = bitmap.bits();
+    image->width = bitmap.width();
+    image->height = bitmap.height();
+    image->stride = int(bitmap.bytesPerLine());
+    image->format = 6 + (alpha ? 1 : 0) - (bitmap.depth() <= 32 ? 5 : 0);
+}
+
+QImage BitmapUtils::createBVXResizedBitmap(const QImage &bitmap, QSize size, bool fill,
+                                           const BVXEngineEntries *engine)
+{
+    if (bitmap.isNull())
+        return QImage();
+    QImage source = bitmap;
+    BVXIMAGE src{};
+    fillBVXIMAGE(&src, source);
+    BVXIMAGE dst{};
+    if (!allocBvxResized(&src, &dst, size.width(), size.height(), fill, engine))
+        return QImage();
+    QImage out(static_cast<uchar *>(dst.data), dst.width, dst.height, dst.stride, bitmap.format(), std::free,
+               dst.data);
+    return out;
+}
+
+bool BitmapUtils::applyBVXSharpen(QImage &bitmap, int sharpen, bool autoSharp, const BVXEngineEntries *engine)
+{
+    if (bitmap.isNull())
+        return false;
+    BVXIMAGE image{};
+    fillBVXIMAGE(&image, bitmap);
+    return bvxSharpen(&image, true, autoSharp, sharpen, engine, 1.0f, 0);
+}
+
+void BitmapUtils::applyBVXResizeAndSharp(QImage &bitmap, const SaveSettings &save, const BVXEngineEntries *engine)
+{
+    if (save.bResize && (save.iResizeMode == 6 || save.iResizeMode == 7)) {
+        const QImage resized =
+            createBVXResizedBitmap(bitmap, QSize(save.iCustomW, save.iCustomH), save.iResizeMode == 6, engine);
+        if (resized.isNull())
+            return;
+        bitmap = resized;
+    }
+    if (save.bSharpen && !applyBVXSharpen(bitmap, save.iSharpen, save.bAutoShapren, engine))
+        qCWarning(lcBitmap, "Failed BVX_Sharpen");
+}
+
+// ---- batch ------------------------------------------------------------------------------------------
+
+bool BitmapUtils::isRaw(const QString &path)
+{
+    static const QStringList plain = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
+                                      QStringLiteral("tiff"), QStringLiteral("bmp"), QStringLiteral("png"),
+                                      QStringLiteral("gif"), QStringLiteral("heic")};
+    return !plain.contains(QFileInfo(path).suffix().toLower());
+}
+
+QString BitmapUtils::proPhotoProfilePath(const QString &binFolder)
+{
+    if (binFolder.isEmpty())
+        return QString();
+    return QDir(binFolder).filePath(QStringLiteral("supportfiles/Profiles/ProPhotoRGB.icm"));
+}
+
+int BitmapUtils::processFullScaleImage(QImage &bitmap, ParametersBVStack *params, int iso,
+                                       const QString &cameraModel, bool flashNotFired,
+                                       const FullScaleCorrection &correction)
+{
+    if (!params || bitmap.isNull())
+        return -1;
+    if (!correction)
+        return 0;
+    char camera[256] = {0};
+    std::snprintf(camera, sizeof camera, "%s", cameraModel.toLatin1().constData());
+    const int bps = is16(bitmap) ? 16 : 8;
+    QImage preview = scaledImageRep(bitmap, 1, 1200, bps);
+    if (preview.isNull())
+        return -1;
+    if (bitmap.format() != QImage::Format_RGBA8888 && bitmap.format() != QImage::Format_RGBA64)
+        bitmap = bitmap.convertToFormat(rgbaFormat(bps));
+    BVXImageTransfer full = transferOf(bitmap);
+    BVXImageTransfer small = transferOf(preview);
+    return correction(full, small, params, iso, camera, flashNotFired);
+}
+
+namespace {
+
+// Develops a raw file into a bitmap (8- or 16-bit RGB); null when it cannot.
+QImage developRaw(const QString &path, const BatchContext &ctx)
+{
+    if (!ctx.rawLibHandle)
+        return QImage();
+    const QByteArray utf8 = path.toUtf8();
+    if (size_t(utf8.size()) > BVXRawEngine::kMaxPathBytes)
+        return QImage();
+    BVXRawEngine engine(BVXRAWENGINE_LIBRAW, ctx.rawLibHandle);
+    if (!engine.initWithFile(utf8.constData()) || engine.imageFinalW() < 1 || engine.imageFinalH() < 1)
+        return QImage();
+    auto record = std::make_unique<BVXRAWParams>();
+    if (ctx.rawParams)
+        *record = *ctx.rawParams;
+    else
+        BVXRawEngine::setToDefault(record.get());
+    BVXImageTransfer t{};
+    if (!engine.deliverImage(1, 0, &t, record.get(), ctx.rawCorrection))
+        return QImage();
+    QImage image = imageOfTransfer(t).copy();
+    std::free(t.data[0]);
+    return image;
+}
+
+// A temporary file beside the output, removed unless released.
+class TempOutput
+{
+public:
+    explicit TempOutput(const QString &output)
+    {
+        QTemporaryFile file(QFileInfo(output).absolutePath() + QStringLiteral("/.vorelle-XXXXXX.") +
+                            QFileInfo(output).suffix());
+        file.setAutoRemove(false);
+        if (file.open())
+            m_path = file.fileName();
+    }
+    ~TempOutput()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    QString path() const { return m_path; }
+    bool moveTo(const QString &output)
+    {
+        if (m_path.isEmpty() ||
+            ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(output).constData()) != 0)
+            return false;
+        ::chmod(QFile::encodeName(output).constData(), 0666 & ~currentUmask());
+        m_path.clear();
+        return true;
+    }
+
+private:
+    static mode_t currentUmask()
+    {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }
+    QString m_path;
+};
+
+} // namespace
+
+int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &outputPath,
+                                      ParametersBVStack *params, const SaveSettings &saveSettings,
+                                      const PlatformCropSettings *cropSettings, bool fixOrientation,
+                                      const QString &exifComment, const BVXImageTransfer *watermark,
+                                      const BatchContext &ctx)
+{
+    if (outputPath.isEmpty())
+        return -1;
+    SaveSettings settings;
+    settings.makeEqualTo(saveSettings);
+    if (settings.bResize && (settings.iResizeMode == 6 || settings.iResizeMode == 7))
+        settings.bResize = false; // applied afterwards by the engine resize
+    report(ctx, 0.5);
+
+    const OutKind kind = outputKind(outputPath);
+    if (kind == OutKind::None) {
+        qCWarning(lcBitmap, "processImageFromPath: unsupported output type %s", qPrintable(outputPath));
+        return -1;
+    }
+    if (QFileInfo(outputPath).absoluteFilePath() == QFileInfo(sourcePath).absoluteFilePath() ||
+        sameFile(outputPath, sourcePath)) {
+        qCWarning(lcBitmap, "processImageFromPath: output is the source file %s", qPrintable(outputPath));
+        return -1;
+    }
+
+    // Source pixels: raw files are developed (upright, orientation 1), others decoded.
+    const ImageCodecs::FileKind sourceKind = ImageCodecs::kindOfFile(sourcePath);
+    const bool raw = isRaw(sourcePath);
+    ImageCodecs::Decoded decoded;
+    if (raw) {
+        decoded.image = developRaw(sourcePath, ctx);
+        if (decoded.image.isNull())
+            decoded = CreateCGImageFromPath(sourcePath);
+        else
+            decoded.kind = ImageCodecs::FileKind::Unknown;
+        if (decoded.image.isNull()) {
+            qCWarning(lcBitmap, "processImageFromPath: file open as raw failed from %s", qPrintable(sourcePath));
+            return -1;
+        }
+    } else {
+        decoded = CreateCGImageFromPath(sourcePath);
+        if (decoded.image.isNull()) {
+            qCWarning(lcBitmap, "processImageFromPath: file open failed create CGImage from %s",
+                      qPrintable(sourcePath));
+            return -1;
+        }
+    }
+    const bool developed = raw && decoded.kind == ImageCodecs::FileKind::Unknown;
+    const ImageMetadata meta = ImageMetadataIO::read(sourcePath);
+    if (decoded.components != 3 && decoded.components != 0)
+        qCInfo(lcBitmap, "non-RGB source image, unsupported"); // converted to sRGB and processed
+    if (!decoded.icc.isEmpty() && !ImageCodecs::iccIsRgb(decoded.icc)) {
+        qCWarning(lcBitmap, "source color space does not support output");
+        settings.disableOriginalColorSpace();
+    }
+    const int orientation = developed ? 1 : (meta.hasOrientation ? meta.orientation : 1);
+    const int iso = meta.batchIso();
+    const QString camera = meta.cameraModel();
+    const bool flashNotFired = meta.flashNotFired();
+
+    QVariantMap imageProperties;
+    QVariantMap tiff;
+    if (meta.hasResolution) {
+        tiff.insert(QStringLiteral("XResolution"), meta.xResolution);
+        tiff.insert(QStringLiteral("YResolution"), meta.yResolution);
+        if (meta.resolutionUnit)
+            tiff.insert(QStringLiteral("ResolutionUnit"), meta.resolutionUnit);
+    }
+    settings.updateResolutionInDictionary(imageProperties, tiff);
+
+    const int storedW = decoded.image.width(), storedH = decoded.image.height();
+    PlatformCropSettings defaultCrop;
+    const auto crop = PlatformCropSettings::getCropSettingsForEXIFOrientation(
+        fixOrientation ? 1 : orientation, cropSettings ? cropSettings : &defaultCrop, storedW, storedH);
+
+    QImage working = sRGBA8FromCGImageRef(decoded);
+    decoded.image = QImage();
+    if (working.isNull())
+        return -1;
+    bitmapExifCompensated(working, orientation, false);
+    report(ctx, 0.75);
+
+    const bool sourceHasSpace =
+        sourceKind == ImageCodecs::FileKind::Tiff || sourceKind == ImageCodecs::FileKind::Jpeg;
+    const QColorSpace outputSpace = settings.createOutputColorSpace(
+        sourceHasSpace ? ImageCodecs::colorSpaceOfIcc(decoded.icc) : QColorSpace(),
+        proPhotoProfilePath(ctx.binFolder.isEmpty() ? EngineLoader::binFolder() : ctx.binFolder));
+    const bool merge = kind != OutKind::Bmp && meta.needsXmpMerge();
+
+    if (params) {
+        const int rc = processFullScaleImage(working, params, iso, camera, flashNotFired, ctx.correction);
+        if (rc == -9 || rc == -10 || rc == -1)
+            return rc; // refused, or the analysis could not run: nothing is written
+        if (rc != 0)
+            qCWarning(lcBitmap, "processImageFromPath: correction failed (%d), written uncorrected", rc);
+    }
+    if (!fixOrientation)
+        bitmapExifCompensated(working, orientation, true);
+
+    TempOutput temp(outputPath);
+    if (temp.path().isEmpty()) {
+        qCWarning(lcBitmap, "Write file %s failed, probably insufficient rights!", qPrintable(outputPath));
+        return -1;
+    }
+    QString error;
+    bool written = false;
+    if (kind == OutKind::Bmp) {
+        applyBVXResizeAndSharp(working, saveSettings, ctx.engine);
+        written = ImageCodecs::writeBmp(working, temp.path(), &error);
+    } else {
+        if (kind == OutKind::Jpeg)
+            settings.depth = 0;
+        QImage out = createCropRotatedBitmapImageRep(working, *crop, settings, outputSpace);
+        working = QImage();
+        if (out.isNull())
+            return -1;
+        applyWatermark(watermark, out);
+        applyBVXResizeAndSharp(out, saveSettings, ctx.engine);
+        const QByteArray icc = ImageCodecs::iccOfColorSpace(outputSpace);
+        ImageCodecs::convertFromSRGB(out, icc);
+        const double dpiX = imageProperties.value(QStringLiteral("DPIWidth")).toDouble();
+        const double dpiY = imageProperties.value(QStringLiteral("DPIHeight")).toDouble();
+        switch (kind) {
+        case OutKind::Jpeg:
+            written = ImageCodecs::writeJpeg(out, temp.path(), int(std::lround(settings.getJPEGQuality() * 100)),
+                                             icc, &error);
+            break;
+        case OutKind::Png:
+            written = ImageCodecs::writePng(decoded.hasAlpha ? out : out.convertToFormat(is16(out)
+                                                                                              ? QImage::Format_RGBX64
+                                                                                              : QImage::Format_RGB888),
+                                            temp.path(), icc, &error);
+            break;
+        default:
+            written = ImageCodecs::writeTiff(out, temp.path(), decoded.hasAlpha, icc, dpiX, dpiY, &error);
+            break;
+        }
+        if (written) {
+            OutputMetadata om;
+            om.software = exifComment;
+            om.fixOrientation = fixOrientation;
+            om.dpiX = dpiX;
+            om.dpiY = dpiY;
+            om.width = out.width();
+            om.height = out.height();
+            om.sRGB = outputSpace == QColorSpace(QColorSpace::SRgb) || !outputSpace.isValid();
+            om.merge = merge;
+            if (!ImageMetadataIO::write(temp.path(), sourcePath, om, &error)) {
+                qCWarning(lcBitmap, "processImageFromPath: metadata not written: %s", qPrintable(error));
+                if (merge)
+                    written = false;
+            }
+        }
+        if (written && merge) {
+            if (kind == OutKind::Jpeg)
+                written = MetadataPatch::patchJpegIptc(temp.path()) != MetadataPatch::Result::Failed;
+            else if (kind == OutKind::Tiff)
+                written = MetadataPatch::patchTiffExifDates(temp.path(), meta.dateTimeOriginal,
+                                                            meta.dateTimeDigitized) != MetadataPatch::Result::Failed;
+        }
+    }
+    if (!written || !temp.moveTo(outputPath)) {
+        qCWarning(lcBitmap, "Write file %s failed, probably insufficient rights!", qPrintable(outputPath));
+        return -1;
+    }
+    qCInfo(lcBitmap, "image processed to %s", qPrintable(outputPath));
+    report(ctx, 0.99);
+    return 0;
+}
+
+bool BitmapUtils::patchJPEG_8BIM_IPTC(const QString &path)
+{
+    return MetadataPatch::patchJpegIptc(path) != MetadataPatch::Result::Failed;
+}
+
+bool BitmapUtils::patchTIFF_ExifDateTimes(const QString &path, const QString &dateTimeOriginal,
+                                          const QString &dateTimeDigitized)
+{
+    return MetadataPatch::patchTiffExifDates(path, dateTimeOriginal, dateTimeDigitized) !=
+           MetadataPatch::Result::Failed;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// Everything that touches image files and whole bitmaps for the image holder: loading a file into
+// an 8-bit sRGB RGBA bitmap with its shooting data, scaled and re-oriented copies, flips,
+// rotations, crops and scaling for output, engine resizing and sharpening, the watermark, and the
+// processing of one source file into one output file of a batch. Bitmaps are QImages
+// (RGBA8888, RGBA64 or RGB888).
+
+#include "params/bvxrecords.h"
+#include "platform/bvxengineapi.h"
+#include "platform/io/imagecodecs.h"
+
+#include <QColorSpace>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class PlatformCropSettings;
+class SaveSettings;
+class ParametersBVStack;
+struct BVXEngineEntries;
+struct BVXRAWParams;
+
+// The correction step of processFullScaleImage: the full bitmap and its preview (at most 1200
+// pixels, shorter side at least 600) as transfers, the stack, ISO, camera text (256-byte ASCII
+// buffer) and flash-not-fired. It corrects `full` in place and returns 0, or the precalculation's
+// error (-1: the analysis could not run; -9, -10: the correction was refused).
+using FullScaleCorrection =
+    std::function<int(BVXImageTransfer &full, BVXImageTransfer &preview, ParametersBVStack *params, int iso,
+                      const char *cameraModel, bool flashNotFired)>;
+
+// The correction of a raw development with the record's embedded parameters (in place).
+using RawCorrection = std::function<void(BVXImageTransfer &image, const BVXParams &params)>;
+
+// What a batch call needs of its platform.
+struct BatchContext
+{
+    QString binFolder;                        // the ProPhoto profile lies below it
+    const BVXEngineEntries *engine = nullptr; // resize and sharpen; skipped without
+    void *rawLibHandle = nullptr;             // LibRaw, opened by the host
+    const BVXRAWParams *rawParams = nullptr;  // null: the raw defaults
+    FullScaleCorrection correction;           // null: written without correction
+    RawCorrection rawCorrection;
+    std::function<void(double percent)> progress;
+    int fileNum = 0;
+    int fromTotal = 1;
+};
+
+class BitmapUtils
+{
+public:
+    BitmapUtils() = delete;
+
+    static QImage sRGBA8imageFromFileName(const QString &path, int *iso, int *orientation, bool *flashNotFired,
+                                          QString *cameraModel, QString *lensModel, float *aperture,
+                                          float *focalLength, float *exposureCompensation, float *shutterSpeed);
+    static bool getExifOrientation(int *orientation, int *iso, const QString &path);
+    static ImageCodecs::Decoded CreateCGImageFromPath(const QString &path);
+    static QImage sRGBA8FromCGImageRef(const ImageCodecs::Decoded &image);
+
+    // A re-oriented (EXIF 1..8, negative: the inverse) RGBA copy, scaled to fit maxDim with the
+    // shorter side kept at maxDim / 2 or more; bps 8 or 16.
+    static QImage scaledImageRep(const QImage &bitmap, int orientation, int maxDim, int bps,
+                                 const QString &colorSpaceName = QString());
+    static void bitmapExifCompensated(QImage &bitmap, int exifOrientation, bool invert);
+
+    // A drawing surface on caller memory (RGBA, alpha last, premultiplied); null with a message on
+    // standard error when there is no memory or the layout is unusable.
+    static QImage CreateARGBBitmapContext(QSize size, const QColorSpace &space, uchar *bitmapData,
+                                          int bitsPerChannel, int bytesPerRow);
+    static QImage CreateRGBBitmapContext(const QImage &image, const QColorSpace &space, uchar *bitmapData,
+                                         int bitsPerChannel);
+
+    static BVXImageTransfer *allocScaledTransfer(const BVXImageTransfer *transfer, int toWidth);
+    static void deleteTransfer(BVXImageTransfer *transfer);
+    static void applyWatermark(const BVXImageTransfer *watermark, QImage &bitmap);
+
+    static QImage createFlipRotated90(const QImage &bitmap, const PlatformCropSettings &crop,
+                                      const SaveSettings &save, const QColorSpace &space);
+    static QImage createScaledRotated45(const QImage &bitmap, const PlatformCropSettings &crop,
+                                        const SaveSettings &save);
+    static QImage createCropRotatedBitmapImageRep(const QImage &bitmap, const PlatformCropSettings &crop,
+                                                  const SaveSettings &save, const QColorSpace &space);
+    static QImage createCropRotatedBitmapImageRepBAK(const QImage &bitmap, const PlatformCropSettings &crop,
+                                                     const SaveSettings &save, const QColorSpace &space);
+
+    static QImage createBVXResizedBitmap(const QImage &bitmap, QSize size, bool fill,
+                                         const BVXEngineEntries *engine);
+    static bool applyBVXSharpen(QImage &bitmap, int sharpen, bool autoSharp, const BVXEngineEntries *engine);
+    static void applyBVXResizeAndSharp(QImage &bitmap, const SaveSettings &save, const BVXEngineEntries *engine);
+    static void fillBVXIMAGE(BVXIMAGE *image, QImage &bitmap);
+
+    static bool isRaw(const QString &path);
+
+    static int processFullScaleImage(QImage &bitmap, ParametersBVStack *params, int iso, const QString &cameraModel,
+                                     bool flashNotFired, const FullScaleCorrection &correction);
+    static int processImageFromPath(const QString &sourcePath, const QString &outputPath, ParametersBVStack *params,
+                                    const SaveSettings &saveSettings, const PlatformCropSettings *cropSettings,
+                                    bool fixOrientation, const QString &exifComment,
+                                    const BVXImageTransfer *watermark, const BatchContext &context);
+
+    static bool patchJPEG_8BIM_IPTC(const QString &path);
+    static bool patchTIFF_ExifDateTimes(const QString &path, const QString &dateTimeOriginal,
+                                        const QString &dateTimeDigitized);
+
+    // The path of the ProPhoto profile below a bin folder (given with or without a trailing "/").
+    static QString proPhotoProfilePath(const QString &binFolder);
+};
