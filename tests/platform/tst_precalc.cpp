@@ -369,14 +369,20 @@ private slots:
     void dynamicTables_data()
     {
         QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("resize");
         QTest::addColumn<bool>("tables");
-        QTest::newRow("valid run") << true << true;
-        QTest::newRow("invalid run") << false << false;
+        QTest::newRow("valid run") << true << true << true;
+        QTest::newRow("invalid run") << false << true << false;
+        QTest::newRow("engine without BVX_Resize") << true << false << false;
     }
     void dynamicTables()
     {
         QFETCH(bool, valid);
+        QFETCH(bool, resize);
         QFETCH(bool, tables);
+        PlatformPtr noResize(resize ? nullptr : newPlatform(binDir() + "/no-resize"));
+        BVXPlatformImpl *owner = resize ? platform.get() : noResize.get();
+        QCOMPARE(owner->engineEntries().BVX_Resize == nullptr, !resize);
         DynamicLibrary aiLib;
         standins::open(aiLib, QStringLiteral("libBVXAIEngine.so"));
         standins::AITestApi ai;
@@ -391,7 +397,7 @@ private slots:
         QVERIFY(engine);
         ai.setFault(BVXAITEST_FAULT_RUN_INVALID, valid ? 0 : 1);
         {
-            PrecalcParams pp(platform.get());
+            PrecalcParams pp(owner);
             Image img(300, 200, false, 4);
             img.fillPattern();
             QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, true, false, false, false,
@@ -401,7 +407,8 @@ private slots:
             QCOMPARE(pp.dynamicGlobal() != nullptr, tables);
             QCOMPARE(pp.dynamicGrid() != nullptr, tables);
             QCOMPARE(pp.dynamicWeights() != nullptr, tables);
-            QCOMPARE(s->engine.callCount("BVX_Resize"), 1);
+            QCOMPARE(s->engine.callCount("BVX_Resize"), resize ? 1 : 0);
+            QCOMPARE(ai.callCount("run"), tables || !valid ? 1 : 0);
         }
         engine->release();
     }

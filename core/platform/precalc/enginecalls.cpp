@@ -14,16 +14,6 @@
 
 namespace {
 
-bool validTransfer(const BrivexQuentaImageTransfer *image)
-{
-    if (!image || !image->data || image->width <= 0 || image->height <= 0 ||
-        (image->is16Bit != 0 && image->is16Bit != 1))
-        return false;
-    const int sampleBytes = image->is16Bit ? 2 : 1;
-    return image->bytesPerPixel >= 3 * sampleBytes &&
-           int64_t(image->stride) >= int64_t(image->width) * image->bytesPerPixel;
-}
-
 // Four samples per pixel, judged from the bytes per pixel (rows may be padded).
 bool fourSamples(const BrivexQuentaImageTransfer *image)
 {
@@ -36,6 +26,16 @@ int i32(bool b)
 }
 
 } // namespace
+
+bool isUsableImage(const BrivexQuentaImageTransfer *image)
+{
+    if (!image || !image->data || image->width <= 0 || image->height <= 0 ||
+        (image->is16Bit != 0 && image->is16Bit != 1))
+        return false;
+    const int sampleBytes = image->is16Bit ? 2 : 1;
+    return image->bytesPerPixel >= 3 * sampleBytes &&
+           int64_t(image->stride) >= int64_t(image->width) * image->bytesPerPixel;
+}
 
 int getBVFmt(const BrivexQuentaImageTransfer *image, bool blueFirst)
 {
@@ -61,7 +61,7 @@ bool hasAlpha(const BrivexQuentaImageTransfer *image)
 
 void swapRBinBGRA16(BrivexQuentaImageTransfer *image, bool blueFirst)
 {
-    if (!blueFirst || !validTransfer(image) || image->is16Bit != 1 || !fourSamples(image))
+    if (!blueFirst || !isUsableImage(image) || image->is16Bit != 1 || !fourSamples(image))
         return;
     for (int y = 0; y < image->height; ++y) {
         uint8_t *row = image->data + std::size_t(y) * std::size_t(image->stride);
@@ -141,7 +141,7 @@ void setBVV7Param(BVXPARAM *r, const ParametersBV *p)
 bool DoBrivexQuenta(const ParametersBV *params, BrivexQuentaImageTransfer *image, PrecalcParams *analysis, void *,
                     bool readBack, int *value, bool blueFirst, bool)
 {
-    if (!params || !analysis || !analysis->platform() || !validTransfer(image))
+    if (!params || !analysis || !analysis->platform() || !isUsableImage(image))
         return false;
     const BVXPROFILE profile = analysis->getBVXProfile();
     const BVXEngineEntries &e = analysis->platform()->engineEntries();
@@ -164,7 +164,7 @@ bool DoRedEye(PrecalcParams *analysis, BrivexQuentaImageTransfer *image, bool bl
     tagRE_LIST *list = analysis->getReList(image ? image->width : 0);
     if (list->count <= 0)
         return true;
-    if (!validTransfer(image) || !analysis->platform())
+    if (!isUsableImage(image) || !analysis->platform())
         return false;
     _RE_IMAGE re;
     std::memset(&re, 0, sizeof re);
@@ -188,7 +188,7 @@ bool DoSFB(const ParametersBV *params, BrivexQuentaImageTransfer *image, bool bl
 
 void DoDeltaCorrection(BrivexQuentaImageTransfer *image, int r, int g, int b, bool blueFirst)
 {
-    if ((r == 0 && g == 0 && b == 0) || !validTransfer(image))
+    if ((r == 0 && g == 0 && b == 0) || !isUsableImage(image))
         return;
     const int first = blueFirst ? b : r, third = blueFirst ? r : b;
     const bool is16 = image->is16Bit == 1;
@@ -324,7 +324,7 @@ bool CombineLuts(AVFilterContext *accumulator, const AVFilterContext *other, int
 
 bool DoLUT(const AVFilterContext *context, BrivexQuentaImageTransfer *image, bool blueFirst, int strength)
 {
-    if (context && validTransfer(image))
+    if (context && isUsableImage(image))
         apply_lut_bvx(context, image->data, image->stride, image->width, image->height, image->is16Bit == 1,
                       blueFirst, fourSamples(image), 2, strength);
     return true;

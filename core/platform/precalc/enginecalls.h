@@ -24,6 +24,9 @@ bool DoRedEye(PrecalcParams *analysis, BrivexQuentaImageTransfer *image, bool bl
 bool DoSFB(const ParametersBV *params, BrivexQuentaImageTransfer *image, bool blueFirst, bool perFaceSettings,
            bool relative, PrecalcParams *analysis);
 
+// An interleaved buffer the engine calls accept: 8- or 16-bit samples, at least three per pixel
+// (the pixel step is the bytes per pixel, rows may be padded), rows long enough.
+bool isUsableImage(const BrivexQuentaImageTransfer *image);
 // Engine pixel format of a buffer; samples and alpha from its bytes per pixel.
 int getBVFmt(const BrivexQuentaImageTransfer *image, bool blueFirst);
 // Red-eye format code of a buffer.

@@ -19,16 +19,6 @@ namespace {
 // Largest input that the dynamic model is given after resizing (pixels per side).
 constexpr int kMaxDynamicInput = 8192;
 
-bool validTransfer(const BrivexQuentaImageTransfer *image)
-{
-    if (!image || !image->data || image->width <= 0 || image->height <= 0 ||
-        (image->is16Bit != 0 && image->is16Bit != 1))
-        return false;
-    const int sampleBytes = image->is16Bit ? 2 : 1;
-    return image->bytesPerPixel >= 3 * sampleBytes &&
-           int64_t(image->stride) >= int64_t(image->width) * image->bytesPerPixel;
-}
-
 // A red-eye image record of a buffer.
 _RE_IMAGE reImageOf(const BrivexQuentaImageTransfer *image, bool blueFirst)
 {
@@ -82,7 +72,7 @@ int PrecalcParams::precalculateParams(const BrivexQuentaImageTransfer *full, con
 {
     Q_UNUSED(sfbImage)
     // 1. Too small (or no image at all): nothing changes.
-    if (!validTransfer(full) || full->width < 32 || full->height < 32)
+    if (!isUsableImage(full) || full->width < 32 || full->height < 32)
         return -1;
     const BVXEngineEntries &e = m_platform->engineEntries();
 
@@ -198,7 +188,7 @@ int PrecalcParams::precalculateParams(const BrivexQuentaImageTransfer *full, con
 
     // 7. Red eyes on the preview, in full-image coordinates and in its own.
     if (redEyeDetection && !flashNotFired) {
-        const BrivexQuentaImageTransfer *small = validTransfer(preview) ? preview : full;
+        const BrivexQuentaImageTransfer *small = isUsableImage(preview) ? preview : full;
         emptyRedEyeLists();
         _RE_IMAGE fullRe = reImageOf(full, blueFirst);
         _RE_IMAGE previewRe = reImageOf(small, blueFirst);
@@ -319,7 +309,7 @@ void PrecalcParams::freeDynamic()
 
 void PrecalcParams::precalcDynamic(const BrivexQuentaImageTransfer *image, bool blueFirst)
 {
-    if (!m_dynamicEngine || !validTransfer(image))
+    if (!m_dynamicEngine || !isUsableImage(image))
         return;
     const BVXAIModelInfo info = m_dynamicEngine->info(0);
     if (info.kind != BVXAI_KIND_DYNAMIC)

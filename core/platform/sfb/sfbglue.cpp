@@ -4,6 +4,7 @@
 #include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
 #include "platform/engineloader.h"
+#include "platform/precalc/enginecalls.h"
 #include "platform/precalc/precalcparams.h"
 
 #include <QDir>
@@ -24,10 +25,11 @@ std::mutex globalMutexSFBProcess;
 
 namespace {
 
-// Floor of x / 256, also for negative sums.
+// Floor of x / 256 for sums down to -131072 (every sum of the colour formulas): shifted into the
+// non-negative range first, so no right shift of a negative number is involved.
 inline int floorDiv256(int x)
 {
-    return x >= 0 ? x / 256 : -((-x + 255) / 256);
+    return int((unsigned(x + 131072)) >> 8) - 512;
 }
 
 inline uint8_t clampByte(int v)
@@ -54,39 +56,6 @@ inline void rgbOf(int y, int u, int v, int *r, int *g, int *b)
     *r = std::clamp(floorDiv256(c + 409 * e), 0, 255);
     *g = std::clamp(floorDiv256(c - 100 * d - 208 * e), 0, 255);
     *b = std::clamp(floorDiv256(c + 516 * d), 0, 255);
-}
-
-// An interleaved image the conversions accept: samples of 8 or 16 bits, at least three per pixel
-// (the pixel step is the record's bytes per pixel), rows long enough.
-bool usableImage(const BrivexQuentaImageTransfer *image)
-{
-    if (!image || !image->data || image->width <= 0 || image->height <= 0 ||
-        (image->is16Bit != 0 && image->is16Bit != 1))
-        return false;
-    const int sampleBytes = image->is16Bit ? 2 : 1;
-    return image->bytesPerPixel >= 3 * sampleBytes &&
-           int64_t(image->stride) >= int64_t(image->width) * image->bytesPerPixel;
-}
-
-// Reads the 8-bit value of sample i of a pixel (the high byte of a 16-bit sample).
-inline int sample8(const uint8_t *pixel, int i, bool is16)
-{
-    if (is16) {
-        uint16_t v;
-        std::memcpy(&v, pixel + 2 * i, 2);
-        return v >> 8;
-    }
-    return pixel[i];
-}
-
-inline void writeSample8(uint8_t *pixel, int i, bool is16, int value)
-{
-    if (is16) {
-        const uint16_t v = uint16_t(value << 8);
-        std::memcpy(pixel + 2 * i, &v, 2);
-    } else {
-        pixel[i] = uint8_t(value);
-    }
 }
 
 bool createKitEngine(PrecalcParams *a)
@@ -243,61 +212,137 @@ bool SFB_YUV420Size(int width, int height, std::size_t *bytes)
     return true;
 }
 
-bool SFB_RGB888toUYVY_420_P3(const BrivexQuentaImageTransfer *image, uint8_t *yuv, bool blueFirst)
+namespace {
+
+// The 8-bit value of sample i of a pixel: the sample, or the high byte of a 16-bit sample.
+template <typename Sample> inline int high8(const uint8_t *pixel, int i)
 {
-    if (!usableImage(image) || !yuv)
-        return false;
+    if (sizeof(Sample) == 2) {
+        uint16_t v;
+        std::memcpy(&v, pixel + 2 * i, 2);
+        return v >> 8;
+    }
+    return pixel[i];
+}
+
+template <typename Sample> inline void putHigh8(uint8_t *pixel, int i, int value)
+{
+    if (sizeof(Sample) == 2) {
+        const uint16_t v = uint16_t(value << 8);
+        std::memcpy(pixel + 2 * i, &v, 2);
+    } else {
+        pixel[i] = uint8_t(value);
+    }
+}
+
+// Rows of one sample size and channel order; Bpp is the pixel step (0: the image's own), fixed
+// for the common layouts so the loops compile to straight code.
+template <typename Sample, bool BlueFirst, int Bpp>
+void rgbTo420(const BrivexQuentaImageTransfer *image, uint8_t *yuv)
+{
+    constexpr int ri = BlueFirst ? 2 : 0, bi = BlueFirst ? 0 : 2;
     const int w = image->width, h = image->height;
-    const bool is16 = image->is16Bit == 1;
-    const int ri = blueFirst ? 2 : 0, bi = blueFirst ? 0 : 2;
+    const std::size_t bpp = Bpp ? std::size_t(Bpp) : std::size_t(image->bytesPerPixel);
     const std::size_t cw = std::size_t(w + 1) / 2;
-    uint8_t *yPlane = yuv;
     uint8_t *uPlane = yuv + std::size_t(w) * h;
     uint8_t *vPlane = uPlane + cw * (std::size_t(h + 1) / 2);
     for (int y = 0; y < h; ++y) {
         const uint8_t *row = image->data + std::size_t(y) * std::size_t(image->stride);
-        uint8_t *yRow = yPlane + std::size_t(y) * w;
+        uint8_t *yRow = yuv + std::size_t(y) * w;
         for (int x = 0; x < w; ++x) {
-            const uint8_t *px = row + std::size_t(x) * image->bytesPerPixel;
-            const int r = sample8(px, ri, is16), g = sample8(px, 1, is16), b = sample8(px, bi, is16);
-            yRow[x] = clampByte(yOf(r, g, b));
-            if (((x | y) & 1) == 0) {
-                const std::size_t c = std::size_t(y / 2) * cw + std::size_t(x / 2);
-                uPlane[c] = uint8_t(uOf(r, g, b));
-                vPlane[c] = uint8_t(vOf(r, g, b));
+            const uint8_t *px = row + std::size_t(x) * bpp;
+            const int r = high8<Sample>(px, ri), g = high8<Sample>(px, 1), b = high8<Sample>(px, bi);
+            yRow[x] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); // never negative, at most 235
+        }
+        if (y & 1)
+            continue;
+        // The top-left pixel of each 2 x 2 block stands for the block.
+        uint8_t *uRow = uPlane + std::size_t(y / 2) * cw, *vRow = vPlane + std::size_t(y / 2) * cw;
+        for (int x = 0; x < w; x += 2) {
+            const uint8_t *px = row + std::size_t(x) * bpp;
+            const int r = high8<Sample>(px, ri), g = high8<Sample>(px, 1), b = high8<Sample>(px, bi);
+            uRow[x / 2] = uint8_t(uOf(r, g, b));
+            vRow[x / 2] = uint8_t(vOf(r, g, b));
+        }
+    }
+}
+
+template <typename Sample, bool BlueFirst, int Bpp, bool Compare>
+void i420ToRgbRows(BrivexQuentaImageTransfer *image, const uint8_t *yuv, const uint8_t *unedited)
+{
+    constexpr int ri = BlueFirst ? 2 : 0, bi = BlueFirst ? 0 : 2;
+    const int w = image->width, h = image->height;
+    const std::size_t bpp = Bpp ? std::size_t(Bpp) : std::size_t(image->bytesPerPixel);
+    const std::size_t cw = std::size_t(w + 1) / 2;
+    const std::size_t ySize = std::size_t(w) * h, cSize = cw * (std::size_t(h + 1) / 2);
+    for (int y = 6; y < h; ++y) {
+        uint8_t *row = image->data + std::size_t(y) * std::size_t(image->stride);
+        const uint8_t *yRow = yuv + std::size_t(y) * w;
+        const std::size_t c0 = ySize + std::size_t(y / 2) * cw;
+        for (int x = 0; x < w; x += 2) {
+            const std::size_t ci = c0 + std::size_t(x / 2);
+            const int d = yuv[ci] - 128, e = yuv[ci + cSize] - 128;
+            const int rc = 409 * e, gc = -100 * d - 208 * e, bc = 516 * d;
+            const bool chromaSame = Compare && yuv[ci] == unedited[ci] && yuv[ci + cSize] == unedited[ci + cSize];
+            const int last = std::min(x + 2, w);
+            for (int xx = x; xx < last; ++xx) {
+                if (Compare && chromaSame && yRow[xx] == unedited[std::size_t(y) * w + xx])
+                    continue;
+                const int c = 298 * (yRow[xx] - 16) + 128;
+                uint8_t *px = row + std::size_t(xx) * bpp;
+                putHigh8<Sample>(px, ri, std::clamp(floorDiv256(c + rc), 0, 255));
+                putHigh8<Sample>(px, 1, std::clamp(floorDiv256(c + gc), 0, 255));
+                putHigh8<Sample>(px, bi, std::clamp(floorDiv256(c + bc), 0, 255));
             }
         }
     }
+}
+
+template <typename Sample, bool BlueFirst, int Bpp>
+void i420ToRgb(BrivexQuentaImageTransfer *image, const uint8_t *yuv, const uint8_t *unedited)
+{
+    if (unedited)
+        i420ToRgbRows<Sample, BlueFirst, Bpp, true>(image, yuv, unedited);
+    else
+        i420ToRgbRows<Sample, BlueFirst, Bpp, false>(image, yuv, nullptr);
+}
+
+// Calls the instance of a row kernel for the image's sample size, order and pixel step.
+#define VOR_SFB_DISPATCH(kernel, image, blueFirst, ...)                                                       \
+    do {                                                                                                       \
+        const int bpp_ = (image)->bytesPerPixel;                                                               \
+        if ((image)->is16Bit == 1) {                                                                           \
+            if (blueFirst)                                                                                     \
+                bpp_ == 8 ? kernel<uint16_t, true, 8>(__VA_ARGS__) : kernel<uint16_t, true, 0>(__VA_ARGS__);   \
+            else                                                                                               \
+                bpp_ == 6 ? kernel<uint16_t, false, 6>(__VA_ARGS__) : kernel<uint16_t, false, 0>(__VA_ARGS__); \
+        } else if (blueFirst) {                                                                                \
+            bpp_ == 3 ? kernel<uint8_t, true, 3>(__VA_ARGS__)                                                  \
+                      : bpp_ == 4 ? kernel<uint8_t, true, 4>(__VA_ARGS__) : kernel<uint8_t, true, 0>(__VA_ARGS__); \
+        } else {                                                                                               \
+            bpp_ == 3 ? kernel<uint8_t, false, 3>(__VA_ARGS__)                                                 \
+                      : bpp_ == 4 ? kernel<uint8_t, false, 4>(__VA_ARGS__) : kernel<uint8_t, false, 0>(__VA_ARGS__); \
+        }                                                                                                      \
+    } while (0)
+
+} // namespace
+
+bool SFB_RGB888toUYVY_420_P3(const BrivexQuentaImageTransfer *image, uint8_t *yuv, bool blueFirst)
+{
+    if (!isUsableImage(image) || !yuv)
+        return false;
+    VOR_SFB_DISPATCH(rgbTo420, image, blueFirst, image, yuv);
     return true;
 }
 
 bool SFB_UYVY_420_P3toRGB888(BrivexQuentaImageTransfer *image, const uint8_t *yuv, bool blueFirst,
                              const uint8_t *unedited)
 {
-    if (!usableImage(image) || !yuv)
+    if (!isUsableImage(image) || !yuv)
         return false;
-    const int w = image->width, h = image->height;
-    if (h < 7)
+    if (image->height < 7)
         return true;
-    const bool is16 = image->is16Bit == 1;
-    const int ri = blueFirst ? 2 : 0, bi = blueFirst ? 0 : 2;
-    const std::size_t cw = std::size_t(w + 1) / 2;
-    const std::size_t ySize = std::size_t(w) * h, cSize = cw * (std::size_t(h + 1) / 2);
-    for (int y = 6; y < h; ++y) {
-        uint8_t *row = image->data + std::size_t(y) * std::size_t(image->stride);
-        for (int x = 0; x < w; ++x) {
-            const std::size_t yi = std::size_t(y) * w + x;
-            const std::size_t ui = ySize + std::size_t(y / 2) * cw + std::size_t(x / 2), vi = ui + cSize;
-            if (unedited && yuv[yi] == unedited[yi] && yuv[ui] == unedited[ui] && yuv[vi] == unedited[vi])
-                continue;
-            int r, g, b;
-            rgbOf(yuv[yi], yuv[ui], yuv[vi], &r, &g, &b);
-            uint8_t *px = row + std::size_t(x) * image->bytesPerPixel;
-            writeSample8(px, ri, is16, r);
-            writeSample8(px, 1, is16, g);
-            writeSample8(px, bi, is16, b);
-        }
-    }
+    VOR_SFB_DISPATCH(i420ToRgb, image, blueFirst, image, yuv, unedited);
     return true;
 }
 
@@ -543,7 +588,7 @@ GT_IMAGE SFB_AllocFullYUV(PrecalcParams *a, const BrivexQuentaImageTransfer *ima
     a->fullYUVBuffer.shrink_to_fit();
     a->fullYUV = GT_IMAGE{};
     std::size_t bytes = 0;
-    if (!usableImage(image) || !SFB_YUV420Size(image->width, image->height, &bytes))
+    if (!isUsableImage(image) || !SFB_YUV420Size(image->width, image->height, &bytes))
         return out;
     try {
         a->fullYUVBuffer.resize(bytes);
@@ -737,7 +782,7 @@ bool SFB_Process(const ParametersBV *params, BrivexQuentaImageTransfer *image, b
         return true;
     if (!params || !params->doFB())
         return true;
-    if (!image || (image->is16Bit != 0 && image->is16Bit != 1) || !usableImage(image))
+    if (!image || (image->is16Bit != 0 && image->is16Bit != 1) || !isUsableImage(image))
         return false;
     std::size_t bytes = 0;
     if (!SFB_YUV420Size(image->width, image->height, &bytes))
