@@ -137,4 +137,31 @@ struct Image
     }
 };
 
+// Base of the platform tests: the stand-ins' control surfaces and one platform for the test
+// process; every test function starts with the stand-ins reset.
+class PlatformTest : public QObject
+{
+    Q_OBJECT
+protected:
+    StandIns *s = nullptr;
+    PlatformPtr platform;
+
+private slots:
+    void initTestCase()
+    {
+        s = new StandIns;
+        platform.reset(newPlatform());
+    }
+    void cleanupTestCase()
+    {
+        platform.reset();
+        delete s;
+    }
+    void init()
+    {
+        EngineLoader::setCpuFlagsForTesting(0);
+        s->resetAll();
+    }
+};
+
 } // namespace platformtest

@@ -74,15 +74,10 @@ ParametersBV maskParams(int a, int b)
 
 } // namespace
 
-class TestBGMask : public QObject
+class TestBGMask : public PlatformTest
 {
     Q_OBJECT
-    StandIns *s = nullptr;
-
 private slots:
-    void initTestCase() { s = new StandIns; }
-    void cleanupTestCase() { delete s; }
-    void init() { s->resetAll(); }
 
     void computedOnceForEqualParameters()
     {

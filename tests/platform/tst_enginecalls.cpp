@@ -88,24 +88,10 @@ QByteArray recordBytes(const ParametersBV &p)
 
 } // namespace
 
-class TestEngineCalls : public QObject
+class TestEngineCalls : public PlatformTest
 {
     Q_OBJECT
-    StandIns *s = nullptr;
-    PlatformPtr platform;
-
 private slots:
-    void initTestCase()
-    {
-        s = new StandIns;
-        platform.reset(newPlatform());
-    }
-    void cleanupTestCase()
-    {
-        platform.reset();
-        delete s;
-    }
-    void init() { s->resetAll(); }
 
     void parameterRecordGoldenBytes()
     {

@@ -33,19 +33,10 @@ struct Delegate final : IBVXProcessingDelegate
 
 } // namespace
 
-class TestEngineSide : public QObject
+class TestEngineSide : public PlatformTest
 {
     Q_OBJECT
-    StandIns *s = nullptr;
-
 private slots:
-    void initTestCase() { s = new StandIns; }
-    void cleanupTestCase() { delete s; }
-    void init()
-    {
-        s->resetAll();
-        EngineLoader::setCpuFlagsForTesting(0);
-    }
 
     void opensBothLibrariesAndTearsDown()
     {

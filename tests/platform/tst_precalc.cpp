@@ -50,24 +50,10 @@ std::string flipBits(std::string text, int bits)
 
 } // namespace
 
-class TestPrecalc : public QObject
+class TestPrecalc : public PlatformTest
 {
     Q_OBJECT
-    StandIns *s = nullptr;
-    PlatformPtr platform;
-
 private slots:
-    void initTestCase()
-    {
-        s = new StandIns;
-        platform.reset(newPlatform());
-    }
-    void cleanupTestCase()
-    {
-        platform.reset();
-        delete s;
-    }
-    void init() { s->resetAll(); }
     void cleanup()
     {
         QCOMPARE(s->engine.liveObjects(BVXTEST_PROFILES), 0);

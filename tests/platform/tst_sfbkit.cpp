@@ -62,24 +62,10 @@ QStringList applyLines(const platformtest::KitTestApi &kit)
 
 } // namespace
 
-class TestSfbKit : public QObject
+class TestSfbKit : public PlatformTest
 {
     Q_OBJECT
-    StandIns *s = nullptr;
-    PlatformPtr platform;
-
 private slots:
-    void initTestCase()
-    {
-        s = new StandIns;
-        platform.reset(newPlatform());
-    }
-    void cleanupTestCase()
-    {
-        platform.reset();
-        delete s;
-    }
-    void init() { s->resetAll(); }
     void cleanup()
     {
         QCOMPARE(s->kit.liveEngines(), 0);

@@ -54,6 +54,19 @@ int getReFmt(const BrivexQuentaImageTransfer *image, bool blueFirst)
     return four ? RE_FMT_RGBA16 : (blueFirst ? RE_FMT_BGR16 : RE_FMT_RGB16);
 }
 
+_RE_IMAGE reImageOf(const BrivexQuentaImageTransfer *image, bool blueFirst)
+{
+    _RE_IMAGE r;
+    std::memset(&r, 0, sizeof r);
+    r.size = int32_t(sizeof r);
+    r.width = image->width;
+    r.height = image->height;
+    r.format = getReFmt(image, blueFirst);
+    r.stride = image->stride;
+    r.data = image->data;
+    return r;
+}
+
 bool hasAlpha(const BrivexQuentaImageTransfer *image)
 {
     return image && (image->is16Bit == 0 || image->is16Bit == 1) && fourSamples(image);
@@ -166,14 +179,7 @@ bool DoRedEye(PrecalcParams *analysis, BrivexQuentaImageTransfer *image, bool bl
         return true;
     if (!isUsableImage(image) || !analysis->platform())
         return false;
-    _RE_IMAGE re;
-    std::memset(&re, 0, sizeof re);
-    re.size = int32_t(sizeof re);
-    re.width = image->width;
-    re.height = image->height;
-    re.format = getReFmt(image, blueFirst);
-    re.stride = image->stride;
-    re.data = image->data;
+    _RE_IMAGE re = reImageOf(image, blueFirst);
     swapRBinBGRA16(image, blueFirst);
     const int result = analysis->platform()->fnReCorrectRegions(&re, list, nullptr, nullptr, 0);
     swapRBinBGRA16(image, blueFirst);

@@ -5,6 +5,7 @@
 
 #include "params/bvxrecords.h"
 #include "platform/bvxengineapi.h"
+#include "platform/redeyeapi.h"
 
 #include <cstdint>
 
@@ -31,6 +32,8 @@ bool isUsableImage(const BrivexQuentaImageTransfer *image);
 int getBVFmt(const BrivexQuentaImageTransfer *image, bool blueFirst);
 // Red-eye format code of a buffer.
 int getReFmt(const BrivexQuentaImageTransfer *image, bool blueFirst);
+// The red-eye library's record of a buffer (format code from getReFmt, no second size).
+_RE_IMAGE reImageOf(const BrivexQuentaImageTransfer *image, bool blueFirst);
 // Exchanges red and blue of a 16-bit blue-first four-sample buffer (the red-eye library has no
 // such format); other buffers are left alone.
 void swapRBinBGRA16(BrivexQuentaImageTransfer *image, bool blueFirst);

@@ -19,20 +19,6 @@ namespace {
 // Largest input that the dynamic model is given after resizing (pixels per side).
 constexpr int kMaxDynamicInput = 8192;
 
-// A red-eye image record of a buffer.
-_RE_IMAGE reImageOf(const BrivexQuentaImageTransfer *image, bool blueFirst)
-{
-    _RE_IMAGE r;
-    std::memset(&r, 0, sizeof r);
-    r.size = int32_t(sizeof r);
-    r.width = image->width;
-    r.height = image->height;
-    r.format = getReFmt(image, blueFirst);
-    r.stride = image->stride;
-    r.data = image->data;
-    return r;
-}
-
 } // namespace
 
 PrecalcParams::PrecalcParams(BVXPlatformImpl *platform) : m_platform(platform) {}
