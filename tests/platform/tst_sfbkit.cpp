@@ -55,6 +55,29 @@ void fillChecker(Image &img)
         }
 }
 
+// Host buffer procedures that count their calls and hand out heap memory.
+struct HostBuffers
+{
+    static inline std::atomic<int> allocated{0}, locked{0}, unlocked{0}, freed{0};
+    static int16_t allocate(int32_t size, FilterBufferID *buffer)
+    {
+        ++allocated;
+        *buffer = reinterpret_cast<FilterBufferID>(std::malloc(std::size_t(size)));
+        return *buffer ? 0 : -1;
+    }
+    static void *lock(FilterBufferID buffer, bool)
+    {
+        ++locked;
+        return buffer;
+    }
+    static void unlock(FilterBufferID) { ++unlocked; }
+    static void release(FilterBufferID buffer)
+    {
+        ++freed;
+        std::free(buffer);
+    }
+};
+
 QStringList applyLines(const platformtest::KitTestApi &kit)
 {
     return standins::logText(kit.callLog).split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^Apply"));
@@ -275,6 +298,36 @@ private slots:
         QCOMPARE(analyse(pp, img), 0); // face beautification failing does not fail the analysis
         QTEST(pp.kitFaceCount, "faces");
         QTEST(int(pp.faceSettings.size()), "settings");
+    }
+
+    void hostBuffersServeTheWorkingCopies()
+    {
+        const BVX_FACE scripted[1] = {face(1, 20, 20, 60)};
+        s->kit.setFaces(scripted, 1);
+        FilterBufferProcs procs{&HostBuffers::allocate, &HostBuffers::lock, &HostBuffers::unlock,
+                                &HostBuffers::release};
+        FilterRecord record;
+        std::memset(&record, 0, sizeof record);
+        record.bufferProcs = &procs;
+        Image img(200, 120, false, 3);
+        fillChecker(img);
+        PrecalcParams pp(platform.get());
+        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, &record, false, false, false, true,
+                                       true, false, false, 0, nullptr, 0, nullptr, nullptr),
+                 0);
+        const std::vector<uint8_t> before = img.bytes;
+        const ParametersBV p = smoothing(100);
+        QVERIFY(DoSFB(&p, &img.t, false, true, true, &pp));
+        QVERIFY(img.bytes != before);
+        QCOMPARE(HostBuffers::allocated.load(), 2); // the YUV copy and its unedited twin
+        QCOMPARE(HostBuffers::locked.load(), 2);
+        QCOMPARE(HostBuffers::unlocked.load(), 2);
+        QCOMPARE(HostBuffers::freed.load(), 2);
+        // Without host memory the heap serves.
+        platform->setUsePSMM(false);
+        QVERIFY(DoSFB(&p, &img.t, false, true, true, &pp));
+        platform->setUsePSMM(true);
+        QCOMPARE(HostBuffers::allocated.load(), 2);
     }
 
     void processGuards()
