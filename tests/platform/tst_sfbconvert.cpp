@@ -310,6 +310,26 @@ private slots:
                                                       .arg(int(uint8_t(g[i])))));
     }
 
+    void relativeLevels_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("automatic");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("0") << 0 << 100 << 0;
+        QTest::newRow("128 keeps the kit's value") << 128 << 100 << 100;
+        QTest::newRow("128 of 0") << 128 << 0 << 0;
+        QTest::newRow("255") << 255 << 100 << 253;
+        QTest::newRow("255 of 255") << 255 << 255 << 255;
+        QTest::newRow("64") << 64 << 100 << 50;
+        QTest::newRow("129") << 129 << 100 << 101;
+    }
+    void relativeLevels()
+    {
+        QFETCH(int, level);
+        QFETCH(int, automatic);
+        QTEST(SFB_RelativeLevel(level, automatic), "expected");
+    }
+
     void defaultSettingsCarryCodesOnly()
     {
         ParametersBV p;

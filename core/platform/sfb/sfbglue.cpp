@@ -94,12 +94,6 @@ inline int level(int on, int value)
     return on == 1 ? int(std::floor(value * 255.0 / 100.0)) : 0;
 }
 
-inline int relativeLevel(int v, int automatic)
-{
-    if (v > 128)
-        return int(std::floor((v - 128) * (255.0 - automatic) / 128.0 + automatic));
-    return int(std::floor(v * double(automatic) / 128.0));
-}
 
 inline void rgbBytes(uint8_t *out, uint32_t colour)
 {
@@ -730,6 +724,13 @@ bool SFB_AnalyzeFaces(PrecalcParams *a, bool readSettings, const BrivexQuentaIma
 
 // ---- Settings and processing ---------------------------------------------------------------
 
+int SFB_RelativeLevel(int level, int automatic)
+{
+    if (level > 128)
+        return int(std::floor((level - 128) * (255.0 - automatic) / 128.0 + automatic));
+    return int(std::floor(level * double(automatic) / 128.0));
+}
+
 _SFB_ENGINE_CFG SFB_DefaultSettings(const ParametersBV *p)
 {
     _SFB_ENGINE_CFG r;
@@ -743,7 +744,7 @@ void SFB_WriteSettings(_SFB_ENGINE_CFG *r, const ParametersBV *p, bool relative)
 {
     if (!r || !p)
         return;
-    auto rel = [relative](int32_t *field, int value) { *field = relative ? relativeLevel(value, *field) : value; };
+    auto rel = [relative](int32_t *field, int value) { *field = relative ? SFB_RelativeLevel(value, *field) : value; };
     rel(&r->smoothLevel, level(p->fbSmoothOn, p->fbSmooth));
     rel(&r->eyeEnhance, level(p->fbEyeEnhanceOn, p->fbEyeEnhance));
     rel(&r->teethWhitening, level(p->fbTeethOn, p->fbTeeth));

@@ -55,6 +55,9 @@ void SFB_Free(PrecalcParams *analysis);
 // The settings record before the faces' own values: the codes and the levels that are not
 // relative; colours and make-up 0.
 _SFB_ENGINE_CFG SFB_DefaultSettings(const ParametersBV *params);
+// A level 0..255 mapped against the kit's automatic value: 128 gives the automatic value, 0 gives
+// 0 and 255 gives nearly 255.
+int SFB_RelativeLevel(int level, int automatic);
 // Writes the fields of params into a record; relative levels are mapped against the record's
 // current values (128 keeps the kit's value).
 void SFB_WriteSettings(_SFB_ENGINE_CFG *record, const ParametersBV *params, bool relative);
