@@ -8,6 +8,7 @@
 #include "standintestapi.h"
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <type_traits>
 
@@ -236,9 +237,11 @@ STANDIN_EXPORT int BVX_SetParam(BVXENGINE engine, int id, int value)
 // ---- Analysis ------------------------------------------------------------------------------
 
 STANDIN_EXPORT BVXPROFILE BVX_Calc(const BVXIMAGE *image, const void *, BVXENGINE engine,
-                                   unsigned featureMask, int, const char *, int, int, int, BVXENGINE)
+                                   unsigned featureMask, int, const char *, int, int, int option, BVXENGINE)
 {
-    logCall("BVX_Calc");
+    char line[64];
+    std::snprintf(line, sizeof line, "BVX_Calc mask=0x%x option=%d", featureMask, option);
+    logCall(line);
     if (fault(BVXTEST_FAULT_CALC_NULL))
         return nullptr;
     Profile *p = new Profile();
@@ -298,7 +301,7 @@ STANDIN_EXPORT int BVX_FAEFaceCount(BVXPROFILE profile)
 {
     logCall("BVX_FAEFaceCount");
     const Profile *p = goodProfile(profile);
-    return p ? p->faceCount : 0;
+    return p ? std::max(0, p->faceCount - fault(BVXTEST_FAULT_FACE_COUNT_SHORT)) : 0;
 }
 
 STANDIN_EXPORT const BVX_FAE_FACE *BVX_EnumFAEFaceRect(BVXPROFILE profile, const BVX_FAE_FACE *previous)

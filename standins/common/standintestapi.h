@@ -22,7 +22,8 @@ enum BVXTestFault
     BVXTEST_FAULT_NO_CARTOON = 3,   // value 1: no cartoon descriptors
     BVXTEST_FAULT_APPLY_RESULT = 4, // value: what BVX_Apply returns instead of correcting (0 = off)
     BVXTEST_FAULT_NO_BGPROFILE = 5, // value 1: BVX_CreateBGProfile returns null
-    BVXTEST_FAULT_COUNT = 6,
+    BVXTEST_FAULT_FACE_COUNT_SHORT = 6, // value n: BVX_FAEFaceCount answers n fewer than it enumerates
+    BVXTEST_FAULT_COUNT = 7,
 };
 
 // Faults of the red-eye stand-in.
@@ -70,4 +71,32 @@ typedef int (*BVXAITest_CallLog_t)(char *buffer, int size);  // "create <path>",
 typedef void (*BVXAITest_SetFault_t)(int fault, int value);
 typedef int (*BVXAITest_LiveEngines_t)(void);
 typedef int (*BVXAITest_CreatedEngines_t)(void); // engines made since the reset
+}
+
+// Faults of the face-beautification kit stand-in: the slot number of an engine operation (its
+// result is replaced by the value, and the operation does nothing), or SfbEngineCreate.
+enum SFBTestFault
+{
+    SFBTEST_FAULT_DETECT = 2,
+    SFBTEST_FAULT_ANALYZE = 4,
+    SFBTEST_FAULT_SETTINGS = 5,
+    SFBTEST_FAULT_APPLY = 6,
+    SFBTEST_FAULT_ADD = 14,
+    SFBTEST_FAULT_CREATE = 15,
+    SFBTEST_FAULT_COUNT = 16,
+};
+
+struct BVX_FACE;
+
+extern "C" {
+// Face-beautification kit stand-in.
+typedef void (*SFBTest_Reset_t)(void);                           // log, faults, scripted faces, counters
+typedef void (*SFBTest_SetFaces_t)(const BVX_FACE *faces, int count); // faces of later detections
+typedef int (*SFBTest_CallCount_t)(const char *operation);        // "DetectFaces", "Apply", ...
+typedef int (*SFBTest_CallLog_t)(char *buffer, int size);
+typedef void (*SFBTest_SetFault_t)(int fault, int value);
+typedef int (*SFBTest_LiveEngines_t)(void);
+typedef int (*SFBTest_LiveFaceLists_t)(void);
+// Calls that entered an engine while another call was running in the same engine.
+typedef int (*SFBTest_ConcurrentEntries_t)(void);
 }
