@@ -60,6 +60,32 @@ bool SettingsParser::writeSettings(const QString *group, const QMap<QString, QSt
     return reportStatus(settings, "Writing");
 }
 
+QVariantMap SettingsParser::groupValues(const QString &group)
+{
+    QVariantMap values;
+    if (!namesGroup(group))
+        return values;
+    QSettings settings;
+    settings.beginGroup(group.toLower());
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys)
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+bool SettingsParser::restoreGroup(const QString &group, const QVariantMap &values)
+{
+    if (!namesGroup(group))
+        return false;
+    QSettings settings;
+    settings.beginGroup(group.toLower());
+    settings.remove(QString());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.endGroup();
+    return reportStatus(settings, "Restoring");
+}
+
 bool SettingsParser::removeSettings(const QString *group, const QMap<QString, QString> *keys)
 {
     if (group && !namesGroup(*group)) {

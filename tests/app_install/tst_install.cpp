@@ -43,6 +43,8 @@ private slots:
     void install_data();
     void install();
     void updateUsesInstalledArchitecture();
+    void failedUpdateKeepsInstalledVersion_data();
+    void failedUpdateKeepsInstalledVersion();
     void refusesNameThatIsNoFileName_data();
     void refusesNameThatIsNoFileName();
     void factory();
@@ -172,7 +174,7 @@ void TestInstall::install_data()
         << true;
     QTest::newRow("package without the product")
         << QByteArray() << sha1(noProduct) << path << vortest::Route::ok(noProduct) << 1
-        << install + "the installer did not put the product into " + bundlePath() << true;
+        << install + "the package does not hold the product folder " + kBundle << true;
     QTest::newRow("unsafe package") << QByteArray() << sha1(unsafe) << path << vortest::Route::ok(unsafe) << 1
                                     << install + "the package member path contains \"..\": ../escape.txt"
                                     << true;
@@ -217,9 +219,9 @@ void TestInstall::install()
         QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")),
                  QByteArray("2.0.1"));
         QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.1.0"));
-        // "url" records the address the product held before this installation: none yet.
+        // "url" records the address the package came from; none for a cached package.
         QVERIFY(settingKeys().contains(QStringLiteral("url")));
-        QCOMPARE(setting(QStringLiteral("url")), QString());
+        QCOMPARE(setting(QStringLiteral("url")), requests ? url.toString() : QString());
         QCOMPARE(setting(QStringLiteral("installPath")), bundlePath());
         QCOMPARE(setting(QStringLiteral("helpUrl")), m_server->url(QStringLiteral("/help/vp2")).toString());
         QVERIFY(!setting(QStringLiteral("time-utc")).isEmpty());
@@ -277,6 +279,82 @@ void TestInstall::updateUsesInstalledArchitecture()
     QCOMPARE(update.status(), Product::Installed);
     QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("2"));
     QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.0.0"));
+}
+
+void TestInstall::failedUpdateKeepsInstalledVersion_data()
+{
+    QTest::addColumn<bool>("installed");    // version 1 is installed before
+    QTest::addColumn<QByteArray>("package"); // the package of version 2
+    QTest::addColumn<QString>("setup");     // "config": settings store unwritable; "tar": extraction fails
+    QTest::addColumn<QString>("error");
+
+    const QString install = QStringLiteral("Can't install product Vorelle Photo 2 error: ");
+    const QByteArray v2 = productPackage(62, "2");
+    const QByteArray noProduct = makePackage({{QStringLiteral("Vorelle Imaging Labs/Other/readme.txt"), "x"}});
+    QTest::newRow("settings not writable") << false << v2 << "config"
+                                           << install + "the installation cannot be recorded in the settings";
+    QTest::newRow("update without the product folder")
+        << true << noProduct << "" << install + "the package does not hold the product folder " + kBundle;
+    QTest::newRow("extraction failing midway")
+        << true << v2 << "tar"
+        << install + "the installer failed with exit status 2 while extracting the package: tar: disk full";
+}
+
+void TestInstall::failedUpdateKeepsInstalledVersion()
+{
+    QFETCH(bool, installed);
+    QFETCH(QByteArray, package);
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+
+    const QString address = QStringLiteral("/pkg/intel.tar.gz");
+    QStringList before;
+    if (installed) {
+        const QByteArray v1 = productPackage(62, "1");
+        QVERIFY(writeFile(packagePath(), v1));
+        Product first = product(sha1(v1), m_server->url(address), QUrl(), ProductVersion(1, 0, 0, 0));
+        InstallOperation op(&first, m_downloads->path());
+        op.perform();
+        QCOMPARE(op.status(), int(Operation::Succeeded));
+        before = settingKeys();
+    }
+    const QString wrapper = m_downloads->filePath(QStringLiteral("tar.sh"));
+    if (setup == QLatin1String("tar")) {
+        // Writes part of the product, then fails as on a full disk.
+        QVERIFY(writeFile(wrapper, "#!/bin/sh\nif [ \"$1\" = --extract ]; then tar \"$@\"; echo 'tar: disk full' >&2; "
+                                   "exit 2; fi\nexec tar \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::ExeOwner));
+        tarinstaller::setTarProgram(wrapper);
+    } else if (setup == QLatin1String("config")) {
+        // The store's file can't be replaced, whoever runs the test.
+        QSettings settings;
+        QVERIFY(QDir().mkpath(settings.fileName()));
+    }
+    QVERIFY(writeFile(packagePath(), package));
+    Product update = product(sha1(package), m_server->url(address), QUrl(), ProductVersion(2, 0, 0, 0));
+    const Product::Status status = update.status();
+    InstallOperation op(&update, m_downloads->path());
+    op.perform();
+    tarinstaller::setTarProgram(QStringLiteral("tar"));
+
+    QCOMPARE(op.status(), int(Operation::Failed));
+    QCOMPARE(op.errorString(), error);
+    QCOMPARE(update.status(), status);
+    QCOMPARE(m_server->hits(address.toUtf8()), 0);
+    const QStringList left = QDir(applicationsRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (installed) {
+        QCOMPARE(update.status(), Product::UpdateAvailable);
+        QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("1"));
+        QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("1.0.0.0"));
+        QCOMPARE(settingKeys(), before);
+        QCOMPARE(left, QStringList{QStringLiteral("Vorelle Imaging Labs")});
+    } else {
+        QCOMPARE(update.status(), Product::NotInstalled);
+        QVERIFY(!QFileInfo::exists(bundlePath()));
+        QCOMPARE(settingKeys(), QStringList());
+        QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("Vorelle Imaging Labs")},
+                 qPrintable(left.join(QLatin1Char(','))));
+    }
 }
 
 void TestInstall::refusesNameThatIsNoFileName_data()
