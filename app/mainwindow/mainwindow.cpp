@@ -79,6 +79,8 @@ MainWindow::MainWindow(AMCCommand command, QString productId, QWidget *parent)
             &MessageViewPager::setCurrentMessage);
     connect(m_ui->messagesPager, &MessageViewPager::messageSelected, m_ui->messages,
             &MessageView::setCurrentMessage);
+    connect(m_ui->messages, &MessageView::currentMessageChanged, this,
+            [this](int index) { m_messageCatalog->markShown(m_shownRoots.value(index)); });
 
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
@@ -326,6 +328,7 @@ void MainWindow::resetMessages()
                                                  : QStringLiteral(":/default_message/"));
     m_ui->messagesPager->setMessageCount(roots.size());
     m_ui->messagesPager->setCurrentMessage(0);
+    m_shownRoots = roots;
     m_ui->messages->setMessages(roots);
 }
 
@@ -458,7 +461,8 @@ int MainWindow::doCommand(AMCCommand amcCommand, QString productID)
         return CommandChannel::ProductBeingUninstalled;
     }
     m_ui->messagesPager->setMessageCount(1);
-    m_ui->messages->setMessages(QStringList{QStringLiteral(":/install_message/")});
+    m_shownRoots = QStringList{QStringLiteral(":/install_message/")};
+    m_ui->messages->setMessages(m_shownRoots);
     m_installBanner = true;
 
     // A synchronisation re-runs a pending install; one that is still running is not started again.

@@ -137,6 +137,7 @@ private:
     bool m_helpRefreshStarted = false;
     // The install banner is shown for an install command.
     bool m_installBanner = false;
+    QStringList m_shownRoots; // the roots the banner view was last given
     std::function<std::unique_ptr<OperationFactory>()> m_factoryMaker;
     int m_transientTickMs = TransientTickMs;
     int m_transientUpdateLimitMs = TransientUpdateLimitMs;
