@@ -17,6 +17,9 @@ namespace {
 
 const QString kRootPrefix = QStringLiteral(":/message_catalog/");
 const QString kSetAside = QStringLiteral(".bad");
+// Limits of each transfer: a server that drips or never ends can't hold the window or fill the disk.
+constexpr qint64 kMaxCatalogBytes = 4 * 1024 * 1024;
+constexpr unsigned int kTransferLimitMs = 5 * 60 * 1000;
 
 // Bundles registered with Qt's resource system in this process, as "path|root". Qt counts
 // registrations, so each pair is registered only once. GUI thread only.
@@ -215,7 +218,8 @@ bool MessageCatalog::syncMessages(bool showType2)
 {
     {
         HttpGetOperation download(m_url, &m_file);
-        if (performBlocking(&download, 0) != Operation::Succeeded)
+        download.setMaxBytes(kMaxCatalogBytes);
+        if (performBlocking(&download, kTransferLimitMs) != Operation::Succeeded)
             return false;
     }
     const QList<Message> list = readCatalogFile();
@@ -233,7 +237,8 @@ bool MessageCatalog::syncMessages(bool showType2)
         QFile bundle(path);
         const QUrl address(message.url(), QUrl::TolerantMode);
         HttpGetOperation download(address, &bundle);
-        if (performBlocking(&download, 0) != Operation::Succeeded)
+        download.setMaxBytes(resourcebundle::MaxBundleBytes);
+        if (performBlocking(&download, kTransferLimitMs) != Operation::Succeeded)
             qCWarning(ViduVezuderLibrary) << "MSG" << download.errorString();
         else
             qCDebug(ViduVezuderLibrary) << "MSG"
