@@ -182,6 +182,7 @@ void MainWindow::updateCatalogs()
         }
     }
     m_syncing = false;
+    noteSyncEnded();
 
     doCommand(m_command, m_productId);
 
@@ -189,6 +190,33 @@ void MainWindow::updateCatalogs()
         m_resyncWanted = false;
         QTimer::singleShot(0, this, &MainWindow::reconnect);
     }
+}
+
+void MainWindow::noteSyncEnded()
+{
+    if (m_firstSyncEnded)
+        return;
+    m_firstSyncEnded = true;
+    emit firstSyncEnded();
+}
+
+void MainWindow::afterFirstSync(std::function<void()> work, int limitMs)
+{
+    if (m_firstSyncEnded) {
+        work();
+        return;
+    }
+    // Whichever comes first runs the work, once; it runs after the synchronisation has returned.
+    auto once = std::make_shared<std::function<void()>>(std::move(work));
+    auto run = [once]() {
+        if (!*once)
+            return;
+        const std::function<void()> w = std::move(*once);
+        *once = nullptr;
+        w();
+    };
+    connect(this, &MainWindow::firstSyncEnded, this, run, Qt::QueuedConnection);
+    QTimer::singleShot(limitMs, this, run);
 }
 
 void MainWindow::emptyProductLayout()
@@ -521,6 +549,7 @@ bool MainWindow::productUpdateAvailable(QString productId)
         m_syncing = true;
         m_productCatalog->sync(CommandChannel::StartupCatalogTimeoutMs);
         m_syncing = false;
+        noteSyncEnded();
         if (m_resyncWanted) {
             m_resyncWanted = false;
             QTimer::singleShot(0, this, &MainWindow::reconnect);
