@@ -43,6 +43,7 @@ private slots:
     void install_data();
     void install();
     void updateUsesInstalledArchitecture();
+    void unreadableSettingsKeptAsCopy();
     void failedUpdateKeepsInstalledVersion_data();
     void failedUpdateKeepsInstalledVersion();
     void refusesNameThatIsNoFileName_data();
@@ -279,6 +280,28 @@ void TestInstall::updateUsesInstalledArchitecture()
     QCOMPARE(update.status(), Product::Installed);
     QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("2"));
     QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.0.0"));
+}
+
+void TestInstall::unreadableSettingsKeptAsCopy()
+{
+    // A store Qt reads with a format error: the records it holds survive the next install.
+    const QString file = QSettings().fileName();
+    const QByteArray damaged = "[ostrane workflow]\nversion=1.0.0.0\n[unterminated\nkey=1\n";
+    QVERIFY(writeFile(file, damaged));
+    QCOMPARE(QSettings().status(), QSettings::FormatError);
+
+    const QByteArray pkg = productPackage(62, "2.0.1");
+    QVERIFY(writeFile(packagePath(), pkg));
+    Product p = product(sha1(pkg), m_server->url(QStringLiteral("/pkg/intel.tar.gz")));
+    InstallOperation op(&p, m_downloads->path());
+    op.perform();
+    QVERIFY2(op.status() == Operation::Succeeded, qPrintable(op.errorString()));
+
+    QCOMPARE(readFile(file + QStringLiteral(".unreadable")), damaged);
+    QSettings settings;
+    QCOMPARE(settings.status(), QSettings::NoError);
+    QCOMPARE(settings.value(QStringLiteral("ostrane workflow/version")).toString(), QStringLiteral("1.0.0.0"));
+    QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.1.0"));
 }
 
 void TestInstall::failedUpdateKeepsInstalledVersion_data()
