@@ -321,6 +321,19 @@ void TestInstall::failedUpdateKeepsInstalledVersion_data()
     QTest::newRow("extraction failing midway")
         << true << v2 << "tar"
         << install + "the installer failed with exit status 2 while extracting the package: tar: disk full";
+    // A link whose name is not UTF-8 inside the product: refused before anything is extracted.
+    QTemporaryDir src;
+    QProcess tar;
+    tar.setWorkingDirectory(src.path());
+    tar.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"),
+               QStringLiteral("mkdir -p '%1/Contents' && echo 2 > '%1/Contents/f' && ln -s .. \"%1/Contents/$(printf "
+                              "'\\377')\" && tar -czf p.tar.gz 'Vorelle Imaging Labs'")
+                   .arg(kBundle)});
+    QVERIFY(tar.waitForFinished(30000) && tar.exitCode() == 0);
+    QTest::newRow("link name not UTF-8")
+        << true << readFile(src.filePath(QStringLiteral("p.tar.gz"))) << ""
+        << install + "the package member name is not valid UTF-8: " + kBundle + "/Contents/\uFFFD";
 }
 
 void TestInstall::failedUpdateKeepsInstalledVersion()
@@ -353,7 +366,8 @@ void TestInstall::failedUpdateKeepsInstalledVersion()
         QSettings settings;
         QVERIFY(QDir().mkpath(settings.fileName()));
     }
-    QVERIFY(writeFile(packagePath(), package));
+    m_server->clearLog();
+    m_server->setRoute(address.toUtf8(), vortest::Route::ok(package));
     Product update = product(sha1(package), m_server->url(address), QUrl(), ProductVersion(2, 0, 0, 0));
     const Product::Status status = update.status();
     InstallOperation op(&update, m_downloads->path());
@@ -363,7 +377,7 @@ void TestInstall::failedUpdateKeepsInstalledVersion()
     QCOMPARE(op.status(), int(Operation::Failed));
     QCOMPARE(op.errorString(), error);
     QCOMPARE(update.status(), status);
-    QCOMPARE(m_server->hits(address.toUtf8()), 0);
+    QCOMPARE(m_server->hits(address.toUtf8()), 1);
     const QStringList left = QDir(applicationsRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     if (installed) {
         QCOMPARE(update.status(), Product::UpdateAvailable);
