@@ -534,6 +534,17 @@ void StagedInstall::removeStaging()
     if (!m_staging.isEmpty())
         removeTree(m_staging);
     m_staging.clear();
+    removeMadeFolders();
+}
+
+void StagedInstall::removeMadeFolders()
+{
+    // Folders made for a product that did not arrive go again (only while they are empty).
+    if (!m_swapped) {
+        for (const QByteArray &folder : qAsConst(m_madeFolders))
+            ::rmdir(folder.constData());
+    }
+    m_madeFolders.clear();
 }
 
 Result StagedInstall::prepare(const QString &packagePath, const QString &rootFolder, const QString &productFolder)
@@ -560,16 +571,38 @@ Result StagedInstall::prepare(const QString &packagePath, const QString &rootFol
         return result;
     }
 
-    // The staging folder lies in the root, on its file system, so the product moves by renames.
-    QByteArray pattern = m_root + '/' + stagingPrefix() + "XXXXXX";
+    // The folders above the product are real folders of the root, never links; the staging folder
+    // lies beside the product, on its file system, so the product moves by renames.
+    const QList<QByteArray> parts = byteComponents(m_unit);
+    QByteArray parent = m_root;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        parent += '/' + parts.at(i);
+        struct stat st;
+        if (::lstat(parent.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                result.errorText = QStringLiteral("the applications folder holds something other than a folder at %1")
+                                       .arg(shown(parent));
+                removeMadeFolders();
+                return result;
+            }
+        } else if (errno != ENOENT || ::mkdir(parent.constData(), 0755) != 0) {
+            result.errorText = QStringLiteral("the folder %1 cannot be made: %2").arg(shown(parent), systemError(errno));
+            removeMadeFolders();
+            return result;
+        } else {
+            m_madeFolders.prepend(parent);
+        }
+    }
+    QByteArray pattern = parent + '/' + stagingPrefix() + "XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        result.errorText = QStringLiteral("no staging folder can be made in %1: %2").arg(rootFolder, systemError(errno));
+        result.errorText = QStringLiteral("no staging folder can be made in %1: %2").arg(shown(parent), systemError(errno));
+        removeMadeFolders();
         return result;
     }
     m_staging = pattern;
     const QByteArray tree = m_staging + "/tree";
     if (::mkdir(tree.constData(), 0700) != 0) {
-        result.errorText = QStringLiteral("no staging folder can be made in %1: %2").arg(rootFolder, systemError(errno));
+        result.errorText = QStringLiteral("no staging folder can be made in %1: %2").arg(shown(parent), systemError(errno));
         removeStaging();
         return result;
     }
@@ -649,23 +682,6 @@ Result StagedInstall::swap()
         result.errorText = QStringLiteral("no staged package to install");
         return result;
     }
-    // The folders above the product are real folders of the root, never links.
-    const QList<QByteArray> parts = byteComponents(m_unit);
-    QByteArray path = m_root;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        path += '/' + parts.at(i);
-        struct stat st;
-        if (::lstat(path.constData(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) {
-                result.errorText = QStringLiteral("the applications folder holds something other than a folder at %1")
-                                       .arg(shown(path));
-                return result;
-            }
-        } else if (errno != ENOENT || ::mkdir(path.constData(), 0755) != 0) {
-            result.errorText = QStringLiteral("the folder %1 cannot be made: %2").arg(shown(path), systemError(errno));
-            return result;
-        }
-    }
     // The product's place is written down first, so a start after a crash can put the old version back.
     {
         QFile record(QFile::decodeName(m_staging + "/target"));
@@ -697,6 +713,7 @@ Result StagedInstall::swap()
 
 void StagedInstall::commit()
 {
+    m_madeFolders.clear();
     m_swapped = false;
     removeStaging();
 }
@@ -725,38 +742,59 @@ Result install(const QString &packagePath, const QString &rootFolder, const QStr
     return result;
 }
 
-void removeLeftovers(const QString &rootFolder)
+namespace {
+
+// Deals with one staging folder found in folder (relative to root): a product set aside and not
+// replaced is put back, then the staging folder goes.
+void clearStaging(const QByteArray &root, const QByteArray &folder, const QByteArray &staging)
 {
-    const QByteArray root = QFile::encodeName(rootFolder);
-    DIR *dir = ::opendir(root.constData());
+    QFile record(QFile::decodeName(staging + "/target"));
+    const QByteArray unit = record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+    record.close();
+    const QList<QByteArray> parts = byteComponents(unit);
+    struct stat st;
+    const QByteArray old = staging + "/old";
+    if (!parts.isEmpty() && !parts.contains("..") && joined(parts.mid(0, parts.size() - 1)) == folder &&
+        ::lstat(old.constData(), &st) == 0) {
+        const QByteArray target = root + '/' + joined(parts);
+        struct stat there;
+        if (::lstat(target.constData(), &there) != 0 && errno == ENOENT)
+            ::rename(old.constData(), target.constData());
+    }
+    removeTree(staging);
+}
+
+void scanForStaging(const QByteArray &root, const QByteArray &folder, int depth)
+{
+    const QByteArray path = folder.isEmpty() ? root : root + '/' + folder;
+    DIR *dir = ::opendir(path.constData());
     if (!dir)
         return;
     QList<QByteArray> names;
     while (struct dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name.startsWith(stagingPrefix()))
+        if (name != "." && name != "..")
             names.append(name);
     }
     ::closedir(dir);
     for (const QByteArray &name : qAsConst(names)) {
-        const QByteArray staging = root + '/' + name;
+        const QByteArray child = path + '/' + name;
         struct stat st;
-        if (::lstat(staging.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            ::unlink(staging.constData());
+        if (::lstat(child.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
-        }
-        QFile record(QFile::decodeName(staging + "/target"));
-        const QByteArray unit = record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
-        const QByteArray old = staging + "/old";
-        const QList<QByteArray> parts = byteComponents(unit);
-        if (!parts.isEmpty() && !parts.contains("..") && ::lstat(old.constData(), &st) == 0) {
-            const QByteArray target = root + '/' + joined(parts);
-            struct stat there;
-            if (::lstat(target.constData(), &there) != 0 && errno == ENOENT)
-                ::rename(old.constData(), target.constData());
-        }
-        removeTree(staging);
+        if (name.startsWith(stagingPrefix()))
+            clearStaging(root, folder, child);
+        else if (depth > 0)
+            scanForStaging(root, folder.isEmpty() ? name : folder + '/' + name, depth - 1);
     }
+}
+
+} // namespace
+
+void removeLeftovers(const QString &rootFolder)
+{
+    // Staging folders lie beside product folders, which are at most a few levels down.
+    scanForStaging(QFile::encodeName(rootFolder), QByteArray(), 3);
 }
 
 } // namespace tarinstaller

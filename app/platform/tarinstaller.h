@@ -6,7 +6,7 @@
 // The system installer on Linux: an installer package is a gzip-compressed tar archive whose member
 // paths are relative to the applications root. GNU tar lists the members first; every member is
 // checked (UTF-8 relative path, no "..", only files, folders and links that stay inside the root).
-// The archive is then extracted into a fresh staging folder inside the root, the staged tree is
+// The archive is then extracted into a fresh staging folder beside the product folder, the staged tree is
 // checked again entry by entry on disk, and the product folder is moved into place by renames:
 // the old version is set aside and comes back on any failure.
 namespace tarinstaller {
@@ -49,8 +49,8 @@ QString checkMembers(const QList<Member> &members, const QString &rootFolder = Q
 // Prefix of the staging folders made inside the applications root.
 QByteArray stagingPrefix();
 
-// One staged installation: prepare() lists, checks and extracts the package into a staging folder in
-// the root and checks the staged tree; swap() moves the product folder into place (the old version
+// One staged installation: prepare() lists, checks and extracts the package into a staging folder
+// beside the product folder and checks the staged tree; swap() moves the product folder into place (the old version
 // set aside); commit() removes the old version, rollback() restores it. Destroying an installation
 // that was not committed rolls it back.
 class StagedInstall
@@ -73,10 +73,12 @@ public:
 
 private:
     void removeStaging();
+    void removeMadeFolders();
 
     QByteArray m_root;
     QByteArray m_staging;
     QByteArray m_unit;
+    QList<QByteArray> m_madeFolders; // folders above the product made for it, deepest first
     bool m_swapped = false;
     bool m_hadOld = false;
 };
@@ -85,8 +87,8 @@ private:
 Result install(const QString &packagePath, const QString &rootFolder,
                const QString &productFolder = QString());
 
-// Removes staging folders that an interrupted installation left in rootFolder. A product folder that
-// was set aside and not replaced is put back first.
+// Removes staging folders that an interrupted installation left beside product folders in
+// rootFolder. A product folder that was set aside and not replaced is put back first.
 void removeLeftovers(const QString &rootFolder);
 
 } // namespace tarinstaller

@@ -389,8 +389,8 @@ void TestInstall::failedUpdateKeepsInstalledVersion()
         QCOMPARE(update.status(), Product::NotInstalled);
         QVERIFY(!QFileInfo::exists(bundlePath()));
         QCOMPARE(settingKeys(), QStringList());
-        QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("Vorelle Imaging Labs")},
-                 qPrintable(left.join(QLatin1Char(','))));
+        // Not even the folders made for the product stay.
+        QCOMPARE(left, QStringList());
     }
 }
 

@@ -395,15 +395,17 @@ void TestSystemInstaller::removesLeftovers()
 {
     // A start after a crash during a swap: the version set aside comes back, the staging folders go.
     QVERIFY(sh(m_root, QStringLiteral(
-                           "mkdir -p .vor-staging-a1/old/d .vor-staging-a1/tree/A/P && echo old > .vor-staging-a1/old/f && "
-                           "printf A/P > .vor-staging-a1/target && "
-                           "mkdir -p B/Q .vor-staging-b2/old .vor-staging-b2/tree && echo new > B/Q/f && "
-                           "echo stale > .vor-staging-b2/old/f && printf B/Q > .vor-staging-b2/target && "
-                           "mkdir -p .vor-staging-c3/tree/x && chmod 0 .vor-staging-c3/tree && "
+                           "mkdir -p A/.vor-staging-a1/old/d A/.vor-staging-a1/tree/A/P && "
+                           "echo old > A/.vor-staging-a1/old/f && printf A/P > A/.vor-staging-a1/target && "
+                           "mkdir -p B/Q B/.vor-staging-b2/old B/.vor-staging-b2/tree && echo new > B/Q/f && "
+                           "echo stale > B/.vor-staging-b2/old/f && printf B/Q > B/.vor-staging-b2/target && "
+                           "mkdir -p C/x/y/.vor-staging-c3/tree/z && chmod 0 C/x/y/.vor-staging-c3/tree && "
                            "mkdir -p .vor-staging-d4/old && printf ../outside > .vor-staging-d4/target && "
-                           "mkdir -p A && echo keep > .vor-keep")));
+                           "mkdir -p E/.vor-staging-e5/old && printf F/P > E/.vor-staging-e5/target && "
+                           "echo keep > .vor-keep && ln -s ../outside-link L")));
     tarinstaller::removeLeftovers(m_root);
-    QCOMPARE(tree(m_root), (QStringList{".vor-keep", "A", "A/P", "A/P/d", "A/P/f", "B", "B/Q", "B/Q/f"}));
+    QCOMPARE(tree(m_root), (QStringList{".vor-keep", "A", "A/P", "A/P/d", "A/P/f", "B", "B/Q", "B/Q/f", "C",
+                                        "C/x", "C/x/y", "E", "L"}));
     QVERIFY(sh(m_root, QStringLiteral("grep -q old A/P/f && grep -q new B/Q/f")));
     QVERIFY(!QFileInfo::exists(m_work->filePath(QStringLiteral("outside"))));
 }
