@@ -11,9 +11,16 @@
 #include "vortest.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <memory>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace installfixture;
 
@@ -44,6 +51,7 @@ private slots:
     void install();
     void updateUsesInstalledArchitecture();
     void unreadableSettingsKeptAsCopy();
+    void readOnlyConfigFailsInstall();
     void failedUpdateKeepsInstalledVersion_data();
     void failedUpdateKeepsInstalledVersion();
     void refusesNameThatIsNoFileName_data();
@@ -302,6 +310,74 @@ void TestInstall::unreadableSettingsKeptAsCopy()
     QCOMPARE(settings.status(), QSettings::NoError);
     QCOMPARE(settings.value(QStringLiteral("ostrane workflow/version")).toString(), QStringLiteral("1.0.0.0"));
     QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.1.0"));
+}
+
+void TestInstall::readOnlyConfigFailsInstall()
+{
+    // The install runs in a child without privileges, whose configuration folder it may not write.
+    const QByteArray pkg = productPackage(62, "2.0.1");
+    QVERIFY(writeFile(packagePath(), pkg));
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("other/version"), QStringLiteral("1.0.0.0"));
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+    const QString config = QFileInfo(QSettings().fileName()).absolutePath();
+    const QString testRoot = QFileInfo(vortest::homeDir()).absolutePath();
+    const bool root = ::getuid() == 0;
+    const auto run = [](const QStringList &command) {
+        QProcess p;
+        p.start(command.first(), command.mid(1));
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    if (root) {
+        QVERIFY(run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("65534:65534"), testRoot,
+                     m_downloads->path()}));
+    }
+    QVERIFY(run({QStringLiteral("chmod"), QStringLiteral("0555"), config}));
+    const auto restore = qScopeGuard([&]() {
+        run({QStringLiteral("chmod"), QStringLiteral("0755"), config});
+        if (root)
+            run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("0:0"), testRoot, m_downloads->path()});
+    });
+
+    Product p = product(sha1(pkg), m_server->url(QStringLiteral("/pkg/intel.tar.gz")));
+    const QByteArray expected = "Can't install product Vorelle Photo 2 error: the installation cannot be recorded "
+                                "in the settings";
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (root && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(2);
+        InstallOperation op(&p, m_downloads->path());
+        op.perform();
+        const bool asExpected = op.status() == Operation::Failed && op.errorString().toUtf8() == expected &&
+                                p.status() == Product::NotInstalled;
+        if (!asExpected)
+            std::fprintf(stderr, "%s\n", op.errorString().toUtf8().constData());
+        ::_exit(asExpected ? 0 : 1);
+    }
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < 60000)
+        QTest::qWait(20);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        QFAIL("the install did not end");
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // Nothing of the product stays, the store is as it was and the package is kept.
+    QVERIFY(!QFileInfo::exists(bundlePath()));
+    QCOMPARE(QDir(applicationsRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(settingKeys(), QStringList());
+    QCOMPARE(QSettings().value(QStringLiteral("other/version")).toString(), QStringLiteral("1.0.0.0"));
+    QVERIFY(QFileInfo::exists(packagePath()));
 }
 
 void TestInstall::failedUpdateKeepsInstalledVersion_data()
