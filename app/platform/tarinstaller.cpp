@@ -242,22 +242,29 @@ bool removeTree(const QByteArray &path)
     return ::nftw(path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
+// The names in a folder, as bytes, without "." and "..".
+bool entryNames(const QByteArray &folder, QList<QByteArray> *names)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    while (struct dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names->append(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
 // Calls visit for every entry below folder (relative path as bytes), parents before children,
 // without following links. Stops at the first non-empty answer, which it returns.
 QString walkTree(const QByteArray &folder, const QByteArray &relative,
                  const std::function<QString(const QByteArray &, const struct stat &)> &visit)
 {
-    const QByteArray path = relative.isEmpty() ? folder : folder + '/' + relative;
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
-        return QStringLiteral("the staged package cannot be read: %1").arg(systemError(errno));
     QList<QByteArray> names;
-    while (struct dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
+    if (!entryNames(relative.isEmpty() ? folder : folder + '/' + relative, &names))
+        return QStringLiteral("the staged package cannot be read: %1").arg(systemError(errno));
     for (const QByteArray &name : qAsConst(names)) {
         const QByteArray child = relative.isEmpty() ? name : relative + '/' + name;
         struct stat st;
@@ -767,16 +774,9 @@ void clearStaging(const QByteArray &root, const QByteArray &folder, const QByteA
 void scanForStaging(const QByteArray &root, const QByteArray &folder, int depth)
 {
     const QByteArray path = folder.isEmpty() ? root : root + '/' + folder;
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
-        return;
     QList<QByteArray> names;
-    while (struct dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
+    if (!entryNames(path, &names))
+        return;
     for (const QByteArray &name : qAsConst(names)) {
         const QByteArray child = path + '/' + name;
         struct stat st;
