@@ -63,16 +63,28 @@ void primaryMessageHandler(quint32, const QByteArray &message, QLocalSocket *soc
     // The command may run local event loops, during which the sender can go away and its socket
     // be deleted: reply only through a guarded pointer.
     const QPointer<QLocalSocket> sender(socket);
-    int code = Done;
-    if (g_window) {
-        if (g_window->isMinimized())
-            g_window->showNormal();
-        g_window->show();
-        g_window->activateWindow();
-        g_window->raise();
-        code = g_window->doCommand(commandFromString(command), productId);
+    if (!g_window) {
+        SingleApplication::sendReply(sender.data(), QByteArray::number(Done), ReplyWriteTimeoutMs);
+        return;
     }
-    SingleApplication::sendReply(sender.data(), QByteArray::number(code), ReplyWriteTimeoutMs);
+    if (g_window->isMinimized())
+        g_window->showNormal();
+    g_window->show();
+    g_window->activateWindow();
+    g_window->raise();
+    const AMCCommand amcCommand = commandFromString(command);
+    // An install needs the catalog: before the first synchronisation has ended it waits for it.
+    const QPointer<MainWindow> window(g_window);
+    auto run = [window, sender, amcCommand, productId]() {
+        const int code = window ? window->doCommand(amcCommand, productId) : int(Done);
+        SingleApplication::sendReply(sender.data(), QByteArray::number(code), ReplyWriteTimeoutMs);
+    };
+    if (amcCommand == AMCInstall && g_window->awaitingFirstSync()) {
+        qCDebug(ViduVezuderLibrary) << "install command waits for the first catalog synchronisation";
+        g_window->afterFirstSync(run, StartupCatalogTimeoutMs);
+        return;
+    }
+    run();
 }
 
 void transientMessageHandler(quint32, const QByteArray &message, QLocalSocket *socket)

@@ -26,11 +26,14 @@ enum Code
 constexpr int NoCommand = -1;      // later start without a command, or the lock can't be taken
 constexpr int SendTimeoutMs = 100; // connect and write of a later start's message
 constexpr int ReplyWriteTimeoutMs = 30000;
-constexpr int ReplyTimeoutMs = 30000; // a later start gives up waiting for the reply after this
-constexpr int LockWaitMs = 180000;    // a start gives up waiting for the start-up lock after this
+constexpr int LockWaitMs = 180000; // a start gives up waiting for the start-up lock after this
 // Time limit of the catalog synchronisation that a first instance makes while it holds the
-// start-up lock (the check-update command), well below LockWaitMs.
+// start-up lock (the check-update command), well below LockWaitMs; an install command that
+// arrives before the first synchronisation has ended waits for it as long.
 constexpr int StartupCatalogTimeoutMs = 60000;
+// A later start gives up waiting for the reply after this: longer than an install command may
+// wait for the first synchronisation.
+constexpr int ReplyTimeoutMs = StartupCatalogTimeoutMs + 30000;
 
 // The command word, plus "::" and the product id when the id is not empty, as UTF-8.
 QByteArray commandMessage(const QString &command, const QString &productId);

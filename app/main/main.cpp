@@ -7,6 +7,7 @@
 #include "mainwindow/mainwindow.h"
 #include "operations/vorlog.h"
 #include "platform/catrust.h"
+#include "platform/tarinstaller.h"
 #include "resources/resources.h"
 #include "singleapplication/singleapplication.h"
 
@@ -138,6 +139,9 @@ int main(int argc, char **argv)
         lockFile.unlock();
         return 0;
     }
+
+    // This is the only running manager: what an interrupted installation left behind goes now.
+    tarinstaller::removeLeftovers(Environment::applicationsRoot());
 
     const AMCCommand amcCommand = commandFromString(command);
     MainWindow window(amcCommand, productId, nullptr);

@@ -80,6 +80,8 @@ MainWindow::MainWindow(AMCCommand command, QString productId, QWidget *parent)
             &MessageViewPager::setCurrentMessage);
     connect(m_ui->messagesPager, &MessageViewPager::messageSelected, m_ui->messages,
             &MessageView::setCurrentMessage);
+    connect(m_ui->messages, &MessageView::currentMessageChanged, this,
+            [this](int index) { m_messageCatalog->markShown(m_shownRoots.value(index)); });
 
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
@@ -181,6 +183,7 @@ void MainWindow::updateCatalogs()
         }
     }
     m_syncing = false;
+    noteSyncEnded();
 
     doCommand(m_command, m_productId);
 
@@ -188,6 +191,33 @@ void MainWindow::updateCatalogs()
         m_resyncWanted = false;
         QTimer::singleShot(0, this, &MainWindow::reconnect);
     }
+}
+
+void MainWindow::noteSyncEnded()
+{
+    if (m_firstSyncEnded)
+        return;
+    m_firstSyncEnded = true;
+    emit firstSyncEnded();
+}
+
+void MainWindow::afterFirstSync(std::function<void()> work, int limitMs)
+{
+    if (m_firstSyncEnded) {
+        work();
+        return;
+    }
+    // Whichever comes first runs the work, once; it runs after the synchronisation has returned.
+    auto once = std::make_shared<std::function<void()>>(std::move(work));
+    auto run = [once]() {
+        if (!*once)
+            return;
+        const std::function<void()> w = std::move(*once);
+        *once = nullptr;
+        w();
+    };
+    connect(this, &MainWindow::firstSyncEnded, this, run, Qt::QueuedConnection);
+    QTimer::singleShot(limitMs, this, run);
 }
 
 void MainWindow::emptyProductLayout()
@@ -327,6 +357,7 @@ void MainWindow::resetMessages()
                                                  : QStringLiteral(":/default_message/"));
     m_ui->messagesPager->setMessageCount(roots.size());
     m_ui->messagesPager->setCurrentMessage(0);
+    m_shownRoots = roots;
     m_ui->messages->setMessages(roots);
 }
 
@@ -459,7 +490,8 @@ int MainWindow::doCommand(AMCCommand amcCommand, QString productID)
         return CommandChannel::ProductBeingUninstalled;
     }
     m_ui->messagesPager->setMessageCount(1);
-    m_ui->messages->setMessages(QStringList{QStringLiteral(":/install_message/")});
+    m_shownRoots = QStringList{QStringLiteral(":/install_message/")};
+    m_ui->messages->setMessages(m_shownRoots);
     m_installBanner = true;
 
     // A synchronisation re-runs a pending install; one that is still running is not started again.
@@ -518,6 +550,7 @@ bool MainWindow::productUpdateAvailable(QString productId)
         m_syncing = true;
         m_productCatalog->sync(CommandChannel::StartupCatalogTimeoutMs);
         m_syncing = false;
+        noteSyncEnded();
         if (m_resyncWanted) {
             m_resyncWanted = false;
             QTimer::singleShot(0, this, &MainWindow::reconnect);

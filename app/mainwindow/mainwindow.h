@@ -49,6 +49,8 @@ public:
     void updateProductView(bool refreshTiles);
     void resetMessages();
     void updateOfflineControls(bool offline);
+    // Marks the end of a catalog synchronisation (the first one emits firstSyncEnded).
+    void noteSyncEnded();
     void scheduleTransientExit();
     bool productUpdateAvailable(QString productId);
 
@@ -58,6 +60,11 @@ public:
     int installedCount() const { return m_installedCount; }
     // A catalog synchronisation is running.
     bool isSynchronising() const { return m_syncing; }
+    // No catalog synchronisation has ended yet in this run.
+    bool awaitingFirstSync() const { return !m_firstSyncEnded; }
+    // Runs work once the first catalog synchronisation has ended (at once when it has), or after
+    // limitMs when it takes longer.
+    void afterFirstSync(std::function<void()> work, int limitMs);
     int transientElapsed() const { return m_transientElapsed; }
     // Tiles of the catalog's products, in layout order of their keys.
     QList<ProductWidget *> tiles() const;
@@ -76,6 +83,7 @@ public:
 signals:
     void operationStart(QSharedPointer<Operation> op);
     void connectionChanged(bool bOffline);
+    void firstSyncEnded();
 
 public slots:
     void updateCatalogs();
@@ -133,10 +141,12 @@ private:
     // A catalog synchronisation is running (it blocks in a local event loop, so requests for
     // another one can arrive meanwhile); such a request runs once the current one is over.
     bool m_syncing = false;
+    bool m_firstSyncEnded = false;
     bool m_resyncWanted = false;
     bool m_helpRefreshStarted = false;
     // The install banner is shown for an install command.
     bool m_installBanner = false;
+    QStringList m_shownRoots; // the roots the banner view was last given
     std::function<std::unique_ptr<OperationFactory>()> m_factoryMaker;
     int m_transientTickMs = TransientTickMs;
     int m_transientUpdateLimitMs = TransientUpdateLimitMs;

@@ -4,6 +4,7 @@
 #include "model/product.h"
 #include "operations/vorlog.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrl>
@@ -45,14 +46,28 @@ QList<Product> JsonParser::getProducts(QJsonDocument &doc)
 {
     QList<Product> products;
     const QJsonArray list = entries(doc, QStringLiteral("ProductCatalog"), QStringLiteral("Products"));
+    // Names that differ only in letter case would share one settings group: the first one wins.
+    QHash<QString, QString> seen;
     for (const QJsonValue &value : list) {
+        if (products.size() >= MaxProducts) {
+            qCWarning(ViduVezuderLibrary) << "catalog: products beyond the first" << MaxProducts << "skipped";
+            break;
+        }
         const QJsonObject entry = value.toObject();
         const QString name = entry.value(QStringLiteral("Product")).toString();
         // The name keys the settings group and the product's folders.
-        if (!isOnePathComponent(name)) {
-            qCWarning(ViduVezuderLibrary) << "catalog: skipping product with unusable name" << name;
+        if (!isOnePathComponent(name) || name.toUtf8().size() > MaxNameBytes) {
+            qCWarning(ViduVezuderLibrary) << "catalog: skipping product with unusable name" << name.left(MaxNameBytes);
             continue;
         }
+        const QString key = name.toLower();
+        const auto first = seen.constFind(key);
+        if (first != seen.constEnd() && first.value() != name) {
+            qCWarning(ViduVezuderLibrary) << "catalog: skipping product" << name << "whose name differs from"
+                                          << first.value() << "only in letter case";
+            continue;
+        }
+        seen.insert(key, name);
         const ProductVersion version(entry.value(QStringLiteral("Version")).toArray());
         const QUrl url(entry.value(QStringLiteral("URL")).toString(), QUrl::TolerantMode);
         const QUrl url2(entry.value(QStringLiteral("URL2")).toString(), QUrl::TolerantMode);
@@ -60,7 +75,8 @@ QList<Product> JsonParser::getProducts(QJsonDocument &doc)
         const QJsonValue sha1 = entry.value(QStringLiteral("sha1"));
         const QString checksum = sha1.isNull() ? QString() : sha1.toString();
         const int type = digitsToInt(entry.value(QStringLiteral("forSale")));
-        const QString displayName = entry.value(QStringLiteral("fsProductVerbose")).toString();
+        const QString displayName =
+            entry.value(QStringLiteral("fsProductVerbose")).toString().left(MaxDisplayNameLength);
         products.append(Product(name, version, url, url2, helpUrl, checksum, type, displayName));
     }
     return products;

@@ -15,6 +15,12 @@ int Version();
 class JsonParser
 {
 public:
+    // Bounds on what a catalog may ask of the window: products listed, bytes of a product name
+    // (one file-name component), characters of a display name shown.
+    static constexpr int MaxProducts = 500;
+    static constexpr int MaxNameBytes = 255;
+    static constexpr int MaxDisplayNameLength = 256;
+
     static QList<Product> getProducts(QJsonDocument &doc);
     static QList<Message> getMessages(QJsonDocument &doc);
 

@@ -2,6 +2,7 @@
 
 #include "environment/environment.h"
 #include "model/jsonparser.h"
+#include "model/resourcebundle.h"
 #include "operations/httpgetoperation.h"
 #include "operations/vorlog.h"
 
@@ -9,11 +10,16 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QResource>
+#include <QSaveFile>
 #include <QSet>
 
 namespace {
 
 const QString kRootPrefix = QStringLiteral(":/message_catalog/");
+const QString kSetAside = QStringLiteral(".bad");
+// Limits of each transfer: a server that drips or never ends can't hold the window or fill the disk.
+constexpr qint64 kMaxCatalogBytes = 4 * 1024 * 1024;
+constexpr unsigned int kTransferLimitMs = 5 * 60 * 1000;
 
 // Bundles registered with Qt's resource system in this process, as "path|root". Qt counts
 // registrations, so each pair is registered only once. GUI thread only.
@@ -60,11 +66,72 @@ MessageCatalog::MessageCatalog(const QUrl &url, const QString &folder, QObject *
       m_file(QDir(m_folder).absoluteFilePath(QStringLiteral("message_catalog.json")))
 {
     liveCatalogs().append(this);
+    setAsideInterrupted();
     m_roots = loadMessages(false);
+}
+
+QString MessageCatalog::pendingFileName()
+{
+    return QStringLiteral(".message_bundles.pending");
+}
+
+void MessageCatalog::setAsideInterrupted()
+{
+    // Another catalog of this process on the same folder wrote the list: no run has ended.
+    for (const MessageCatalog *other : qAsConst(liveCatalogs())) {
+        if (other != this && other->m_folder == m_folder)
+            return;
+    }
+    QFile list(QDir(m_folder).absoluteFilePath(pendingFileName()));
+    if (!list.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> ids = list.readAll().split('\n');
+    list.close();
+    for (const QByteArray &line : ids) {
+        const QString id = QString::fromUtf8(line);
+        if (!isBundleId(id) || !QFileInfo::exists(bundlePath(id)))
+            continue;
+        qCWarning(ViduVezuderLibrary) << "MSG setting aside" << id << ": the last run ended while it was loaded";
+        QFile::remove(bundlePath(id) + kSetAside);
+        if (!QFile::rename(bundlePath(id), bundlePath(id) + kSetAside))
+            QFile::remove(bundlePath(id));
+    }
+    list.remove();
+}
+
+void MessageCatalog::writePending()
+{
+    const QString path = QDir(m_folder).absoluteFilePath(pendingFileName());
+    if (m_pending.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QSaveFile list(path);
+    if (list.open(QIODevice::WriteOnly)) {
+        list.write(m_pending.join(QLatin1Char('\n')).toUtf8());
+        list.commit();
+    }
+}
+
+bool MessageCatalog::isSetAside(const QString &id) const
+{
+    return QFileInfo::exists(bundlePath(id) + kSetAside);
+}
+
+void MessageCatalog::markShown(const QString &root)
+{
+    if (!root.startsWith(kRootPrefix) || !root.endsWith(QLatin1Char('/')))
+        return;
+    const QString id = root.mid(kRootPrefix.size(), root.size() - kRootPrefix.size() - 1);
+    if (m_pending.removeAll(id) > 0)
+        writePending();
 }
 
 MessageCatalog::~MessageCatalog()
 {
+    // An orderly end: nothing registered is suspect.
+    m_pending.clear();
+    writePending();
     unloadMessages();
     liveCatalogs().removeAll(this);
 }
@@ -104,20 +171,37 @@ QStringList MessageCatalog::loadMessages(bool showType2)
         }
         const QString path = bundlePath(message.id());
         const QString root = kRootPrefix + message.id() + QLatin1Char('/');
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path) || isSetAside(message.id()))
             continue;
         qCDebug(ViduVezuderLibrary) << "MSG loading: " << message.id() << message.type() << "from" << path;
         const QString key = registrationKey(path, root);
+        const int wanted = showType2 ? 2 : 1;
         if (!registrations().contains(key)) {
+            // Qt's resource system trusts the bundle's structure: it is checked first.
+            const QString problem = resourcebundle::fileProblem(path);
+            if (!problem.isEmpty()) {
+                qCWarning(ViduVezuderLibrary) << "can't load resource " << path << problem;
+                QFile::remove(path);
+                continue;
+            }
+            // Listed until shown, so a crash in between sets the bundle aside at the next start.
+            m_pending.removeAll(message.id());
+            m_pending.append(message.id());
+            writePending();
             if (!QResource::registerResource(path, root)) {
                 // A broken bundle is removed, so the next synchronisation fetches it again.
                 qCWarning(ViduVezuderLibrary) << "can't load resource " << path;
                 QFile::remove(path);
+                m_pending.removeAll(message.id());
+                writePending();
                 continue;
             }
             registrations().insert(key);
+            if (message.type() != wanted) {
+                m_pending.removeAll(message.id());
+                writePending();
+            }
         }
-        const int wanted = showType2 ? 2 : 1;
         if (message.type() == wanted) {
             qCDebug(ViduVezuderLibrary)
                 << (showType2 ? "+++ADDING " : "++ADDING ") << message.id() << message.type();
@@ -134,7 +218,8 @@ bool MessageCatalog::syncMessages(bool showType2)
 {
     {
         HttpGetOperation download(m_url, &m_file);
-        if (performBlocking(&download, 0) != Operation::Succeeded)
+        download.setMaxBytes(kMaxCatalogBytes);
+        if (performBlocking(&download, kTransferLimitMs) != Operation::Succeeded)
             return false;
     }
     const QList<Message> list = readCatalogFile();
@@ -146,12 +231,14 @@ bool MessageCatalog::syncMessages(bool showType2)
         }
         const QString path = bundlePath(message.id());
         wanted.insert(path);
-        if (QFileInfo::exists(path))
+        wanted.insert(path + kSetAside);
+        if (QFileInfo::exists(path) || isSetAside(message.id()))
             continue;
         QFile bundle(path);
         const QUrl address(message.url(), QUrl::TolerantMode);
         HttpGetOperation download(address, &bundle);
-        if (performBlocking(&download, 0) != Operation::Succeeded)
+        download.setMaxBytes(resourcebundle::MaxBundleBytes);
+        if (performBlocking(&download, kTransferLimitMs) != Operation::Succeeded)
             qCWarning(ViduVezuderLibrary) << "MSG" << download.errorString();
         else
             qCDebug(ViduVezuderLibrary) << "MSG"
@@ -159,7 +246,8 @@ bool MessageCatalog::syncMessages(bool showType2)
     }
 
     const QFileInfoList bundles =
-        QDir(m_folder).entryInfoList(QStringList{QStringLiteral("*.rcc")}, QDir::Files | QDir::Hidden);
+        QDir(m_folder).entryInfoList(QStringList{QStringLiteral("*.rcc"), QStringLiteral("*.rcc") + kSetAside},
+                                     QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : bundles) {
         if (wanted.contains(file.absoluteFilePath()))
             continue;

@@ -31,6 +31,12 @@ public:
     // True when a message id can name a bundle file: one path component ending in ".rcc".
     static bool isBundleId(const QString &id);
 
+    // The banner view has shown the page of this root once: its bundle is no longer suspect.
+    void markShown(const QString &root);
+    // File in the message folder that lists the bundles registered but not yet shown. When a start
+    // finds it, the previous run died among them: they are set aside (".bad") and not used again.
+    static QString pendingFileName();
+
 signals:
     void syncReady();
     void syncError(QString syncErr);
@@ -40,9 +46,13 @@ private:
     QString bundlePath(const QString &id) const;
     // True when another live catalog of the same folder has this root among its loaded roots.
     bool isShownElsewhere(const QString &root) const;
+    void setAsideInterrupted();
+    void writePending();
+    bool isSetAside(const QString &id) const;
 
     QUrl m_url;
     QString m_folder;
     QFile m_file;
     QStringList m_roots;
+    QStringList m_pending; // ids of bundles registered and not yet shown
 };

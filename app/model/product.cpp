@@ -78,12 +78,12 @@ void Product::setInstalledUrl(const QString &url)
     m_installedUrl = url;
 }
 
-void Product::setInstalledPath(const QString &path)
+bool Product::setInstalledPath(const QString &path)
 {
     m_installPath = path;
     if (!hasSettingsGroup())
-        return;
-    SettingsParser::writeSettings(&m_name, {{kInstallPathKey, path}});
+        return true;
+    return SettingsParser::writeSettings(&m_name, {{kInstallPathKey, path}});
 }
 
 Product::Status Product::deriveStatus() const
@@ -95,16 +95,17 @@ Product::Status Product::deriveStatus() const
     return Installed;
 }
 
-void Product::setStatus(Status status, bool persist)
+bool Product::setStatus(Status status, bool persist)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     m_status = status;
     if (!persist)
-        return;
+        return true;
+    bool saved = true;
     switch (status) {
     case NotInstalled:
         if (hasSettingsGroup())
-            SettingsParser::removeSettings(&m_name, nullptr);
+            saved = SettingsParser::removeSettings(&m_name, nullptr);
         m_installedVersion = ProductVersion();
         break;
     case Installed: {
@@ -115,7 +116,7 @@ void Product::setStatus(Status status, bool persist)
             if (!m_helpUrl.isEmpty())
                 map.insert(kHelpUrlKey, m_helpUrl.toString());
             map.insert(kTimeKey, now.toString(Qt::TextDate));
-            SettingsParser::writeSettings(&m_name, map);
+            saved = SettingsParser::writeSettings(&m_name, map);
         }
         m_installedVersion = m_availableVersion;
         break;
@@ -123,6 +124,7 @@ void Product::setStatus(Status status, bool persist)
     case UpdateAvailable:
         break;
     }
+    return saved;
 }
 
 ProductVersion Product::determineInstalledVersion() const

@@ -72,10 +72,12 @@ public:
     // In memory only.
     void setInstalledUrl(const QString &url);
     // Sets the install folder and stores it as "installPath" in the product's settings group.
-    void setInstalledPath(const QString &path);
+    // Returns false when the settings store could not be written.
+    bool setInstalledPath(const QString &path);
     // Sets the state; with persist, records it in (Installed) or removes it from (NotInstalled)
     // the product's settings group.
-    void setStatus(Status status, bool persist);
+    // With persist, returns false when the settings store could not be written.
+    bool setStatus(Status status, bool persist);
 
     // Installed version recorded in the settings; 0.0.0.0 when none.
     ProductVersion determineInstalledVersion() const;

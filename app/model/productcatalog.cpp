@@ -6,7 +6,10 @@
 #include "operations/vorlog.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QNetworkReply>
 
 ProductCatalog::ProductCatalog(QObject *parent) : ProductCatalog(QUrl(), QString(), parent) {}
@@ -26,12 +29,20 @@ bool ProductCatalog::readCatalog()
     qCDebug(ViduVezuderLibrary) << "reading catalog from " << m_file.fileName();
     if (!m_file.exists())
         return false;
-    m_products.clear();
     QByteArray content;
-    if (m_file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (m_file.size() > MaxCatalogBytes) {
+        qCWarning(ViduVezuderLibrary) << "catalog: the cached catalog is larger than" << MaxCatalogBytes << "bytes";
+    } else if (m_file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         content = m_file.readAll();
         m_file.close();
     }
+    setProducts(content);
+    return true;
+}
+
+void ProductCatalog::setProducts(const QByteArray &content)
+{
+    m_products.clear();
     QJsonDocument doc = QJsonDocument::fromJson(content);
     const QList<Product> products = JsonParser::getProducts(doc);
     for (const Product &product : products) {
@@ -39,7 +50,6 @@ bool ProductCatalog::readCatalog()
                                     << product.availableVersion().toString();
         m_products.append(product);
     }
-    return true;
 }
 
 const QList<Product> &ProductCatalog::products() const
@@ -47,14 +57,48 @@ const QList<Product> &ProductCatalog::products() const
     return m_products;
 }
 
+QString ProductCatalog::catalogProblem(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QStringLiteral("not JSON: %1 at %2").arg(error.errorString()).arg(error.offset);
+    const QJsonValue root = doc.object().value(QStringLiteral("ProductCatalog"));
+    if (!doc.isObject() || !root.isObject())
+        return QStringLiteral("no \"ProductCatalog\" object");
+    const QJsonValue products = root.toObject().value(QStringLiteral("Products"));
+    if (!products.isArray())
+        return QStringLiteral("no \"Products\" array");
+    const QJsonArray list = products.toArray();
+    for (const QJsonValue &entry : list) {
+        if (!entry.isObject())
+            return QStringLiteral("a product entry is not an object");
+    }
+    return QString();
+}
+
 bool ProductCatalog::sync(unsigned int timeoutMs)
 {
-    HttpGetOperation download(m_url, &m_file);
-    if (performBlocking(&download, timeoutMs) != Operation::Succeeded) {
+    HttpGetOperation download(m_url);
+    download.setMaxBytes(MaxCatalogBytes);
+    if (performBlocking(&download, timeoutMs ? timeoutMs : DefaultTimeoutMs) != Operation::Succeeded) {
         if (download.networkError() == QNetworkReply::ContentConflictError)
             emit needsUpgrade();
+        else if (download.status() != Operation::Failed)
+            qCWarning(ViduVezuderLibrary) << "catalog: no complete answer within the time limit";
         return false;
     }
     qCDebug(ViduVezuderLibrary) << "downloaded catalog";
-    return readCatalog();
+    // Only a catalog replaces the cache: an error page or a cut-short answer keeps the last one.
+    const QString problem = catalogProblem(download.body());
+    if (!problem.isEmpty()) {
+        qCWarning(ViduVezuderLibrary).noquote() << "catalog: the server's answer is refused:" << problem;
+        return false;
+    }
+    QSaveFile cache(m_file.fileName());
+    if (!cache.open(QIODevice::WriteOnly) || cache.write(download.body()) != download.body().size() ||
+        !cache.commit())
+        qCWarning(ViduVezuderLibrary) << "catalog: the cache can't be written:" << cache.errorString();
+    setProducts(download.body());
+    return true;
 }

@@ -2,9 +2,58 @@
 
 #include "operations/vorlog.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace {
+
+// A store file that Qt can't read in full is copied aside and replaced by what could be read,
+// before any write: no record is lost for good and the store reads cleanly again.
+void repairUnreadableStore()
+{
+    const QString file = QSettings().fileName();
+    QFile current(file);
+    if (!current.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray content = current.readAll();
+    current.close();
+    // The process shares one parsed copy of the store, which reports a format error only once:
+    // the file is read afresh from a copy.
+    QTemporaryFile snapshot(file + QStringLiteral(".check-XXXXXX"));
+    if (!snapshot.open() || snapshot.write(content) != content.size() || !snapshot.flush())
+        return;
+    snapshot.close();
+    QSettings probe(snapshot.fileName(), QSettings::IniFormat);
+    if (probe.status() != QSettings::FormatError)
+        return;
+
+    const QString copy = file + QStringLiteral(".unreadable");
+    QSaveFile backup(copy);
+    if (!backup.open(QIODevice::WriteOnly) || backup.write(content) != content.size() || !backup.commit()) {
+        qCWarning(ViduVezuderLibrary).noquote()
+            << "The settings file" << file << "cannot be read in full and no copy can be kept:" << backup.errorString();
+        return;
+    }
+    qCWarning(ViduVezuderLibrary).noquote()
+        << "The settings file" << file << "cannot be read in full; a copy is kept as" << copy;
+    const QString clean = file + QStringLiteral(".rewritten");
+    QFile::remove(clean);
+    {
+        QSettings out(clean, QSettings::IniFormat);
+        const QStringList keys = probe.allKeys();
+        for (const QString &key : keys)
+            out.setValue(key, probe.value(key));
+        out.sync();
+        if (out.status() != QSettings::NoError)
+            return;
+    }
+    if (::rename(QFile::encodeName(clean).constData(), QFile::encodeName(file).constData()) != 0)
+        QFile::remove(clean);
+}
 
 bool reportStatus(QSettings &settings, const char *what)
 {
@@ -50,6 +99,7 @@ bool SettingsParser::readSettings(const QString *group, QMap<QString, QString> &
 
 bool SettingsParser::writeSettings(const QString *group, const QMap<QString, QString> &map)
 {
+    repairUnreadableStore();
     QSettings settings;
     if (group)
         settings.beginGroup(group->toLower());
@@ -60,6 +110,33 @@ bool SettingsParser::writeSettings(const QString *group, const QMap<QString, QSt
     return reportStatus(settings, "Writing");
 }
 
+QVariantMap SettingsParser::groupValues(const QString &group)
+{
+    QVariantMap values;
+    if (!namesGroup(group))
+        return values;
+    QSettings settings;
+    settings.beginGroup(group.toLower());
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys)
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+bool SettingsParser::restoreGroup(const QString &group, const QVariantMap &values)
+{
+    if (!namesGroup(group))
+        return false;
+    repairUnreadableStore();
+    QSettings settings;
+    settings.beginGroup(group.toLower());
+    settings.remove(QString());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.endGroup();
+    return reportStatus(settings, "Restoring");
+}
+
 bool SettingsParser::removeSettings(const QString *group, const QMap<QString, QString> *keys)
 {
     if (group && !namesGroup(*group)) {
@@ -67,6 +144,7 @@ bool SettingsParser::removeSettings(const QString *group, const QMap<QString, QS
         qCWarning(ViduVezuderLibrary) << "Removing settings refused: no product group given";
         return false;
     }
+    repairUnreadableStore();
     QSettings settings;
     if (group) {
         settings.beginGroup(group->toLower());

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QVariantMap>
 
 // Reads, writes and removes keys in the settings group of one product, in the application's
 // default settings store. Every call opens its own QSettings object, so the functions may be
@@ -23,6 +24,11 @@ public:
     // names no group of its own (see namesGroup) is refused, so the call can never remove the
     // whole store. Without a group: removes the listed keys at the top level.
     static bool removeSettings(const QString *group, const QMap<QString, QString> *keys);
+
+    // Every key of the lower-cased group with its value, so a failed change can be undone.
+    static QVariantMap groupValues(const QString &group);
+    // Replaces the lower-cased group by values (none: the group is removed) and flushes the store.
+    static bool restoreGroup(const QString &group, const QVariantMap &values);
 
     // True when group names a group below the top level of the store: empty, blank and
     // "/"-only names don't.

@@ -25,6 +25,12 @@ HttpGetOperation::HttpGetOperation(const QUrl &base, const QUrl &relative, QFile
 {
 }
 
+HttpGetOperation::HttpGetOperation(const QUrl &url, QObject *parent)
+    : HttpGetOperation(url, static_cast<QFileDevice *>(nullptr), parent)
+{
+    m_inMemory = true;
+}
+
 HttpGetOperation::~HttpGetOperation()
 {
     // Abandon a transfer still running without reporting into a half-destroyed object.
@@ -47,7 +53,7 @@ void HttpGetOperation::doPerform()
         fail(QStringLiteral("Refused address (https only): %1").arg(m_url.toString()));
         return;
     }
-    if (!m_target || m_target->fileName().isEmpty()) {
+    if (!m_inMemory && (!m_target || m_target->fileName().isEmpty())) {
         fail(QStringLiteral("HttpGetOperation has no target file"));
         return;
     }
@@ -56,8 +62,11 @@ void HttpGetOperation::doPerform()
         setStatus(Failed);
         return;
     }
-    m_file = std::make_unique<QSaveFile>(m_target->fileName());
-    if (!m_file->open(QIODevice::WriteOnly)) {
+    m_body.clear();
+    m_received = 0;
+    if (!m_inMemory)
+        m_file = std::make_unique<QSaveFile>(m_target->fileName());
+    if (m_file && !m_file->open(QIODevice::WriteOnly)) {
         const QString text =
             QStringLiteral("Cannot write %1: %2").arg(m_target->fileName(), m_file->errorString());
         m_file.reset();
@@ -90,8 +99,19 @@ void HttpGetOperation::onReadyRead()
         return;
     const QByteArray chunk = m_reply->readAll();
     // Only the body of a successful answer reaches the file; error pages are dropped.
-    if (!m_file || !isSuccess(transfer::httpStatus(m_reply)))
+    if ((!m_file && !m_inMemory) || !isSuccess(transfer::httpStatus(m_reply)))
         return;
+    m_received += chunk.size();
+    if (m_maxBytes > 0 && m_received > m_maxBytes) {
+        m_abortReason = QStringLiteral("The answer is larger than %1 bytes").arg(m_maxBytes);
+        m_body.clear();
+        m_reply->abort();
+        return;
+    }
+    if (m_inMemory) {
+        m_body += chunk;
+        return;
+    }
     if (m_file->write(chunk) != chunk.size()) {
         m_abortReason = QStringLiteral("Cannot write %1: %2").arg(m_file->fileName(), m_file->errorString());
         m_reply->abort();
@@ -124,6 +144,15 @@ void HttpGetOperation::onFinished()
         return;
     }
     onReadyRead();
+    if (m_inMemory) {
+        if (!m_abortReason.isEmpty()) {
+            fail(m_abortReason);
+            return;
+        }
+        qCDebug(ViduVezuderLibrary) << "HttpGetOperation succeeded," << m_body.size() << "bytes received";
+        setStatus(Succeeded);
+        return;
+    }
     if (!m_file) {
         fail(m_abortReason.isEmpty() ? QStringLiteral("The download was abandoned") : m_abortReason);
         return;
@@ -165,6 +194,7 @@ void HttpGetOperation::discardTarget()
 {
     // Destroying an uncommitted save file removes its temporary file; the target stays as it was.
     m_file.reset();
+    m_body.clear();
 }
 
 void HttpGetOperation::fail(const QString &text)

@@ -20,12 +20,17 @@ class HttpGetOperation : public Operation
 public:
     HttpGetOperation(const QUrl &url, QFileDevice *target, QObject *parent = nullptr);
     HttpGetOperation(const QUrl &base, const QUrl &relative, QFileDevice *target, QObject *parent = nullptr);
+    // Downloads into memory: the body is in body() once the operation succeeded.
+    explicit HttpGetOperation(const QUrl &url, QObject *parent = nullptr);
     ~HttpGetOperation() override;
 
     void doPerform() override;
 
     // The QNetworkReply::NetworkError of the failed transfer, 0 when none was reported.
     int networkError() const;
+    // A body larger than this many bytes makes the download fail (0: no limit).
+    void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    const QByteArray &body() const { return m_body; }
     float nextLogStep() const { return m_nextLogStep; }
 
 public slots:
@@ -49,4 +54,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QSaveFile> m_file;
     QString m_abortReason;
+    bool m_inMemory = false;
+    QByteArray m_body;
+    qint64 m_maxBytes = 0;
+    qint64 m_received = 0;
 };

@@ -3,6 +3,7 @@
 #include "environment/environment.h"
 #include "environment/fileutils.h"
 #include "model/product.h"
+#include "model/settingsparser.h"
 #include "operations/httpgetoperation.h"
 #include "operations/transfer.h"
 #include "operations/vorlog.h"
@@ -190,24 +191,36 @@ void InstallOperation::asyncPerform()
     }
 
     qCDebug(ViduVezuderLibrary).noquote() << "Starting installer for " + packagePath;
-    QFile package(packagePath);
-    const QPair<bool, QString> result = installProduct(&package);
-    if (!result.first) {
-        fail(installFailure + result.second);
-        return;
-    }
-    // The installer's success counts only when the product is really there.
+    // The product is staged beside the installed version and swapped in; the old version comes
+    // back when anything below fails, the settings included.
+    const QString root = Environment::applicationsRoot();
+    QDir().mkpath(root);
     const QString installPath =
         Environment::getProductInstallPath(QString::fromUtf8(m_product->bvxProductId()));
-    if (!installPath.isEmpty() && !QFileInfo(installPath).isDir()) {
-        fail(installFailure + QStringLiteral("the installer did not put the product into ") + installPath);
+    tarinstaller::StagedInstall staged;
+    tarinstaller::Result result = staged.prepare(
+        packagePath, root, installPath.isEmpty() ? QString() : QDir(root).relativeFilePath(installPath));
+    if (result.ok)
+        result = staged.swap();
+    if (!result.ok) {
+        fail(installFailure + result.errorText);
         return;
     }
 
-    QFile::remove(packagePath);
-    m_product->setStatus(Product::Installed, true);
-    m_product->setInstalledPath(installPath);
+    const Product before = *m_product;
+    const QVariantMap recorded = SettingsParser::groupValues(name);
     m_product->setInstalledUrl(url);
+    const bool saved = m_product->setStatus(Product::Installed, true) &&
+                       m_product->setInstalledPath(installPath);
+    if (!saved) {
+        staged.rollback();
+        SettingsParser::restoreGroup(name, recorded);
+        m_product->applyInstallState(before);
+        fail(installFailure + QStringLiteral("the installation cannot be recorded in the settings"));
+        return;
+    }
+    staged.commit();
+    QFile::remove(packagePath);
     qCDebug(ViduVezuderLibrary).noquote() << "Installation finished for product " + name;
     setStatus(Succeeded);
 }

@@ -5,6 +5,9 @@
 #include "operations/vorlog.h"
 #include "platform/helperclient.h"
 
+#include "environment/environment.h"
+
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QPair<bool, QString> uninstallProduct(const QFile *package, const QString &productName)
@@ -53,7 +56,19 @@ void UninstallOperation::asyncPerform()
     const QString packagePath = m_downloadDir.absoluteFilePath(name + installerExtension());
     qCDebug(ViduVezuderLibrary).noquote() << "Starting to uninstall " + packagePath;
     QFile package(packagePath);
-    const QPair<bool, QString> result = uninstallProduct(&package, name);
+    QPair<bool, QString> result = uninstallProduct(&package, name);
+    // The helper's word counts only when the product's folder is really gone.
+    const QString installPath = m_product->installedPath().isEmpty()
+                                    ? Environment::getProductInstallPath(QString::fromUtf8(m_product->bvxProductId()))
+                                    : m_product->installedPath();
+    if (result.first && !installPath.isEmpty() &&
+        (QFileInfo::exists(installPath) || QFileInfo(installPath).isSymLink()))
+        result = qMakePair(false, QStringLiteral("the product folder %1 is still there").arg(installPath));
+    const Product before = *m_product;
+    if (result.first && !m_product->setStatus(Product::NotInstalled, true)) {
+        m_product->applyInstallState(before);
+        result = qMakePair(false, QStringLiteral("the removal cannot be recorded in the settings"));
+    }
     if (!result.first) {
         // The settings stay as they are: the product is still there as far as anyone knows.
         const QString text =
@@ -63,7 +78,6 @@ void UninstallOperation::asyncPerform()
         setStatus(Failed);
         return;
     }
-    m_product->setStatus(Product::NotInstalled, true);
     qCDebug(ViduVezuderLibrary).noquote() << "Uninstallation finished for product " + name;
     setStatus(Succeeded);
 }

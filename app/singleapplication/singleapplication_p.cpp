@@ -391,6 +391,18 @@ void SingleApplicationPrivate::startPrimary()
     crashHandler();
 
     const QString path = q->serverName();
+    // Whatever else sits at the socket's path in the private runtime folder (a folder, a file)
+    // would keep the server from listening and later starts unanswered: it goes first.
+    struct stat st;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    if (::lstat(encodedPath.constData(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+        const bool removed =
+            S_ISDIR(st.st_mode) ? QDir(path).removeRecursively() : ::unlink(encodedPath.constData()) == 0;
+        if (!removed)
+            qWarning("SingleApplication: %s is not a socket and can't be removed; later starts can't reach "
+                     "this instance",
+                     qPrintable(path));
+    }
     QLocalServer::removeServer(path);
     server = new QLocalServer(this);
     server->setSocketOptions(options.testFlag(SingleApplication::User) ? QLocalServer::UserAccessOption

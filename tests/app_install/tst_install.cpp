@@ -11,9 +11,16 @@
 #include "vortest.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <memory>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace installfixture;
 
@@ -43,6 +50,10 @@ private slots:
     void install_data();
     void install();
     void updateUsesInstalledArchitecture();
+    void unreadableSettingsKeptAsCopy();
+    void readOnlyConfigFailsInstall();
+    void failedUpdateKeepsInstalledVersion_data();
+    void failedUpdateKeepsInstalledVersion();
     void refusesNameThatIsNoFileName_data();
     void refusesNameThatIsNoFileName();
     void factory();
@@ -172,7 +183,7 @@ void TestInstall::install_data()
         << true;
     QTest::newRow("package without the product")
         << QByteArray() << sha1(noProduct) << path << vortest::Route::ok(noProduct) << 1
-        << install + "the installer did not put the product into " + bundlePath() << true;
+        << install + "the package does not hold the product folder " + kBundle << true;
     QTest::newRow("unsafe package") << QByteArray() << sha1(unsafe) << path << vortest::Route::ok(unsafe) << 1
                                     << install + "the package member path contains \"..\": ../escape.txt"
                                     << true;
@@ -217,9 +228,9 @@ void TestInstall::install()
         QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")),
                  QByteArray("2.0.1"));
         QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.1.0"));
-        // "url" records the address the product held before this installation: none yet.
+        // "url" records the address the package came from; none for a cached package.
         QVERIFY(settingKeys().contains(QStringLiteral("url")));
-        QCOMPARE(setting(QStringLiteral("url")), QString());
+        QCOMPARE(setting(QStringLiteral("url")), requests ? url.toString() : QString());
         QCOMPARE(setting(QStringLiteral("installPath")), bundlePath());
         QCOMPARE(setting(QStringLiteral("helpUrl")), m_server->url(QStringLiteral("/help/vp2")).toString());
         QVERIFY(!setting(QStringLiteral("time-utc")).isEmpty());
@@ -277,6 +288,186 @@ void TestInstall::updateUsesInstalledArchitecture()
     QCOMPARE(update.status(), Product::Installed);
     QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("2"));
     QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.0.0"));
+}
+
+void TestInstall::unreadableSettingsKeptAsCopy()
+{
+    // A store Qt reads with a format error: the records it holds survive the next install.
+    const QString file = QSettings().fileName();
+    const QByteArray damaged = "[ostrane workflow]\nversion=1.0.0.0\n[unterminated\nkey=1\n";
+    QVERIFY(writeFile(file, damaged));
+    QCOMPARE(QSettings().status(), QSettings::FormatError);
+
+    const QByteArray pkg = productPackage(62, "2.0.1");
+    QVERIFY(writeFile(packagePath(), pkg));
+    Product p = product(sha1(pkg), m_server->url(QStringLiteral("/pkg/intel.tar.gz")));
+    InstallOperation op(&p, m_downloads->path());
+    op.perform();
+    QVERIFY2(op.status() == Operation::Succeeded, qPrintable(op.errorString()));
+
+    QCOMPARE(readFile(file + QStringLiteral(".unreadable")), damaged);
+    QSettings settings;
+    QCOMPARE(settings.status(), QSettings::NoError);
+    QCOMPARE(settings.value(QStringLiteral("ostrane workflow/version")).toString(), QStringLiteral("1.0.0.0"));
+    QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.1.0"));
+}
+
+void TestInstall::readOnlyConfigFailsInstall()
+{
+    // The install runs in a child without privileges, whose configuration folder it may not write.
+    const QByteArray pkg = productPackage(62, "2.0.1");
+    QVERIFY(writeFile(packagePath(), pkg));
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("other/version"), QStringLiteral("1.0.0.0"));
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+    const QString config = QFileInfo(QSettings().fileName()).absolutePath();
+    const QString testRoot = QFileInfo(vortest::homeDir()).absolutePath();
+    const bool root = ::getuid() == 0;
+    const auto run = [](const QStringList &command) {
+        QProcess p;
+        p.start(command.first(), command.mid(1));
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    if (root) {
+        QVERIFY(run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("65534:65534"), testRoot,
+                     m_downloads->path()}));
+    }
+    QVERIFY(run({QStringLiteral("chmod"), QStringLiteral("0555"), config}));
+    const auto restore = qScopeGuard([&]() {
+        run({QStringLiteral("chmod"), QStringLiteral("0755"), config});
+        if (root)
+            run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("0:0"), testRoot, m_downloads->path()});
+    });
+
+    Product p = product(sha1(pkg), m_server->url(QStringLiteral("/pkg/intel.tar.gz")));
+    const QByteArray expected = "Can't install product Vorelle Photo 2 error: the installation cannot be recorded "
+                                "in the settings";
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (root && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(2);
+        InstallOperation op(&p, m_downloads->path());
+        op.perform();
+        const bool asExpected = op.status() == Operation::Failed && op.errorString().toUtf8() == expected &&
+                                p.status() == Product::NotInstalled;
+        if (!asExpected)
+            std::fprintf(stderr, "%s\n", op.errorString().toUtf8().constData());
+        ::_exit(asExpected ? 0 : 1);
+    }
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < 60000)
+        QTest::qWait(20);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        QFAIL("the install did not end");
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // Nothing of the product stays, the store is as it was and the package is kept.
+    QVERIFY(!QFileInfo::exists(bundlePath()));
+    QCOMPARE(QDir(applicationsRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(settingKeys(), QStringList());
+    QCOMPARE(QSettings().value(QStringLiteral("other/version")).toString(), QStringLiteral("1.0.0.0"));
+    QVERIFY(QFileInfo::exists(packagePath()));
+}
+
+void TestInstall::failedUpdateKeepsInstalledVersion_data()
+{
+    QTest::addColumn<bool>("installed");    // version 1 is installed before
+    QTest::addColumn<QByteArray>("package"); // the package of version 2
+    QTest::addColumn<QString>("setup");     // "config": settings store unwritable; "tar": extraction fails
+    QTest::addColumn<QString>("error");
+
+    const QString install = QStringLiteral("Can't install product Vorelle Photo 2 error: ");
+    const QByteArray v2 = productPackage(62, "2");
+    const QByteArray noProduct = makePackage({{QStringLiteral("Vorelle Imaging Labs/Other/readme.txt"), "x"}});
+    QTest::newRow("settings not writable") << false << v2 << "config"
+                                           << install + "the installation cannot be recorded in the settings";
+    QTest::newRow("update without the product folder")
+        << true << noProduct << "" << install + "the package does not hold the product folder " + kBundle;
+    QTest::newRow("extraction failing midway")
+        << true << v2 << "tar"
+        << install + "the installer failed with exit status 2 while extracting the package: tar: disk full";
+    // A link whose name is not UTF-8 inside the product: refused before anything is extracted.
+    QTemporaryDir src;
+    QProcess tar;
+    tar.setWorkingDirectory(src.path());
+    tar.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"),
+               QStringLiteral("mkdir -p '%1/Contents' && echo 2 > '%1/Contents/f' && ln -s .. \"%1/Contents/$(printf "
+                              "'\\377')\" && tar -czf p.tar.gz 'Vorelle Imaging Labs'")
+                   .arg(kBundle)});
+    QVERIFY(tar.waitForFinished(30000) && tar.exitCode() == 0);
+    QTest::newRow("link name not UTF-8")
+        << true << readFile(src.filePath(QStringLiteral("p.tar.gz"))) << ""
+        << install + "the package member name is not valid UTF-8: " + kBundle + "/Contents/\uFFFD";
+}
+
+void TestInstall::failedUpdateKeepsInstalledVersion()
+{
+    QFETCH(bool, installed);
+    QFETCH(QByteArray, package);
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+
+    const QString address = QStringLiteral("/pkg/intel.tar.gz");
+    QStringList before;
+    if (installed) {
+        const QByteArray v1 = productPackage(62, "1");
+        QVERIFY(writeFile(packagePath(), v1));
+        Product first = product(sha1(v1), m_server->url(address), QUrl(), ProductVersion(1, 0, 0, 0));
+        InstallOperation op(&first, m_downloads->path());
+        op.perform();
+        QCOMPARE(op.status(), int(Operation::Succeeded));
+        before = settingKeys();
+    }
+    const QString wrapper = m_downloads->filePath(QStringLiteral("tar.sh"));
+    if (setup == QLatin1String("tar")) {
+        // Writes part of the product, then fails as on a full disk.
+        QVERIFY(writeFile(wrapper, "#!/bin/sh\nif [ \"$1\" = --extract ]; then tar \"$@\"; echo 'tar: disk full' >&2; "
+                                   "exit 2; fi\nexec tar \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::ExeOwner));
+        tarinstaller::setTarProgram(wrapper);
+    } else if (setup == QLatin1String("config")) {
+        // The store's file can't be replaced, whoever runs the test.
+        QSettings settings;
+        QVERIFY(QDir().mkpath(settings.fileName()));
+    }
+    m_server->clearLog();
+    m_server->setRoute(address.toUtf8(), vortest::Route::ok(package));
+    Product update = product(sha1(package), m_server->url(address), QUrl(), ProductVersion(2, 0, 0, 0));
+    const Product::Status status = update.status();
+    InstallOperation op(&update, m_downloads->path());
+    op.perform();
+    tarinstaller::setTarProgram(QStringLiteral("tar"));
+
+    QCOMPARE(op.status(), int(Operation::Failed));
+    QCOMPARE(op.errorString(), error);
+    QCOMPARE(update.status(), status);
+    QCOMPARE(m_server->hits(address.toUtf8()), 1);
+    const QStringList left = QDir(applicationsRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (installed) {
+        QCOMPARE(update.status(), Product::UpdateAvailable);
+        QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("1"));
+        QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("1.0.0.0"));
+        QCOMPARE(settingKeys(), before);
+        QCOMPARE(left, QStringList{QStringLiteral("Vorelle Imaging Labs")});
+    } else {
+        QCOMPARE(update.status(), Product::NotInstalled);
+        QVERIFY(!QFileInfo::exists(bundlePath()));
+        QCOMPARE(settingKeys(), QStringList());
+        // Not even the folders made for the product stay.
+        QCOMPARE(left, QStringList());
+    }
 }
 
 void TestInstall::refusesNameThatIsNoFileName_data()

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Runs a shell command in a folder; the test fails when it does not succeed.
@@ -70,6 +72,10 @@ private slots:
     void refusesPackageThroughInstalledLink_data();
     void refusesPackageThroughInstalledLink();
     void reportsTarFailure();
+    void stagedUpdate_data();
+    void stagedUpdate();
+    void clearsUnsafeModes();
+    void removesLeftovers();
     void timesOut();
     void probeLibrary_data();
     void probeLibrary();
@@ -174,7 +180,7 @@ void TestSystemInstaller::installsPackage()
     // An existing product folder is updated in place.
     QVERIFY(QDir().mkpath(m_root + QStringLiteral("/Vorelle Imaging Labs")));
     const tarinstaller::Result r =
-        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root);
+        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root, app);
     QVERIFY2(r.ok, qPrintable(r.errorText));
     QVERIFY(r.errorText.isEmpty());
     QFile lib(m_root + QLatin1Char('/') + app +
@@ -185,7 +191,7 @@ void TestSystemInstaller::installsPackage()
 
     // Installing it again over its own links (an update) still works.
     const tarinstaller::Result again =
-        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root);
+        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root, app);
     QVERIFY2(again.ok, qPrintable(again.errorText));
 }
 
@@ -296,6 +302,112 @@ void TestSystemInstaller::reportsTarFailure()
     QVERIFY(!noTar.ok);
     QCOMPARE(noTar.errorText, QStringLiteral("the installer program %1 could not be started")
                                   .arg(m_work->filePath(QStringLiteral("no-such-tar"))));
+}
+
+void TestSystemInstaller::stagedUpdate_data()
+{
+    QTest::addColumn<QStringList>("scripts"); // each makes ../pkg.tar.gz in a fresh source folder
+    QTest::addColumn<QString>("tar");         // body of a tar wrapper script, empty for tar itself
+    QTest::addColumn<QString>("error");       // every package is refused with a text starting so
+
+    // Each package only goes on from what the earlier ones left on disk.
+    QTest::newRow("link chain through a name that is not UTF-8")
+        << QStringList{QStringLiteral("mkdir -p A/P && echo x > A/P/f && ln -s . \"A/P/$(printf '\\377')\" && "
+                                      "tar -czf ../pkg.tar.gz A"),
+                       QStringLiteral("mkdir -p \"A/P/$(printf '\\377')\" && ln -s ../../.. \"A/P/$(printf '\\377')/up\" && "
+                                      "tar -czf ../pkg.tar.gz A"),
+                       QStringLiteral("mkdir -p \"A/P/$(printf '\\377')/up\" && echo x > \"A/P/$(printf '\\377')/up/escaped\" && "
+                                      "tar -czf ../pkg.tar.gz A")}
+        << QString() << "the package member name is not valid UTF-8: ";
+    QTest::newRow("update without the product folder")
+        << QStringList{QStringLiteral("mkdir -p A/Q && echo 2 > A/Q/f && tar -czf ../pkg.tar.gz A")} << QString()
+        << "the package does not hold the product folder A/P";
+    QTest::newRow("member beside the product folder")
+        << QStringList{QStringLiteral("mkdir -p A/P B && echo 2 > A/P/f && echo 2 > B/g && tar -czf ../pkg.tar.gz A B")}
+        << QString() << "the package member lies outside the product folder A/P: B";
+    QTest::newRow("link into the rest of the root")
+        << QStringList{QStringLiteral("mkdir -p A/P && echo 2 > A/P/f && ln -s ../../B A/P/l && tar -czf ../pkg.tar.gz A")}
+        << QString() << "the package link leads outside the product folder: A/P/l";
+    // Extraction that ends half way, as on a full disk: what was written is dropped.
+    QTest::newRow("extraction failing midway")
+        << QStringList{QStringLiteral("mkdir -p A/P && echo 2 > A/P/f && echo 2 > A/P/g && tar -czf ../pkg.tar.gz A")}
+        << QStringLiteral("if [ \"$1\" = --extract ]; then tar \"$@\"; echo \"tar: A/P/g: Cannot write: "
+                          "No space left on device\" >&2; exit 2; fi; exec tar \"$@\"")
+        << "the installer failed with exit status 2 while extracting the package: tar: A/P/g: Cannot write";
+}
+
+void TestSystemInstaller::stagedUpdate()
+{
+    QFETCH(QStringList, scripts);
+    QFETCH(QString, tar);
+    QFETCH(QString, error);
+
+    const QString outside = m_work->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(sh(m_root, QStringLiteral("mkdir -p ../outside/x && cd ../outside/x && ln -s ../../root root")));
+    QVERIFY(sh(m_src, QStringLiteral("mkdir -p A/P/d && echo 1 > A/P/f && echo 1 > A/P/d/g && "
+                                     "ln -s d/g A/P/l && tar -czf ../v1.tar.gz A")));
+    const tarinstaller::Result v1 = tarinstaller::install(m_work->filePath(QStringLiteral("v1.tar.gz")), m_root,
+                                                          QStringLiteral("A/P"));
+    QVERIFY2(v1.ok, qPrintable(v1.errorText));
+    const QStringList before = tree(m_root);
+    QCOMPARE(before, (QStringList{"A", "A/P", "A/P/d", "A/P/d/g", "A/P/f", "A/P/l"}));
+
+    if (!tar.isEmpty()) {
+        QVERIFY(sh(m_work->path(), QStringLiteral("printf '#!/bin/sh\\n%s\\n' '%1' > wrapped-tar && chmod +x wrapped-tar")
+                                       .arg(tar)));
+        tarinstaller::setTarProgram(m_work->filePath(QStringLiteral("wrapped-tar")));
+    }
+    for (const QString &script : scripts) {
+        QVERIFY(sh(m_work->path(), QStringLiteral("rm -rf src && mkdir src")));
+        QVERIFY(sh(m_src, script));
+        const tarinstaller::Result r =
+            tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root, QStringLiteral("A/P"));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.errorText.startsWith(error), qPrintable(r.errorText));
+    }
+    // The previous version is there as it was, nothing was left behind, nothing reached outside.
+    QCOMPARE(tree(m_root), before);
+    QCOMPARE(sh(m_root, QStringLiteral("test \"$(cat A/P/f A/P/l)\" = \"$(printf '1\\n1')\"")), true);
+    QCOMPARE(tree(outside), (QStringList{"x", "x/root"}));
+    QVERIFY(!QFileInfo::exists(m_work->filePath(QStringLiteral("escaped"))));
+}
+
+void TestSystemInstaller::clearsUnsafeModes()
+{
+    // Modes of the package never make files setuid, setgid or writable by everyone, also as root.
+    QVERIFY(sh(m_src, QStringLiteral("mkdir -p A/P/open && echo x > A/P/suid && echo x > A/P/sgid && "
+                                     "echo x > A/P/shared && chmod 4755 A/P/suid && chmod 2755 A/P/sgid && "
+                                     "chmod 0777 A/P/shared A/P/open && chmod 2777 A/P && "
+                                     "tar -czf ../pkg.tar.gz A")));
+    const tarinstaller::Result r =
+        tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root, QStringLiteral("A/P"));
+    QVERIFY2(r.ok, qPrintable(r.errorText));
+    for (const char *name : {"A/P", "A/P/open", "A/P/suid", "A/P/sgid", "A/P/shared"}) {
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(m_root + QLatin1Char('/') + QLatin1String(name)).constData(), &st), 0);
+        QVERIFY2((st.st_mode & (S_ISUID | S_ISGID | S_IWOTH)) == 0, name);
+        QVERIFY2((st.st_mode & S_IRUSR) != 0, name);
+    }
+}
+
+void TestSystemInstaller::removesLeftovers()
+{
+    // A start after a crash during a swap: the version set aside comes back, the staging folders go.
+    QVERIFY(sh(m_root, QStringLiteral(
+                           "mkdir -p A/.vor-staging-a1/old/d A/.vor-staging-a1/tree/A/P && "
+                           "echo old > A/.vor-staging-a1/old/f && printf A/P > A/.vor-staging-a1/target && "
+                           "mkdir -p B/Q B/.vor-staging-b2/old B/.vor-staging-b2/tree && echo new > B/Q/f && "
+                           "echo stale > B/.vor-staging-b2/old/f && printf B/Q > B/.vor-staging-b2/target && "
+                           "mkdir -p C/x/y/.vor-staging-c3/tree/z && chmod 0 C/x/y/.vor-staging-c3/tree && "
+                           "mkdir -p .vor-staging-d4/old && printf ../outside > .vor-staging-d4/target && "
+                           "mkdir -p E/.vor-staging-e5/old && printf F/P > E/.vor-staging-e5/target && "
+                           "echo keep > .vor-keep && ln -s ../outside-link L")));
+    tarinstaller::removeLeftovers(m_root);
+    QCOMPARE(tree(m_root), (QStringList{".vor-keep", "A", "A/P", "A/P/d", "A/P/f", "B", "B/Q", "B/Q/f", "C",
+                                        "C/x", "C/x/y", "E", "L"}));
+    QVERIFY(sh(m_root, QStringLiteral("grep -q old A/P/f && grep -q new B/Q/f")));
+    QVERIFY(!QFileInfo::exists(m_work->filePath(QStringLiteral("outside"))));
 }
 
 void TestSystemInstaller::timesOut()

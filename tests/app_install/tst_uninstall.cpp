@@ -80,8 +80,12 @@ void TestUninstall::uninstall_data()
 
     QTest::newRow("real helper") << "real" << 20000 << "" << QByteArray();
     QTest::newRow("fake helper success")
-        << record + "echo '{\"return\":0}'; " + record + "echo '{\"return\":0}'" << 20000 << ""
-        << request + "{\"cmd\":2}\n";
+        << record + "rm -rf \"$BUNDLE\"; echo '{\"return\":0}'; " + record + "echo '{\"return\":0}'" << 20000
+        << "" << request + "{\"cmd\":2}\n";
+    // A helper's success is not believed while the product's folder is still there.
+    QTest::newRow("success without removal")
+        << record + "echo '{\"return\":0}'; " + record + "echo '{\"return\":0}'" << 20000
+        << prefix + "the product folder " + bundlePath() + " is still there" << request + "{\"cmd\":2}\n";
     QTest::newRow("error reply") << record + "echo '{\"return\":3,\"error\":\"T\"}'; " + record << 20000
                                  << prefix + "T" << request;
     QTest::newRow("missing helper") << "missing" << 20000
@@ -109,6 +113,7 @@ void TestUninstall::uninstall()
     const QString log = m_work.filePath(QStringLiteral("requests.log"));
     QFile::remove(log);
     qputenv("LOG", log.toUtf8());
+    qputenv("BUNDLE", bundlePath().toUtf8());
     if (helper == QLatin1String("missing"))
         HelperClient::setHelperProgram(m_work.filePath(QStringLiteral("none")));
     else if (helper != QLatin1String("real"))

@@ -315,6 +315,35 @@ private Q_SLOTS:
         QCOMPARE(firstLine(primary), QByteArray("message 1 show-again"));
     }
 
+    // Something that is not a socket at the socket's path is cleared by the next first instance.
+    void primaryClearsWhatBlocksItsSocket_data()
+    {
+        QTest::addColumn<bool>("folder"); // a folder with a file in it, else a plain file
+        QTest::newRow("folder") << true;
+        QTest::newRow("file") << false;
+    }
+    void primaryClearsWhatBlocksItsSocket()
+    {
+        QFETCH(bool, folder);
+        auto *app = qobject_cast<SingleApplication *>(qApp);
+        const QString name = app->serverName().mid(app->serverName().lastIndexOf(QLatin1Char('/')) + 1);
+        const QString blocked = m_runtime->filePath(name);
+        if (folder) {
+            QVERIFY(QDir().mkpath(blocked));
+            QFile inside(blocked + QStringLiteral("/f"));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        } else {
+            QFile file(blocked);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QProcess *primary = startPeer();
+        QCOMPARE(firstLine(primary), QByteArray("role primary id 0"));
+        QProcess *later = startPeer({{QStringLiteral("VOR_PEER_SEND"), QStringLiteral("install::Alpha")}});
+        QCOMPARE(firstLine(later), QByteArray("role secondary id 1"));
+        QCOMPARE(finish(later), 0);
+        QCOMPARE(firstLine(primary), QByteArray("message 1 install::Alpha"));
+    }
+
     void replies_data()
     {
         QTest::addColumn<QString>("reply");

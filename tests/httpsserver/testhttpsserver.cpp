@@ -1,5 +1,7 @@
 #include "testhttpsserver.h"
 
+#include <memory>
+
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -138,6 +140,21 @@ private:
         m_socket->write(head);
         if (route.stallAt >= 0) {
             m_socket->write(route.body.left(int(route.stallAt)));
+            return;
+        }
+        if (route.dripMs > 0) {
+            auto *timer = new QTimer(this);
+            auto sent = std::make_shared<int>(0);
+            const QByteArray body = route.body;
+            connect(timer, &QTimer::timeout, this, [this, timer, sent, body]() {
+                if (*sent >= body.size()) {
+                    timer->stop();
+                    m_socket->disconnectFromHost();
+                    return;
+                }
+                m_socket->write(body.mid((*sent)++, 1));
+            });
+            timer->start(route.dripMs);
             return;
         }
         if (route.truncateAt >= 0)

@@ -24,6 +24,7 @@ struct Route
     qint64 stallAt = -1;     // send this many body bytes, then nothing more; the connection stays open
     QByteArray redirectTo;   // Location header; the status should be a 3xx
     bool omitLength = false; // no Content-Length: the body ends when the connection closes
+    int dripMs = 0;          // send the body one byte at a time, this long apart
 
     static Route ok(const QByteArray &body)
     {
