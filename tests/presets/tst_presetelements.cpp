@@ -443,8 +443,6 @@ private slots:
                      ->bDarkSkin);
 
         // Looks is off by the values (no output LUT); one switch element keeps the default bytes.
-        BVXParams changed = defaults;
-        changed.bGroupLooks = !groupIsOn("Looks", &defaults);
         const SharedPreset one = readCorrection(QStringLiteral("<bGroupTone>%1</bGroupTone>")
                                                     .arg(defaults.bGroupTone ? "false" : "true"));
         QCOMPARE(one->params(0)->bGroupTone, !defaults.bGroupTone);

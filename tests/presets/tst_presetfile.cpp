@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <random>
@@ -335,6 +336,8 @@ private slots:
                                              "<uid>",     "99999999999", "<BVVersion>7</BVVersion>", "<mapto>-3</mapto>",
                                              "&amp;",     "<",          "\xff\xfe"};
         const QString target = m_dir + "/fuzz.preset";
+        // The reader's five error lines per broken group would fill the log.
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
         for (int round = 0; round < 300; ++round) {
             QByteArray data = seed;
             for (int e = 0, n = 1 + int(rng() % 5); e < n; ++e) {
@@ -362,6 +365,7 @@ private slots:
                 p->ensureParamsAreInitialized();
             deleteGroups(file);
         }
+        QLoggingCategory::setFilterRules(QString());
     }
 };
 

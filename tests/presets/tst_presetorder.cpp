@@ -80,16 +80,22 @@ private slots:
                                       rng() % 3 == 0, PresetGroupType(rng() % 4)));
             groups << owned.back().get();
         }
-        const PresetGroupSortOrder less(groups);
-        auto equiv = [&](PresetGroup *a, PresetGroup *b) { return !less(a, b) && !less(b, a); };
-        for (PresetGroup *a : groups) {
-            QVERIFY(!less(a, a));
-            for (PresetGroup *b : groups) {
-                if (less(a, b))
-                    QVERIFY(!less(b, a));
-                for (PresetGroup *c : groups) {
-                    if (less(a, b) && less(b, c))
-                        QVERIFY(less(a, c));
+        const PresetGroupSortOrder order(groups);
+        // The relation once, then the properties over the table.
+        const int n = groups.size();
+        QVector<QVector<bool>> less(n, QVector<bool>(n));
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                less[a][b] = order(groups[a], groups[b]);
+        auto equiv = [&](int a, int b) { return !less[a][b] && !less[b][a]; };
+        for (int a = 0; a < n; ++a) {
+            QVERIFY(!less[a][a]);
+            for (int b = 0; b < n; ++b) {
+                if (less[a][b])
+                    QVERIFY(!less[b][a]);
+                for (int c = 0; c < n; ++c) {
+                    if (less[a][b] && less[b][c])
+                        QVERIFY(less[a][c]);
                     if (equiv(a, b) && equiv(b, c))
                         QVERIFY(equiv(a, c));
                 }
