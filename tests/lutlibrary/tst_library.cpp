@@ -565,7 +565,8 @@ void TestLutLibrary::eightThreadsLookUpAtOnce()
 {
     QTemporaryDir dir;
     std::vector<std::pair<std::string, bool>> guids;
-    for (int i = 0; i < 6; ++i) {
+    // Enough files that the cache grows (and moves) while the threads read it.
+    for (int i = 0; i < 48; ++i) {
         const QString user = QStringLiteral("Input/C%1/u%2.cube").arg(i % 2).arg(i);
         const QString builtIn = QStringLiteral("c%1/b%2.cube").arg(i % 3).arg(i);
         QVERIFY(put(dir.path() + "/user", user));
@@ -591,7 +592,7 @@ void TestLutLibrary::eightThreadsLookUpAtOnce()
             ParametersBVStack stack(2);
             clearLuts(stack.layers[1]);
             stack.layers[1].inLUT = guidFromString(guids[0].first);
-            for (int round = 0; round < 20; ++round) {
+            for (int round = 0; round < 10; ++round) {
                 for (size_t i = 0; i < guids.size(); ++i) {
                     const auto &g = guids[(i + size_t(t) * 3) % guids.size()];
                     AVFilterContext *c = library.getLut(g.first, g.second);
