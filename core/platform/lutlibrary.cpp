@@ -80,8 +80,8 @@ QFileInfoList listEntries(const QString &folder)
 const char *const LutLibrary::kIndexFileName = "lutindex.txt";
 
 LutLibrary::LutLibrary(const QString &binFolder, const QString &lutFolder)
-    : m_builtInRoot(joinPath(binFolder, QStringLiteral("lut")))
-    , m_userRoot(lutFolder.isEmpty() ? QString() : QDir::cleanPath(FileUtils::expandHome(lutFolder)))
+    : m_builtInRoot(joinPath(binFolder, QStringLiteral("lut"))),
+      m_userRoot(lutFolder.isEmpty() ? QString() : QDir::cleanPath(FileUtils::expandHome(lutFolder)))
 {
 }
 
@@ -135,8 +135,8 @@ LutLibrary::PathMap LutLibrary::scanTree(bool builtIn) const
                 continue;
             // The relative path is built from the walked names, never by cutting the root out of
             // the full path, so a root that recurs inside the path cannot damage it.
-            const QString prefix = (sub.isEmpty() ? QString() : sub + QLatin1Char('/')) + category.fileName() +
-                                   QLatin1Char('/');
+            const QString prefix =
+                (sub.isEmpty() ? QString() : sub + QLatin1Char('/')) + category.fileName() + QLatin1Char('/');
             for (const QFileInfo &file : listEntries(category.filePath())) {
                 if (file.isDir() || !formatForFile(file.fileName()))
                     continue;
@@ -326,7 +326,8 @@ void LutLibrary::fillLutContextsInParams(ParametersBVStack *stack)
         skintone = m_skintoneLookup;
     }
     auto builtIn = [this](bool on, const std::string &guid) { return on ? getLut(guid, true) : nullptr; };
-    auto split = [this](bool on, int value, const std::string &plus, const std::string &minus) -> AVFilterContext * {
+    auto split = [this](bool on, int value, const std::string &plus,
+                        const std::string &minus) -> AVFilterContext * {
         if (!on || value == 0)
             return nullptr;
         return getLut(value > 0 ? plus : minus, true);
@@ -336,11 +337,15 @@ void LutLibrary::fillLutContextsInParams(ParametersBVStack *stack)
         AVFilterContext **slot = p.lutContexts;
         slot[ParametersBV::LUT_INPUT] = getLutWithGuid(p.inLUT, false);
         slot[ParametersBV::LUT_OUTPUT] = getLutWithGuid(p.outLUT, false);
-        slot[ParametersBV::LUT_SKY] = p.bBuiltinInLutSky == 1 ? getLutWithGuid(p.guidBuiltinInlutSky, true) : nullptr;
+        slot[ParametersBV::LUT_SKY] =
+            p.bBuiltinInLutSky == 1 ? getLutWithGuid(p.guidBuiltinInlutSky, true) : nullptr;
         const bool foliage = p.bBuiltinInLutFoliage == 1;
-        slot[ParametersBV::LUT_FOLIAGE_GREEN] = foliage ? getLutWithGuid(p.guidBuiltinInlutFoliageGreen, true) : nullptr;
-        slot[ParametersBV::LUT_FOLIAGE_BROWN] = foliage ? getLutWithGuid(p.guidBuiltinInlutFoliageBrown, true) : nullptr;
-        slot[ParametersBV::LUT_VIBRANCY] = builtIn(p.bBuiltinOutLutVibrancy == 1, ParametersBV::GetVibrancyLutGuid());
+        slot[ParametersBV::LUT_FOLIAGE_GREEN] =
+            foliage ? getLutWithGuid(p.guidBuiltinInlutFoliageGreen, true) : nullptr;
+        slot[ParametersBV::LUT_FOLIAGE_BROWN] =
+            foliage ? getLutWithGuid(p.guidBuiltinInlutFoliageBrown, true) : nullptr;
+        slot[ParametersBV::LUT_VIBRANCY] =
+            builtIn(p.bBuiltinOutLutVibrancy == 1, ParametersBV::GetVibrancyLutGuid());
         slot[ParametersBV::LUT_NEUTRAL_DENSITY] =
             builtIn(p.bNeutralDensity == 1, ParametersBV::GetNeutralDensityLutGuid());
         slot[ParametersBV::LUT_SKIN_TONE] = builtIn(p.bDarkSkin == 1, ParametersBV::GetSkinToneLutGuid());
@@ -356,10 +361,12 @@ void LutLibrary::fillLutContextsInParams(ParametersBVStack *stack)
         slot[ParametersBV::LUT_AI_SKIN_TONE] = aiSkin;
 
         const bool splitOn = p.bSplitColor == 1;
-        slot[ParametersBV::LUT_SPLIT_WARM] = split(splitOn, p.iSplitColorWarm, ParametersBV::GetSplitColorWarmPlusGuid(),
-                                                   ParametersBV::GetSplitColorWarmMinusGuid());
-        slot[ParametersBV::LUT_SPLIT_COLD] = split(splitOn, p.iSplitColorCold, ParametersBV::GetSplitColorColdPlusGuid(),
-                                                   ParametersBV::GetSplitColorColdMinusGuid());
+        slot[ParametersBV::LUT_SPLIT_WARM] =
+            split(splitOn, p.iSplitColorWarm, ParametersBV::GetSplitColorWarmPlusGuid(),
+                  ParametersBV::GetSplitColorWarmMinusGuid());
+        slot[ParametersBV::LUT_SPLIT_COLD] =
+            split(splitOn, p.iSplitColorCold, ParametersBV::GetSplitColorColdPlusGuid(),
+                  ParametersBV::GetSplitColorColdMinusGuid());
 
         const bool saturation = p.bFinishSaturation == 1;
         slot[ParametersBV::LUT_FINISH_SATURATION_MINUS] =
@@ -367,10 +374,12 @@ void LutLibrary::fillLutContextsInParams(ParametersBVStack *stack)
         slot[ParametersBV::LUT_FINISH_SATURATION_PLUS] =
             builtIn(saturation, ParametersBV::GetFinishingSaturationPlusLutGuid());
         const bool temp = p.bFinishTemp == 1;
-        slot[ParametersBV::LUT_FINISH_TEMP_MINUS] = builtIn(temp, ParametersBV::GetFinishingTempMinusLutGuid());
+        slot[ParametersBV::LUT_FINISH_TEMP_MINUS] =
+            builtIn(temp, ParametersBV::GetFinishingTempMinusLutGuid());
         slot[ParametersBV::LUT_FINISH_TEMP_PLUS] = builtIn(temp, ParametersBV::GetFinishingTempPlusLutGuid());
         const bool tint = p.bFinishTint == 1;
-        slot[ParametersBV::LUT_FINISH_TINT_MINUS] = builtIn(tint, ParametersBV::GetFinishingTintMinusLutGuid());
+        slot[ParametersBV::LUT_FINISH_TINT_MINUS] =
+            builtIn(tint, ParametersBV::GetFinishingTintMinusLutGuid());
         slot[ParametersBV::LUT_FINISH_TINT_PLUS] = builtIn(tint, ParametersBV::GetFinishingTintPlusLutGuid());
         const bool vibrance = p.bFinishVibrancy == 1;
         slot[ParametersBV::LUT_FINISH_VIBRANCE_MINUS] =

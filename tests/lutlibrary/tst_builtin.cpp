@@ -78,7 +78,8 @@ void TestBuiltInLuts::initTestCase()
 {
     const QString bin = QCoreApplication::applicationDirPath();
     QVERIFY2(m_engine.open(bin + "/libBrivexQuentaPro_x64.so"), qPrintable(m_engine.errorString()));
-    m_skintone = reinterpret_cast<BVX_GetAutoSkintoneParameters_t>(m_engine.resolve("BVX_GetAutoSkintoneParameters"));
+    m_skintone =
+        reinterpret_cast<BVX_GetAutoSkintoneParameters_t>(m_engine.resolve("BVX_GetAutoSkintoneParameters"));
     QVERIFY(m_skintone);
     m_library.reset(new LutLibrary(bin, QString()));
     m_library->setSkintoneLookup(m_skintone);
@@ -177,10 +178,14 @@ void TestBuiltInLuts::tablesDoWhatTheirNamesSay_data()
     QTest::newRow("split cold minus") << P::GetSplitColorColdMinusGuid() << blue << LessSaturated;
     QTest::newRow("split cold plus") << P::GetSplitColorColdPlusGuid() << blue << MoreSaturated;
     QTest::newRow("split cold plus: orange") << P::GetSplitColorColdPlusGuid() << orange << Unchanged;
-    QTest::newRow("green foliage") << stringFromGuid(defaults.guidBuiltinInlutFoliageGreen) << leaf << MoreSaturated;
-    QTest::newRow("green foliage: blue") << stringFromGuid(defaults.guidBuiltinInlutFoliageGreen) << blue << Unchanged;
-    QTest::newRow("brown foliage") << stringFromGuid(defaults.guidBuiltinInlutFoliageBrown) << bark << MoreSaturated;
-    QTest::newRow("brown foliage: leaf") << stringFromGuid(defaults.guidBuiltinInlutFoliageBrown) << leaf << Unchanged;
+    QTest::newRow("green foliage") << stringFromGuid(defaults.guidBuiltinInlutFoliageGreen) << leaf
+                                   << MoreSaturated;
+    QTest::newRow("green foliage: blue")
+        << stringFromGuid(defaults.guidBuiltinInlutFoliageGreen) << blue << Unchanged;
+    QTest::newRow("brown foliage") << stringFromGuid(defaults.guidBuiltinInlutFoliageBrown) << bark
+                                   << MoreSaturated;
+    QTest::newRow("brown foliage: leaf")
+        << stringFromGuid(defaults.guidBuiltinInlutFoliageBrown) << leaf << Unchanged;
     QTest::newRow("skin type 0, fair") << std::string("skin:0") << fairSkin << LessSaturated;
     QTest::newRow("skin type 4, deep") << std::string("skin:4") << darkSkin << Brighter;
     QTest::newRow("skin type 4: blue") << std::string("skin:4") << blue << Unchanged;
@@ -194,7 +199,13 @@ void TestBuiltInLuts::tablesDoWhatTheirNamesSay()
     const Px in = colour;
     const Px out = apply(resolve(id), in);
     QVERIFY2(out.r >= 0, "no table");
-    const QString seen = QString("(%1, %2, %3) -> (%4, %5, %6)").arg(in.r).arg(in.g).arg(in.b).arg(out.r).arg(out.g).arg(out.b);
+    const QString seen = QString("(%1, %2, %3) -> (%4, %5, %6)")
+                             .arg(in.r)
+                             .arg(in.g)
+                             .arg(in.b)
+                             .arg(out.r)
+                             .arg(out.g)
+                             .arg(out.b);
     const auto near = [](int x, int y) { return std::abs(x - y) <= 2; };
     bool ok = false;
     switch (effect) {

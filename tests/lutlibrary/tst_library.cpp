@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -246,7 +247,10 @@ void TestLutLibrary::badFileIsNotCachedAndIsRetried()
     LutLibrary library(QString(), dir.path());
     library.fillMapLutPaths(false);
     const std::string guid = guidOf("Input/Warm/bad.cube");
+    // Each lookup reads the file again.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LUT file could not be read: .*bad.cube"));
     QVERIFY(!library.getLut(guid, false));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LUT file could not be read: .*bad.cube"));
     QVERIFY(!library.getLut(guid, false));
 
     QVERIFY(put(dir.path(), "Input/Warm/bad.cube"));
@@ -279,24 +283,28 @@ void TestLutLibrary::pathsStayInsideRoot_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("found");
-    QTest::newRow("inside") << "inside/ok.cube" << true;
-    QTest::newRow("link that stays inside") << "inside/alias.cube" << true;
-    QTest::newRow("parent") << "../outside.cube" << false;
-    QTest::newRow("parent after a folder") << "inside/../../outside.cube" << false;
-    QTest::newRow("dot component") << "./inside/ok.cube" << false;
-    QTest::newRow("absolute") << "/OUTSIDE/outside.cube" << false;
-    QTest::newRow("empty component") << "inside//ok.cube" << false;
-    QTest::newRow("backslash") << "inside\\..\\..\\outside.cube" << false;
-    QTest::newRow("folder link out of the root") << "escape/outside.cube" << false;
-    QTest::newRow("file link out of the root") << "inside/link.cube" << false;
-    QTest::newRow("not a LUT kind") << "inside/ok.txt" << false;
-    QTest::newRow("missing file") << "inside/none.cube" << false;
+    QTest::addColumn<QString>("warning"); // pattern of the warning that a refusal logs
+    const QString index = QStringLiteral("LUT index .* refused");
+    const QString outside = QStringLiteral("LUT file outside its folder refused");
+    QTest::newRow("inside") << "inside/ok.cube" << true << QString();
+    QTest::newRow("link that stays inside") << "inside/alias.cube" << true << QString();
+    QTest::newRow("parent") << "../outside.cube" << false << index;
+    QTest::newRow("parent after a folder") << "inside/../../outside.cube" << false << index;
+    QTest::newRow("dot component") << "./inside/ok.cube" << false << index;
+    QTest::newRow("absolute") << "/OUTSIDE/outside.cube" << false << index;
+    QTest::newRow("empty component") << "inside//ok.cube" << false << index;
+    QTest::newRow("backslash") << "inside\\..\\..\\outside.cube" << false << index;
+    QTest::newRow("folder link out of the root") << "escape/outside.cube" << false << outside;
+    QTest::newRow("file link out of the root") << "inside/link.cube" << false << outside;
+    QTest::newRow("not a LUT kind") << "inside/ok.txt" << false << QString();
+    QTest::newRow("missing file") << "inside/none.cube" << false << QString();
 }
 
 void TestLutLibrary::pathsStayInsideRoot()
 {
     QFETCH(QString, entry);
     QFETCH(bool, found);
+    QFETCH(QString, warning);
     QTemporaryDir dir;
     const QString root = dir.path() + "/bin/lut";
     QVERIFY(put(root, "inside/ok.cube"));
@@ -313,6 +321,8 @@ void TestLutLibrary::pathsStayInsideRoot()
     index.write("# comment\n\n" + QByteArray(guid.c_str()) + " " + entry.toUtf8() + "\n");
     index.close();
 
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     LutLibrary library(dir.path() + "/bin", QString());
     library.fillMapLutPaths(true);
     const AVFilterContext *context = library.getLut(guid, true);
@@ -330,6 +340,7 @@ void TestLutLibrary::userCategoryLinkedOutsideIsRefused()
     LutLibrary library(QString(), dir.path() + "/user");
     QVERIFY(library.fillMapLutPaths(false));
     QVERIFY(library.getLut(guidOf("Input/Real/y.cube"), false));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("outside its folder refused: .*Linked/x.cube"));
     QVERIFY(!library.getLut(guidOf("Input/Linked/x.cube"), false));
 
     // A root that is itself a link is fine: containment is judged on resolved paths.
@@ -372,7 +383,8 @@ void TestLutLibrary::cachedContextsLiveWithLibrary()
     const std::string guid = guidOf("Output/Film/look.cube");
     AVFilterContext *context = library.getLut(guid, false);
     QVERIFY(context);
-    const std::vector<float> table(&context->priv->table[0][0][0][0], &context->priv->table[0][0][0][0] + 16 * 16 * 16 * 3);
+    const std::vector<float> table(&context->priv->table[0][0][0][0],
+                                   &context->priv->table[0][0][0][0] + 16 * 16 * 16 * 3);
 
     // Rebuilding the maps, deleting the file and other lookups keep the context as it was.
     QVERIFY(QFile::remove(dir.path() + "/Output/Film/look.cube"));
@@ -464,12 +476,13 @@ void TestLutLibrary::slotTable_data()
                               << SlotFiles{{P::LUT_VIBRANCY, "vibrancy"}};
     QTest::newRow("neutral density") << Setter([](P &p) { p.bNeutralDensity = true; })
                                      << SlotFiles{{P::LUT_NEUTRAL_DENSITY, "density"}};
-    QTest::newRow("dark skin") << Setter([](P &p) { p.bDarkSkin = true; }) << SlotFiles{{P::LUT_SKIN_TONE, "darkskin"}};
+    QTest::newRow("dark skin") << Setter([](P &p) { p.bDarkSkin = true; })
+                               << SlotFiles{{P::LUT_SKIN_TONE, "darkskin"}};
     QTest::newRow("skin tone type 2") << Setter([](P &p) { p.iSkintoneType = 2, p.iSkintoneStrengthLut = 1; })
                                       << SlotFiles{{P::LUT_AI_SKIN_TONE, "skin2"}};
     QTest::newRow("skin tone strength 0") << Setter([](P &p) { p.iSkintoneType = 1; }) << SlotFiles{};
-    QTest::newRow("skin tone without a LUT") << Setter([](P &p) { p.iSkintoneType = 7, p.iSkintoneStrengthLut = 50; })
-                                             << SlotFiles{};
+    QTest::newRow("skin tone without a LUT")
+        << Setter([](P &p) { p.iSkintoneType = 7, p.iSkintoneStrengthLut = 50; }) << SlotFiles{};
     QTest::newRow("split warm plus") << Setter([](P &p) { p.bSplitColor = true, p.iSplitColorWarm = 20; })
                                      << SlotFiles{{P::LUT_SPLIT_WARM, "warm+"}};
     QTest::newRow("split warm minus, cold plus")
@@ -480,17 +493,18 @@ void TestLutLibrary::slotTable_data()
     QTest::newRow("split zero") << Setter([](P &p) { p.bSplitColor = true; }) << SlotFiles{};
     QTest::newRow("split off") << Setter([](P &p) { p.iSplitColorWarm = 40, p.iSplitColorCold = -40; })
                                << SlotFiles{};
-    QTest::newRow("finishing saturation") << Setter([](P &p) { p.bFinishSaturation = true; })
-                                          << SlotFiles{{P::LUT_FINISH_SATURATION_MINUS, "sat-"},
-                                                       {P::LUT_FINISH_SATURATION_PLUS, "sat+"}};
-    QTest::newRow("finishing temperature") << Setter([](P &p) { p.bFinishTemp = true; })
-                                           << SlotFiles{{P::LUT_FINISH_TEMP_MINUS, "temp-"},
-                                                        {P::LUT_FINISH_TEMP_PLUS, "temp+"}};
-    QTest::newRow("finishing tint") << Setter([](P &p) { p.bFinishTint = true; })
-                                    << SlotFiles{{P::LUT_FINISH_TINT_MINUS, "tint-"}, {P::LUT_FINISH_TINT_PLUS, "tint+"}};
-    QTest::newRow("finishing vibrance") << Setter([](P &p) { p.bFinishVibrancy = true; })
-                                        << SlotFiles{{P::LUT_FINISH_VIBRANCE_MINUS, "vib-"},
-                                                     {P::LUT_FINISH_VIBRANCE_PLUS, "vib+"}};
+    QTest::newRow("finishing saturation")
+        << Setter([](P &p) { p.bFinishSaturation = true; })
+        << SlotFiles{{P::LUT_FINISH_SATURATION_MINUS, "sat-"}, {P::LUT_FINISH_SATURATION_PLUS, "sat+"}};
+    QTest::newRow("finishing temperature")
+        << Setter([](P &p) { p.bFinishTemp = true; })
+        << SlotFiles{{P::LUT_FINISH_TEMP_MINUS, "temp-"}, {P::LUT_FINISH_TEMP_PLUS, "temp+"}};
+    QTest::newRow("finishing tint") << Setter([](P &p) {
+        p.bFinishTint = true;
+    }) << SlotFiles{{P::LUT_FINISH_TINT_MINUS, "tint-"}, {P::LUT_FINISH_TINT_PLUS, "tint+"}};
+    QTest::newRow("finishing vibrance")
+        << Setter([](P &p) { p.bFinishVibrancy = true; })
+        << SlotFiles{{P::LUT_FINISH_VIBRANCE_MINUS, "vib-"}, {P::LUT_FINISH_VIBRANCE_PLUS, "vib+"}};
     QTest::newRow("input in the built-in tree only") << Setter([sky](P &p) { p.inLUT = sky; }) << SlotFiles{};
 }
 
