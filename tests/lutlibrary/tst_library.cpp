@@ -7,6 +7,7 @@
 #include "params/parametersbv.h"
 #include "platform/io/lut3d.h"
 #include "platform/lutlibrary.h"
+#include "presets/look.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,7 @@ private slots:
     void slotTable();
     void skintoneEntryAskedForEveryLayer();
     void eightThreadsLookUpAtOnce();
+    void lookGuidsAreLibraryGuids();
 };
 
 void TestLutLibrary::guidIsDigestOfRelativePath()
@@ -637,4 +639,22 @@ void TestLutLibrary::eightThreadsLookUpAtOnce()
 }
 
 VOR_TEST_GUILESS_MAIN(TestLutLibrary)
+// A look listed from the user's "Output" tree names its LUT by the identifier under which the
+// library finds the same file.
+void TestLutLibrary::lookGuidsAreLibraryGuids()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/luts";
+    for (const char *name : {"Output/Warm/amber.cube", "Output/Warm/Film.CUBE", "Output/Warm/z.cube"})
+        QVERIFY(put(root, name));
+    LutLibrary library(QString(), root);
+    QVERIFY(library.fillMapLutPaths(false));
+    QScopedPointer<LookGroup> group(LookGroup::fromPath(root, "Output/Warm", QString()));
+    QCOMPARE(group->looks().size(), 3);
+    for (const Look *look : group->looks()) {
+        QCOMPARE(look->guid().toStdString(), LutLibrary::guidForRelativePath("Output/Warm/" + look->fileName()));
+        QVERIFY2(library.getLut(look->guid().toStdString(), false), qPrintable(look->fileName()));
+    }
+}
+
 #include "tst_library.moc"
