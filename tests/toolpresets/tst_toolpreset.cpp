@@ -198,6 +198,31 @@ private slots:
         QVERIFY(!preset->paramsEqual(nullptr));
     }
 
+    void blackWhiteGroupSwitchByEdition_data()
+    {
+        QTest::addColumn<bool>("vorelle");
+        QTest::newRow("Vorelle") << true;
+        QTest::newRow("other edition") << false;
+    }
+
+    // The group switch is written, and so compared, in the Vorelle edition only; it is read in both.
+    void blackWhiteGroupSwitchByEdition()
+    {
+        QFETCH(bool, vorelle);
+        Environment::setProductId(vorelle ? "Vorelle Photo 2" : "");
+        QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::BlackWhite);
+        preset->params(0)->bGroupBlackWhite = false;
+        QBVXParams panel(preset->paramsStack());
+        panel.layers[0].bGroupBlackWhite = true;
+        QCOMPARE(preset->paramsEqual(&panel), !vorelle);
+        QCOMPARE(written(*preset).contains(QLatin1String("<bGroupBlackWhite>")), vorelle);
+        QSharedPointer<ToolPreset> read = readBack(
+            ToolWidgetType::BlackWhite,
+            QStringLiteral("<BlackWhiteToolPreset><params><bGroupBlackWhite>true</bGroupBlackWhite></params>"
+                           "</BlackWhiteToolPreset>"));
+        QVERIFY(read->params(0)->bGroupBlackWhite);
+    }
+
     void goldenSelectiveColorFile()
     {
         QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::SelectiveColor);

@@ -195,22 +195,28 @@ private slots:
 
     void save_data()
     {
+        QTest::addColumn<bool>("vorelle");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << "Portrait" << "Portrait";
-        QTest::newRow("dotted round-trips") << "Warm.v2" << "Warm.v2";
-        QTest::newRow("separator") << "a/b:c" << "abc";
-        QTest::newRow("traversal") << "../x" << "x";
-        QTest::newRow("leading dots") << "...hidden" << "hidden";
-        QTest::newRow("only dots") << "...." << "preset";
-        QTest::newRow("empty") << "" << "preset";
+        QTest::newRow("plain") << false << "Portrait" << "Portrait";
+        QTest::newRow("dotted round-trips") << false << "Warm.v2" << "Warm.v2";
+        QTest::newRow("separator") << false << "a/b:c" << "abc";
+        QTest::newRow("traversal") << false << "../x" << "x";
+        QTest::newRow("leading dots") << false << "...hidden" << "hidden";
+        QTest::newRow("only dots") << false << "...." << "preset";
+        QTest::newRow("empty") << false << "" << "preset";
+        QTest::newRow("Vorelle plain") << true << "Portrait" << "Portrait";
+        QTest::newRow("Vorelle empty") << true << "" << "vorelle";
     }
 
     // The file holds one "user" name, its base name, and lists under that name.
     void save()
     {
+        QFETCH(bool, vorelle);
         QFETCH(QString, name);
         QFETCH(QString, file);
+        Environment::setProductId(vorelle ? "Vorelle Photo 2" : "");
+        QDir(Environment::presetsLocation()).removeRecursively();
         auto manager = makeManager();
         panel->state.layers[0].iSplitColorCold = -17;
         QVERIFY(manager->savePreset(name));
