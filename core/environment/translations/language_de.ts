@@ -212,4 +212,43 @@ aktuell</translation>
         <translation>Werkzeuge dieser Gruppe zurücksetzen</translation>
     </message>
 </context>
+<context>
+    <name>ToolPresetManager</name>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
+        <translation>Die Voreinstellungsdatei „%1“ kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
+        <translation>Die Voreinstellungsdatei „%1“ ist beschädigt (Zeile %2): %3</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a preset of this tool.</source>
+        <translation>Die Datei „%1“ ist keine Voreinstellung dieses Werkzeugs.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be used as a preset name.</source>
+        <translation>„%1“ kann nicht als Name einer Voreinstellung verwendet werden.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be written: %2</source>
+        <translation>Die Voreinstellungsdatei „%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file is too large</source>
+        <translation>Der Datenträger ist voll oder die Datei ist zu groß</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted.</source>
+        <translation>Die Voreinstellung „%1“ kann nicht gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
+        <translation>Die Voreinstellung „%1“ kann nicht gelöscht werden: %2</translation>
+    </message>
+</context>
 </TS>

@@ -212,4 +212,43 @@ up to date</translation>
         <translation>Reset the tools in this group</translation>
     </message>
 </context>
+<context>
+    <name>ToolPresetManager</name>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
+        <translation>The preset file &quot;%1&quot; cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
+        <translation>The preset file &quot;%1&quot; is damaged (line %2): %3</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a preset of this tool.</source>
+        <translation>The file &quot;%1&quot; is not a preset of this tool.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be used as a preset name.</source>
+        <translation>&quot;%1&quot; cannot be used as a preset name.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>The folder &quot;%1&quot; cannot be made.</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be written: %2</source>
+        <translation>The preset file &quot;%1&quot; cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file is too large</source>
+        <translation>the disk is full or the file is too large</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted.</source>
+        <translation>The preset &quot;%1&quot; cannot be deleted.</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
+        <translation>The preset &quot;%1&quot; cannot be deleted: %2</translation>
+    </message>
+</context>
 </TS>

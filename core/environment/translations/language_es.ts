@@ -212,4 +212,43 @@ actualizado</translation>
         <translation>Restablecer las herramientas de este grupo</translation>
     </message>
 </context>
+<context>
+    <name>ToolPresetManager</name>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
+        <translation>No se puede abrir el archivo de ajuste preestablecido «%1»: %2</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
+        <translation>El archivo de ajuste preestablecido «%1» está dañado (línea %2): %3</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a preset of this tool.</source>
+        <translation>El archivo «%1» no es un ajuste preestablecido de esta herramienta.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be used as a preset name.</source>
+        <translation>«%1» no se puede usar como nombre de ajuste preestablecido.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>No se puede crear la carpeta «%1».</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be written: %2</source>
+        <translation>No se puede escribir el archivo de ajuste preestablecido «%1»: %2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file is too large</source>
+        <translation>el disco está lleno o el archivo es demasiado grande</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted.</source>
+        <translation>No se puede eliminar el ajuste preestablecido «%1».</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
+        <translation>No se puede eliminar el ajuste preestablecido «%1»: %2</translation>
+    </message>
+</context>
 </TS>

@@ -212,4 +212,43 @@ up to date</source>
         <translation>Réinitialiser les outils de ce groupe</translation>
     </message>
 </context>
+<context>
+    <name>ToolPresetManager</name>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
+        <translation>Impossible d’ouvrir le fichier de préréglage « %1 » : %2</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
+        <translation>Le fichier de préréglage « %1 » est endommagé (ligne %2) : %3</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a preset of this tool.</source>
+        <translation>Le fichier « %1 » n’est pas un préréglage de cet outil.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be used as a preset name.</source>
+        <translation>« %1 » ne peut pas servir de nom de préréglage.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>Impossible de créer le dossier « %1 ».</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be written: %2</source>
+        <translation>Impossible d’écrire le fichier de préréglage « %1 » : %2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file is too large</source>
+        <translation>le disque est plein ou le fichier est trop volumineux</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted.</source>
+        <translation>Impossible de supprimer le préréglage « %1 ».</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
+        <translation>Impossible de supprimer le préréglage « %1 » : %2</translation>
+    </message>
+</context>
 </TS>

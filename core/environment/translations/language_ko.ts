@@ -212,4 +212,43 @@ up to date</source>
         <translation>이 그룹의 도구 재설정</translation>
     </message>
 </context>
+<context>
+    <name>ToolPresetManager</name>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
+        <translation>프리셋 파일 "%1"을(를) 열 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
+        <translation>프리셋 파일 "%1"이(가) 손상되었습니다(%2행): %3</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a preset of this tool.</source>
+        <translation>파일 "%1"은(는) 이 도구의 프리셋이 아닙니다.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be used as a preset name.</source>
+        <translation>"%1"은(는) 프리셋 이름으로 사용할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>폴더 "%1"을(를) 만들 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be written: %2</source>
+        <translation>프리셋 파일 "%1"을(를) 쓸 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file is too large</source>
+        <translation>디스크가 가득 찼거나 파일이 너무 큽니다</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted.</source>
+        <translation>프리셋 "%1"을(를) 삭제할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
+        <translation>프리셋 "%1"을(를) 삭제할 수 없습니다: %2</translation>
+    </message>
+</context>
 </TS>

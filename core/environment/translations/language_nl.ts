@@ -212,4 +212,43 @@ up-to-date</translation>
         <translation>Gereedschappen in deze groep herstellen</translation>
     </message>
 </context>
+<context>
+    <name>ToolPresetManager</name>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
+        <translation>Het voorinstellingsbestand ‘%1’ kan niet worden geopend: %2</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
+        <translation>Het voorinstellingsbestand ‘%1’ is beschadigd (regel %2): %3</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a preset of this tool.</source>
+        <translation>Het bestand ‘%1’ is geen voorinstelling van dit gereedschap.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be used as a preset name.</source>
+        <translation>‘%1’ kan niet als naam van een voorinstelling worden gebruikt.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>De map ‘%1’ kan niet worden aangemaakt.</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be written: %2</source>
+        <translation>Het voorinstellingsbestand ‘%1’ kan niet worden geschreven: %2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file is too large</source>
+        <translation>de schijf is vol of het bestand is te groot</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted.</source>
+        <translation>De voorinstelling ‘%1’ kan niet worden verwijderd.</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
+        <translation>De voorinstelling ‘%1’ kan niet worden verwijderd: %2</translation>
+    </message>
+</context>
 </TS>

@@ -212,4 +212,43 @@ atualizado</translation>
         <translation>Redefinir as ferramentas deste grupo</translation>
     </message>
 </context>
+<context>
+    <name>ToolPresetManager</name>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
+        <translation>Não é possível abrir o arquivo de predefinição "%1": %2</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
+        <translation>O arquivo de predefinição "%1" está danificado (linha %2): %3</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a preset of this tool.</source>
+        <translation>O arquivo "%1" não é uma predefinição desta ferramenta.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be used as a preset name.</source>
+        <translation>"%1" não pode ser usado como nome de predefinição.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>Não é possível criar a pasta "%1".</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be written: %2</source>
+        <translation>Não é possível gravar o arquivo de predefinição "%1": %2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file is too large</source>
+        <translation>o disco está cheio ou o arquivo é grande demais</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted.</source>
+        <translation>Não é possível excluir a predefinição "%1".</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
+        <translation>Não é possível excluir a predefinição "%1": %2</translation>
+    </message>
+</context>
 </TS>
