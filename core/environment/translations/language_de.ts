@@ -240,7 +240,7 @@ aktuell</translation>
     </message>
     <message>
         <source>the disk is full or the file is too large</source>
-        <translation>Der Datenträger ist voll oder die Datei ist zu groß</translation>
+        <translation>der Datenträger ist voll oder die Datei ist zu groß</translation>
     </message>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted.</source>
