@@ -126,6 +126,9 @@ PresetFile PresetFile::fromFile(QString path, bool lazyParams, bool builtIn, boo
                 file.m_complete = false;
             }
         } else {
+            // Content that is not read (the other edition's root, an unknown element) would be
+            // lost by saving over this file.
+            file.m_complete = false;
             reader.skipCurrentElement();
         }
     }

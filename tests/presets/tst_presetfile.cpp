@@ -203,6 +203,10 @@ private slots:
             << QList<int>{1, 3};
         QTest::newRow("group of an absent model")
             << "<profiles><group>" + p1 + "</group><group uuid=\"42\">" + p3 + "</group></profiles>" << QList<int>{1};
+        QTest::newRow("root of the other edition")
+            << "<vorelleProfiles><group>" + p1 + "</group></vorelleProfiles>" << QList<int>{};
+        QTest::newRow("unknown element beside a group")
+            << "<profiles><group>" + p1 + "</group><future>" + p3 + "</future></profiles>" << QList<int>{1};
     }
     void partialFiles()
     {
