@@ -84,6 +84,50 @@ QByteArray writeAll(const std::vector<SharedPreset> &presets)
     });
 }
 
+// The token stream of a document, replayed by the bare writers.
+struct Token
+{
+    int kind; // 0 start element, 1 text, 2 end element
+    QString text;
+    QXmlStreamAttributes attributes;
+};
+
+std::vector<Token> tokensOf(QXmlStreamReader &reader)
+{
+    std::vector<Token> tokens;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            tokens.push_back({0, reader.name().toString(), reader.attributes()});
+            break;
+        case QXmlStreamReader::Characters:
+            if (!reader.isWhitespace())
+                tokens.push_back({1, reader.text().toString(), {}});
+            break;
+        case QXmlStreamReader::EndElement:
+            tokens.push_back({2, QString(), {}});
+            break;
+        default:
+            break;
+        }
+    }
+    return tokens;
+}
+
+void replay(QXmlStreamWriter &writer, const std::vector<Token> &tokens)
+{
+    for (const Token &t : tokens) {
+        if (t.kind == 0) {
+            writer.writeStartElement(t.text);
+            writer.writeAttributes(t.attributes);
+        } else if (t.kind == 1) {
+            writer.writeCharacters(t.text);
+        } else {
+            writer.writeEndElement();
+        }
+    }
+}
+
 struct Fixture
 {
     Fixture()
@@ -92,31 +136,10 @@ struct Fixture
         for (int i = 0; i < kPresets; ++i)
             presets.push_back(makePreset(i, rng));
         file = writeAll(presets);
-        // The token stream of the file, replayed by the bare writer.
         QXmlStreamReader reader(file);
-        while (!reader.atEnd()) {
-            switch (reader.readNext()) {
-            case QXmlStreamReader::StartElement:
-                tokens.push_back({0, reader.name().toString()});
-                break;
-            case QXmlStreamReader::Characters:
-                if (!reader.isWhitespace())
-                    tokens.push_back({1, reader.text().toString()});
-                break;
-            case QXmlStreamReader::EndElement:
-                tokens.push_back({2, QString()});
-                break;
-            default:
-                break;
-            }
-        }
+        tokens = tokensOf(reader);
     }
 
-    struct Token
-    {
-        int kind;
-        QString text;
-    };
     std::vector<SharedPreset> presets;
     QByteArray file;
     std::vector<Token> tokens;
@@ -188,18 +211,9 @@ void BM_WritePresets(benchmark::State &state)
 // The same document written from prepared strings.
 void BM_BareWrite(benchmark::State &state)
 {
-    const std::vector<Fixture::Token> &tokens = fixture().tokens;
+    const std::vector<Token> &tokens = fixture().tokens;
     for (auto _ : state) {
-        const QByteArray bytes = writeDocument([&](QXmlStreamWriter &writer) {
-            for (const Fixture::Token &t : tokens) {
-                if (t.kind == 0)
-                    writer.writeStartElement(t.text);
-                else if (t.kind == 1)
-                    writer.writeCharacters(t.text);
-                else
-                    writer.writeEndElement();
-            }
-        });
+        const QByteArray bytes = writeDocument([&](QXmlStreamWriter &writer) { replay(writer, tokens); });
         benchmark::DoNotOptimize(bytes.size());
     }
 }
@@ -224,30 +238,9 @@ struct FileFixture
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         QXmlStreamReader reader(&f);
-        while (!reader.atEnd()) {
-            switch (reader.readNext()) {
-            case QXmlStreamReader::StartElement:
-                tokens.push_back({0, reader.name().toString(), reader.attributes()});
-                break;
-            case QXmlStreamReader::Characters:
-                if (!reader.isWhitespace())
-                    tokens.push_back({1, reader.text().toString(), {}});
-                break;
-            case QXmlStreamReader::EndElement:
-                tokens.push_back({2, QString(), {}});
-                break;
-            default:
-                break;
-            }
-        }
+        tokens = tokensOf(reader);
     }
 
-    struct Token
-    {
-        int kind;
-        QString text;
-        QXmlStreamAttributes attributes;
-    };
     QTemporaryDir dir;
     QString path;
     QString savePath;
@@ -329,23 +322,14 @@ void BM_FileSaveGroup(benchmark::State &state)
 // The same document written from prepared strings, atomically to a file as `save` does.
 void BM_FileBareWrite(benchmark::State &state)
 {
-    const std::vector<FileFixture::Token> &tokens = fileFixture().tokens;
+    const std::vector<Token> &tokens = fileFixture().tokens;
     for (auto _ : state) {
         QSaveFile out(fileFixture().barePath);
         out.open(QIODevice::WriteOnly | QIODevice::Text);
         QXmlStreamWriter writer(&out);
         writer.setAutoFormatting(true);
         writer.writeStartDocument();
-        for (const FileFixture::Token &t : tokens) {
-            if (t.kind == 0) {
-                writer.writeStartElement(t.text);
-                writer.writeAttributes(t.attributes);
-            } else if (t.kind == 1) {
-                writer.writeCharacters(t.text);
-            } else {
-                writer.writeEndElement();
-            }
-        }
+        replay(writer, tokens);
         writer.writeEndDocument();
         if (!out.commit())
             state.SkipWithError("not committed");
