@@ -8,6 +8,7 @@
 
 #include "environment/environment.h"
 #include "params/bvxfunctions.h"
+#include "presets/preseticongenerator.h"
 #include "presets/presetsource.h"
 #include "presets/presettext.h"
 
@@ -249,8 +250,30 @@ void Preset::clearIcon()
 
 QIcon Preset::generateIcon(QString highlightColor) const
 {
-    Q_UNUSED(highlightColor);
-    return QIcon();
+    if (highlightColor.isEmpty())
+        highlightColor = QString::fromLatin1(kDefaultPresetHighlightColor);
+    // Stored SVG text wins over an SVG file path wherever it stands; empty text gives a null
+    // icon, not the initials.
+    const auto drawSvg = [&](const QByteArray &svg) {
+        PresetSvgIconGenerator generator(svg, QSize(-1, -1));
+        generator.setHighlightColor(highlightColor);
+        return generator.icon();
+    };
+    for (const IconRepresentation &icon : m_icons) {
+        if (icon.format == QLatin1String("svg"))
+            return drawSvg(icon.data);
+    }
+    for (const IconRepresentation &icon : m_icons) {
+        if (icon.format == QLatin1String("builtIn")) {
+            const int end = icon.data.indexOf('\0');
+            const QString path = icon.data.isNull() ? QString()
+                                                    : QString::fromUtf8(end < 0 ? icon.data : icon.data.left(end));
+            return drawSvg(readPresetIconFile(path));
+        }
+    }
+    PresetIconGenerator generator(name(QString()), QSize(-1, -1));
+    generator.setHighlightColor(highlightColor);
+    return generator.icon();
 }
 
 IconRepresentation Preset::representationFor(QString format)

@@ -102,8 +102,8 @@ public:
     bool autoGenerateIcon() const;
     QIcon icon();
     void clearIcon();
-    // Draws the icon from the stored representations or the initials of the name. Until the icon
-    // generators exist this gives a null icon.
+    // Draws the icon: the first "svg" representation, else the file of the first "builtIn" one,
+    // else the initials of the name. An empty colour means the default highlight.
     QIcon generateIcon(QString highlightColor = QString()) const;
     // The first stored representation of `format`; null format and data when there is none.
     IconRepresentation representationFor(QString format);

@@ -126,6 +126,9 @@ PresetFile PresetFile::fromFile(QString path, bool lazyParams, bool builtIn, boo
                 file.m_complete = false;
             }
         } else {
+            // Content that is not read (the other edition's root, an unknown element) would be
+            // lost by saving over this file.
+            file.m_complete = false;
             reader.skipCurrentElement();
         }
     }
@@ -164,6 +167,8 @@ bool PresetFile::save(QString path, bool clearReadOnly) const
         }
     }
 
+    // Presets listed from this file but no longer in it still read their parameters from it.
+    PresetSource::loadEveryPresetOf(path);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
@@ -276,6 +281,7 @@ bool PresetGroupDeleter::deleteGroup(QString folder)
         qWarning() << "Preset group file not deleted: it holds other content than the group" << path;
         return false;
     }
+    PresetSource::loadEveryPresetOf(path);
     return QDir().remove(path);
 }
 

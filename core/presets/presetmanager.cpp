@@ -354,7 +354,29 @@ void PresetManager::setPresetGroups(QList<PresetGroup *> groups)
 
 void PresetManager::setDevelopPresetGroups(QList<PresetGroup *> groups)
 {
-    QList<PresetGroup *> incoming = newcomers(groups);
+    // The run of develop groups the new ones replace: the first develop group and those right
+    // after it.
+    int first = -1;
+    for (int i = 0; i < m_groups.size(); ++i) {
+        if (m_groups.at(i)->isDevelopGroup()) {
+            first = i;
+            break;
+        }
+    }
+    QList<PresetGroup *> run;
+    for (int i = first; first >= 0 && i < m_groups.size() && m_groups.at(i)->isDevelopGroup(); ++i)
+        run.append(m_groups.at(i));
+    // Each group once. A group of the run given again stays (in its new place) instead of being
+    // deleted under the caller; any other group already held is not taken in again.
+    const auto takeable = [&](PresetGroup *g, const QList<PresetGroup *> &taken) {
+        return g && !taken.contains(g) && (!m_groups.contains(g) || run.contains(g));
+    };
+    QList<PresetGroup *> incoming;
+    for (PresetGroup *g : groups) {
+        if (takeable(g, incoming))
+            incoming.append(g);
+    }
+    const QList<PresetGroup *> offered = incoming;
     for (PresetGroup *g : incoming)
         setFlags(g);
     const QString lang = Environment::languageIsoCode();
@@ -380,29 +402,27 @@ void PresetManager::setDevelopPresetGroups(QList<PresetGroup *> groups)
     if (m_groupTransformation) {
         QList<PresetGroup *> transformed;
         for (PresetGroup *g : m_groupTransformation(incoming)) {
-            if (g && !transformed.contains(g) && !m_groups.contains(g))
+            if (takeable(g, transformed))
                 transformed.append(g);
-        }
-        for (PresetGroup *g : incoming) {
-            if (!transformed.contains(g))
-                delete g;
         }
         incoming = transformed;
     }
-    int first = -1;
-    for (int i = 0; i < m_groups.size(); ++i) {
-        if (m_groups.at(i)->isDevelopGroup()) {
-            first = i;
-            break;
-        }
+    if (!run.isEmpty()) {
+        emit presetGroupsAboutToBeRemoved(first, run.size());
+        for (int i = 0; i < run.size(); ++i)
+            m_groups.removeAt(first);
     }
-    if (first >= 0) {
-        int end = first;
-        while (end < m_groups.size() && m_groups.at(end)->isDevelopGroup())
-            ++end;
-        emit presetGroupsAboutToBeRemoved(first, end - first);
-        for (int i = end - 1; i >= first; --i)
-            delete m_groups.takeAt(i);
+    // The replaced groups and those the transformation dropped, each deleted once.
+    QList<PresetGroup *> gone;
+    for (PresetGroup *g : run + offered) {
+        if (!incoming.contains(g) && !gone.contains(g))
+            gone.append(g);
+    }
+    qDeleteAll(gone);
+    // A group of the run that stays is connected again below: one forwarding per signal.
+    for (PresetGroup *g : qAsConst(incoming)) {
+        if (run.contains(g))
+            disconnectGroup(g);
     }
     int position = m_groups.size();
     for (int i = 0; i < m_groups.size(); ++i) {
@@ -428,6 +448,15 @@ void PresetManager::connectGroup(PresetGroup *group) const
     connect(group, &PresetGroup::presetChanged, self, &PresetManager::presetChanged);
     connect(group, &PresetGroup::presetsAdded, self,
             [self, group](QList<QSharedPointer<Preset>> presets) { emit self->presetsAdded(group, presets); });
+}
+
+void PresetManager::disconnectGroup(PresetGroup *group)
+{
+    disconnect(group, &PresetGroup::presetAboutToBeRemoved, this, nullptr);
+    disconnect(group, &PresetGroup::presetRemoved, this, nullptr);
+    disconnect(group, &PresetGroup::presetAdded, this, nullptr);
+    disconnect(group, &PresetGroup::presetChanged, this, nullptr);
+    disconnect(group, &PresetGroup::presetsAdded, this, nullptr);
 }
 
 QString PresetManager::editableDevelopPresetGroupName(QString name, QString) const

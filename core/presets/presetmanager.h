@@ -100,6 +100,8 @@ private:
     // Groups of `groups` the manager does not hold yet, each once.
     QList<PresetGroup *> newcomers(const QList<PresetGroup *> &groups) const;
     int sortedPosition(PresetGroup *group) const;
+    // Ends what connectGroup made (not the category group's destruction watch).
+    void disconnectGroup(PresetGroup *group);
 
     QList<PresetGroup *> m_groups;
     PresetGroup *m_categoryPresetGroup = nullptr;

@@ -1,6 +1,7 @@
 #include "presets/presetsource.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -127,6 +128,31 @@ void PresetSource::load(const Preset *preset)
             if (!w->preset->areParamsInitialized())
                 w->preset->initializeParams();
         }
+    }
+}
+
+void PresetSource::loadEveryPresetOf(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return;
+    QMutexLocker lock(&g_mutex);
+    QHash<const SourceFile *, bool> sameFile;
+    for (;;) {
+        const Preset *pending = nullptr;
+        for (auto e = g_entries.cbegin(); e != g_entries.cend() && !pending; ++e) {
+            if (!e->file || e->preset->areParamsInitialized())
+                continue;
+            auto known = sameFile.constFind(e->file.data());
+            if (known == sameFile.constEnd())
+                known = sameFile.insert(e->file.data(), QFileInfo(e->file->path).canonicalFilePath() == canonical);
+            if (known.value())
+                pending = e.key();
+        }
+        if (!pending)
+            return;
+        // Takes every unloaded preset of that source out of the entries, so the loop ends.
+        load(pending);
     }
 }
 

@@ -22,6 +22,10 @@ public:
     // Fills the parameters of `preset` and of every other unloaded preset of its file. Nothing
     // happens for a preset without a source.
     static void load(const Preset *preset);
+    // Fills every unloaded preset whose source is the file at `path`, before that file is written
+    // over or removed: a preset taken out of the file's groups would otherwise find its position
+    // gone and lose its parameters.
+    static void loadEveryPresetOf(const QString &path);
     // Whether the preset's source could not give its parameters.
     static bool loadFailed(const Preset *preset);
     // How many times a source file was read (for tests and benchmarks).

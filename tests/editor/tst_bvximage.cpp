@@ -1,6 +1,8 @@
 #include "vortest.h"
 
+#include <QSettings>
 #include <QSignalSpy>
+#include <QXmlStreamReader>
 #include <QUndoStack>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 
 #include "editor/document/bvximage.h"
 #include "params/bvxdefaults.h"
+#include "environment/environment.h"
 #include "params/bvxfunctions.h"
 #include "presets/preset.h"
 #include "presets/presetgroup.h"
@@ -381,6 +384,52 @@ private slots:
         QCOMPARE(doc.getToolPresetName("SelectiveColor"), QString("Warm"));
         doc.deleteToolPresetName("SelectiveColor");
         QVERIFY(doc.getToolPresetNames().isEmpty());
+    }
+
+    // The panel indices a preset file carries become the user's settings when an edit installs
+    // the preset; undo and redo re-install states and leave the settings alone.
+    void presetToolIndices()
+    {
+        Environment::setProductId("Vorelle Photo 2");
+        QXmlStreamReader reader(QStringLiteral(
+            "<profile><names><name lang=\"user\">Indexed</name></names><uid>7</uid><correction>"
+            "<iSelectiveColorIndex>4</iSelectiveColorIndex><iBlackWhiteIndex>2</iBlackWhiteIndex>"
+            "</correction></profile>"));
+        QVERIFY(reader.readNextStartElement());
+        const SharedPreset indexed = Preset::fromXml(reader, false, false, 1.0f);
+        QVERIFY(indexed);
+        QCOMPARE(indexed->toolIndices().selectiveColor, 4);
+        QCOMPARE(indexed->toolIndices().blackWhite, 2);
+
+        const auto userChoice = [](int colour, int blackWhite) {
+            QSettings settings;
+            settings.setValue("SelectiveColorIndex", colour);
+            settings.setValue("BlackWhiteIndex", blackWhite);
+        };
+        const auto settingsAre = [](int colour, int blackWhite) {
+            QSettings settings;
+            return settings.value("SelectiveColorIndex").toInt() == colour
+                && settings.value("BlackWhiteIndex").toInt() == blackWhite;
+        };
+        userChoice(1, 0);
+        BvxImage doc("/x/a.jpg");
+        // Reading the preset changed nothing; installing it applies its indices.
+        QVERIFY(settingsAre(1, 0));
+        doc.setPreset(indexed, "preset");
+        QVERIFY(settingsAre(4, 2));
+
+        userChoice(3, 1);
+        doc.undoStack()->undo();
+        QVERIFY(doc.preset() != indexed);
+        QVERIFY(settingsAre(3, 1));
+        doc.undoStack()->redo();
+        QCOMPARE(doc.preset(), indexed);
+        QVERIFY(settingsAre(3, 1));
+
+        // A preset without indices keeps the user's choice.
+        doc.setPreset(m_plain, "preset");
+        QCOMPARE(doc.preset(), m_plain);
+        QVERIFY(settingsAre(3, 1));
     }
 
     void stateCopyIsDeep()

@@ -188,6 +188,53 @@ private slots:
         deleteGroups(file);
     }
 
+    // A preset taken out of the groups of its still unread file keeps its parameters when that
+    // file is written over or deleted.
+    void sourceReplacedAfterTake_data()
+    {
+        QTest::addColumn<bool>("deleteFile");
+        QTest::newRow("file saved over") << false;
+        QTest::newRow("file deleted with its group") << true;
+    }
+    void sourceReplacedAfterTake()
+    {
+        QFETCH(bool, deleteFile);
+        const QString presets = Environment::presetsLocation();
+        QVERIFY(QDir().mkpath(presets));
+        const QString path = presets + "/A.preset";
+        {
+            PresetFile f;
+            auto *g = new PresetGroup("A");
+            g->appendPreset(makePreset("first", 1, 0.11f));
+            g->appendPreset(makePreset("second", 2, 0.22f));
+            f.setGroups({g});
+            QVERIFY(f.save(path, false));
+            delete g;
+        }
+        PresetFile file = PresetFile::fromFile(path, true, false, true, false);
+        PresetGroup *group = file.groups().first();
+        // Both presets move elsewhere: nothing left in the file's group reads the file first.
+        const QSharedPointer<Preset> kept = group->presets().at(0);
+        const QSharedPointer<Preset> moved = group->presets().at(1);
+        group->takePreset(kept);
+        group->takePreset(moved);
+        QVERIFY(!moved->areParamsInitialized());
+        const int reads = PresetSource::fileReads();
+        if (deleteFile) {
+            QVERIFY(PresetGroupDeleter(group).deleteGroup(QString()));
+            QVERIFY(!QFile::exists(path));
+        } else {
+            QVERIFY(file.save(path, false));
+            QVERIFY(!readAll(path).contains("second"));
+        }
+        QCOMPARE(PresetSource::fileReads(), reads + 1);
+        QCOMPARE(moved->params(0)->contrast, 0.22f);
+        QCOMPARE(kept->params(0)->contrast, 0.11f);
+        QVERIFY(!PresetSource::loadFailed(moved.data()));
+        QCOMPARE(PresetSource::fileReads(), reads + 1);
+        deleteGroups(file);
+    }
+
     void partialFiles_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -204,6 +251,10 @@ private slots:
             << QList<int>{1, 3};
         QTest::newRow("group of an absent model")
             << "<profiles><group>" + p1 + "</group><group uuid=\"42\">" + p3 + "</group></profiles>" << QList<int>{1};
+        QTest::newRow("root of the other edition")
+            << "<vorelleProfiles><group>" + p1 + "</group></vorelleProfiles>" << QList<int>{};
+        QTest::newRow("unknown element beside a group")
+            << "<profiles><group>" + p1 + "</group><future>" + p3 + "</future></profiles>" << QList<int>{1};
     }
     void partialFiles()
     {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "environment/environment.h"
+#include "presets/preset.h"
 #include "presets/preseticongenerator.h"
 
 namespace {
@@ -167,6 +168,79 @@ private slots:
             QSKIP("Qt ships no such resource in this build");
         QCOMPARE(!readPresetIconFile(path).isEmpty(), read);
         QCOMPARE(!PresetSvgIconGenerator(path, QSize(8, 8)).icon().isNull(), read);
+    }
+
+    // Which stored representation a preset's icon is drawn from. "kind" is what the selected
+    // state shows: "red" for SVG painting "#FFFFFF", "white" for SVG painting "#ffffff",
+    // "initials" for the name's letters, "null" for no icon.
+    void presetIcon_data()
+    {
+        QTest::addColumn<QStringList>("formats");
+        QTest::addColumn<QList<QByteArray>>("data");
+        QTest::addColumn<QString>("kind");
+        const QByteArray okPath = "RES/icons/ok.svg";
+        const QByteArray lowerPath = "RES/icons/lower.svg";
+        QTest::newRow("none: initials") << QStringList() << QList<QByteArray>() << "initials";
+        QTest::newRow("svg") << QStringList{"svg"} << QList<QByteArray>{kSvgUpper} << "red";
+        QTest::newRow("svg wins over earlier builtIn")
+            << QStringList{"builtIn", "svg"} << QList<QByteArray>{lowerPath, kSvgUpper} << "red";
+        QTest::newRow("first svg of two")
+            << QStringList{"svg", "svg"} << QList<QByteArray>{kSvgLower, kSvgUpper} << "white";
+        QTest::newRow("empty svg: null, no initials")
+            << QStringList{"svg", "builtIn"} << QList<QByteArray>{QByteArray(), okPath} << "null";
+        QTest::newRow("builtIn file") << QStringList{"builtIn"} << QList<QByteArray>{okPath} << "red";
+        QTest::newRow("first builtIn of two")
+            << QStringList{"builtIn", "builtIn"} << QList<QByteArray>{lowerPath, okPath} << "white";
+        QTest::newRow("builtIn path ends at zero byte")
+            << QStringList{"builtIn"} << QList<QByteArray>{okPath + QByteArray(1, '\0') + "junk"} << "red";
+        QTest::newRow("builtIn outside resources: null")
+            << QStringList{"builtIn"} << QList<QByteArray>{"OUT/elsewhere.svg"} << "null";
+        QTest::newRow("builtIn empty: null") << QStringList{"builtIn"} << QList<QByteArray>{QByteArray()} << "null";
+        QTest::newRow("format is case-sensitive")
+            << QStringList{"SVG", "BuiltIn"} << QList<QByteArray>{kSvgUpper, okPath} << "initials";
+    }
+    void presetIcon()
+    {
+        QFETCH(QStringList, formats);
+        QFETCH(QList<QByteArray>, data);
+        QFETCH(QString, kind);
+        writeFile(m_resources + "/icons/lower.svg", kSvgLower);
+        Preset preset;
+        preset.setName("Warm Sunny", "en");
+        for (int i = 0; i < formats.size(); ++i) {
+            QByteArray bytes = data.at(i);
+            bytes.replace("RES", m_resources.toUtf8()).replace("OUT", m_outside.toUtf8());
+            preset.m_icons.append({formats.at(i), bytes});
+        }
+        const QIcon icon = preset.generateIcon("#FF0000");
+        if (kind == "null") {
+            QVERIFY(icon.isNull());
+            return;
+        }
+        QVERIFY(!icon.isNull());
+        if (kind == "initials") {
+            QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+            QVERIFY(drawsIn(icon, QIcon::Off, Qt::white));
+            QVERIFY(drawsIn(icon, QIcon::On, QColor(255, 0, 0)));
+            return;
+        }
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(64, 64)});
+        QCOMPARE(centre(icon, QIcon::Off, QSize(64, 64)), QColor(Qt::white));
+        QCOMPARE(centre(icon, QIcon::On, QSize(64, 64)), kind == "red" ? QColor(255, 0, 0) : QColor(Qt::white));
+    }
+
+    void presetIconDefaults()
+    {
+        // An empty colour selects the default highlight; icon() keeps what it drew.
+        Preset preset;
+        preset.m_icons.append({"svg", kSvgUpper});
+        QCOMPARE(centre(preset.generateIcon(QString()), QIcon::On, QSize(64, 64)), QColor(kDefaultPresetHighlightColor));
+        const QIcon first = preset.icon();
+        QCOMPARE(centre(first, QIcon::On, QSize(64, 64)), QColor(kDefaultPresetHighlightColor));
+        preset.m_icons.clear();
+        QCOMPARE(preset.icon().cacheKey(), first.cacheKey());
+        preset.clearIcon();
+        QCOMPARE(preset.icon().availableSizes(), QList<QSize>{QSize(32, 32)});
     }
 
     void noResourcesFolder()

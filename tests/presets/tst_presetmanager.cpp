@@ -310,6 +310,27 @@ private slots:
         QVERIFY(!same->names().contains("de"));
     }
 
+    // Develop groups held already and given again: those of the replaced run stay, connected once;
+    // any other held group is not taken in a second time. Nothing is deleted under the caller.
+    void developGroupsGivenAgain()
+    {
+        QScopedPointer<PresetManager> m(fixture());
+        PresetGroup *devA = m->group("Dev A");
+        PresetGroup *user = m->group("User");
+        QPointer<PresetGroup> devB = m->group("Dev B");
+        auto *fresh = group("Fresh", "100", true, {1});
+        m->setDevelopPresetGroups({devA, user, fresh, devA});
+        QCOMPARE(names(m->groups()), (QStringList{"Workflow", "Other model", "Fresh", "Dev A", "User"}));
+        QVERIFY(!devB);
+        QSignalSpy added(m.data(), &PresetManager::presetAdded);
+        QSignalSpy listAdded(m.data(), &PresetManager::presetsAdded);
+        devA->appendPreset(makePreset("x", 9, 0));
+        devA->appendPresets({});
+        user->appendPreset(makePreset("y", 10, 0));
+        QCOMPARE(added.count(), 2);
+        QCOMPARE(listAdded.count(), 1);
+    }
+
     void uids_data()
     {
         QTest::addColumn<QList<int>>("uids");

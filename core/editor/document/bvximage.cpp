@@ -116,14 +116,16 @@ void BvxImage::setState(QSharedPointer<BvxImageState> state, QString cmdId, Push
 
     // Re-basing writes into the state, so it happens only when the state is installed the first
     // time: undo re-installs with a null text and would otherwise re-base an already scaled record.
-    if (!state->installedOnce) {
-        state->installedOnce = true;
-        if (cmdId != QLatin1String("uber")) {
+    if (cmdId != QLatin1String("uber")) {
+        if (!state->installedOnce) {
             state->uber->offset = state->uber->strength - 100;
             state->uber->base = *state->preset->params(0);
-            m_uberExposureTaken = false;
         }
+        // Any other state than a strength change (an undo or redo too) may take the detector's
+        // exposure again.
+        m_uberExposureTaken = false;
     }
+    state->installedOnce = true;
 
     const SharedBvxImageState previous = m_state;
     m_state = state;
