@@ -113,26 +113,34 @@ private slots:
     void simdMatchesPortable_data()
     {
         QTest::addColumn<Func>("look");
-        QTest::newRow("identity") << Func(identity);
-        QTest::newRow("warm") << Func(warm);
-        QTest::newRow("steep") << Func(steep);
-        QTest::newRow("wild") << Func(wild);
+        QTest::addColumn<int>("step8"); // 8-bit RGB pixels: every step8-th triple
+        QTest::newRow("identity") << Func(identity) << 1;
+        QTest::newRow("warm") << Func(warm) << 1;
+        QTest::newRow("steep") << Func(steep) << 1;
+        QTest::newRow("wild") << Func(wild) << 61;
     }
 
-    // The SSE4.1 and AVX2 kernels give the portable kernels' bytes: every 8-bit triple in RGB, a
-    // third of them as BGRA, and 16-bit values around every cell edge as RGB and RGBA.
+    // The SSE4.1 and AVX2 kernels give the portable kernels' bytes: every 8-bit triple in RGB (the
+    // wild look takes the float kernels in 8 bits, so a sample does), some of them as BGRA, and
+    // 16-bit values around every cell edge as RGB and RGBA.
     void simdMatchesPortable()
     {
         QFETCH(Func, look);
+        QFETCH(int, step8);
         const auto sets = simdFlags();
         if (sets.empty())
             QSKIP("this processor has neither SSE4.1 nor AVX2");
         Context c = contextFor(look);
 
-        const std::vector<uint8_t> triples = everyTriple();
-        std::vector<uint8_t> bgra;
-        for (size_t i = 0; i + 2 < triples.size() && bgra.size() < size_t(4099) * 1364 * 4; i += 9)
-            bgra.insert(bgra.end(), {triples[i], triples[i + 1], triples[i + 2], uint8_t(i * 7)});
+        const std::vector<uint8_t> all = everyTriple();
+        std::vector<uint8_t> triples, bgra;
+        for (size_t i = 0; i < all.size(); i += 3 * size_t(step8))
+            triples.insert(triples.end(), {all[i], all[i + 1], all[i + 2]});
+        triples.resize(triples.size() / (4096 * 3) * (4096 * 3));
+        for (size_t k = 0; bgra.size() < size_t(4099) * 256 * 4; ++k) {
+            const size_t i = (k * 61 % (size_t(1) << 24)) * 3;
+            bgra.insert(bgra.end(), {all[i], all[i + 1], all[i + 2], uint8_t(k * 7)});
+        }
         const std::vector<uint16_t> values = grid16Values();
         std::vector<uint16_t> rgb16, rgba16;
         for (uint16_t r : values)

@@ -60,21 +60,20 @@ inline Tetra tetraOf(const ApplyTables &t, const int prev[3], const int frac[3],
 
 template <int Step> void tetra8Row(const ApplyTables &t, uint8_t *p, int width)
 {
-    const int m = t.size - 1;
+    const int s0 = 1 << t.shift[0], s1 = 1 << t.shift[1], s2 = 1 << t.shift[2];
     for (int x = 0; x < width; ++x, p += Step) {
-        int prev[3], frac[3];
-        for (int s = 0; s < 3; ++s) {
-            const int v = p[s] * m;
-            prev[s] = v / 255;
-            frac[s] = v - prev[s] * 255;
-        }
-        const Tetra q = tetraOf(t, prev, frac, 255);
-        const int16_t *e0 = t.fixed + q.o0 * 4, *e1 = t.fixed + q.o1 * 4, *e2 = t.fixed + q.o2 * 4,
-                      *e3 = t.fixed + q.o3 * 4;
-        for (int c = 0; c < 3; ++c) {
+        const ApplyTables::AxisPoint &a = t.axis8[0][p[0]], &b = t.axis8[1][p[1]], &c = t.axis8[2][p[2]];
+        const int frac[3] = {a.frac, b.frac, c.frac}, step[3] = {s0, s1, s2};
+        const Rank &k = rankOf(a.frac, b.frac, c.frac);
+        const int o0 = a.offset + b.offset + c.offset, o1 = o0 + step[k.max], o2 = o1 + step[k.mid];
+        const int w0 = 255 - frac[k.max], w1 = frac[k.max] - frac[k.mid], w2 = frac[k.mid] - frac[k.min],
+                  w3 = frac[k.min];
+        const int16_t *e0 = t.fixed + o0 * 4, *e1 = t.fixed + o1 * 4, *e2 = t.fixed + o2 * 4,
+                      *e3 = t.fixed + (o0 + s0 + s1 + s2) * 4;
+        for (int ch = 0; ch < 3; ++ch) {
             // In 1/(8192 * 255) units, so that the 8-bit code is the sum / 8192, rounded.
-            const int sum = q.w0 * e0[c] + q.w1 * e1[c] + q.w2 * e2[c] + q.w3 * e3[c];
-            p[c] = uint8_t(clampInt((sum + (1 << (kFixedBits - 1))) >> kFixedBits, 0, 255));
+            const int sum = w0 * e0[ch] + w1 * e1[ch] + w2 * e2[ch] + w3 * e3[ch];
+            p[ch] = uint8_t(clampInt((sum + (1 << (kFixedBits - 1))) >> kFixedBits, 0, 255));
         }
     }
 }
@@ -280,6 +279,11 @@ void ApplyTables::build(const float *table, int n, bool bgr, int samples, int ke
     std::memset(flt, 0, sizeof flt);
     std::memset(fixed, 0, sizeof fixed);
     fixedUsable = true;
+    for (int s = 0; s < 3; ++s)
+        for (int v = 0; v < 256; ++v) {
+            const int x = v * (n - 1), prev = x / 255;
+            axis8[s][v] = {prev << shift[s], x - prev * 255};
+        }
     const float fixedScale = float(1 << kFixedBits);
     const float maxCode = is16 ? 65535.f : 255.f;
     for (int r = 0; r < n; ++r)

@@ -42,6 +42,11 @@ struct ApplyTables
     alignas(64) v4f flt[kApplyNodes + kApplyPad];            // channels in sample order
     alignas(64) int16_t fixed[(kApplyNodes + kApplyPad) * 4]; // the same in 2^-13 units
     alignas(64) uint16_t nearest[kApplyNodes * 4];            // final codes of each point
+    // 8-bit value v of sample s: index offset of its lower point and fraction in 1/255 units.
+    struct AxisPoint
+    {
+        int offset, frac;
+    } axis8[3][256];
 
     // Fills the tables for one apply. is16 selects the codes of the nearest table.
     void build(const float *table, int size, bool bgr, int step, int kernel, int strength, bool is16);
