@@ -15,33 +15,11 @@ using namespace lutfix;
 
 namespace {
 
-struct ContextDeleter
-{
-    void operator()(AVFilterContext *c) const { deleteLutContext(c); }
-};
-using Context = std::unique_ptr<AVFilterContext, ContextDeleter>;
-
 Context loadFile(const QString &path, const char *format, int *result)
 {
     Context c(createLutContext(nullptr));
     lut3d_set_path(c.get(), path.toUtf8().constData());
     *result = lut3d_init(c.get(), format);
-    return c;
-}
-
-// A context holding the 16-point table of a function.
-Context contextFor(const Func &f)
-{
-    Context c(createLutContext(nullptr));
-    const Grid g = makeGrid(16, f);
-    for (int r = 0; r < 16; ++r)
-        for (int gg = 0; gg < 16; ++gg)
-            for (int b = 0; b < 16; ++b) {
-                const Rgb &e = g.at(r, gg, b);
-                float *t = c->priv->table[r][gg][b];
-                t[0] = float(e.r), t[1] = float(e.g), t[2] = float(e.b);
-            }
-    c->priv->lutsize = 16;
     return c;
 }
 

@@ -3,6 +3,7 @@
 // 3D colour look-up tables: the readers of the seven LUT file kinds, the fixed 16-point
 // in-memory table, its application to 8- and 16-bit RGB(A) buffers, folding several tables into
 // one, bending a table with a tone curve and saturation, and the ".cube" text of a table.
+// This is the engine's one public header; its sources are in lut3d/, a file per concern.
 
 #include <cstddef>
 #include <cstdint>

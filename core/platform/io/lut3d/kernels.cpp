@@ -114,11 +114,15 @@ template <int Step> void tetra16Row(const ApplyTables &t, uint8_t *row, int widt
 template <typename T, int Step> void nearestRow(const ApplyTables &t, uint8_t *row, int width)
 {
     T *p = reinterpret_cast<T *>(row);
-    const float scale = float(t.size - 1) / (sizeof(T) == 1 ? 255.f : 65535.f);
+    const float scale = float(t.size - 1) / 65535.f;
     for (int x = 0; x < width; ++x, p += Step) {
         int o = 0;
-        for (int s = 0; s < 3; ++s)
-            o += int(float(p[s]) * scale + 0.5f) << t.shift[s];
+        if (sizeof(T) == 1) {
+            o = t.nearest8[0][p[0]] + t.nearest8[1][p[1]] + t.nearest8[2][p[2]];
+        } else {
+            for (int s = 0; s < 3; ++s)
+                o += int(float(p[s]) * scale + 0.5f) << t.shift[s];
+        }
         const uint16_t *e = t.nearest + o * 4;
         p[0] = T(e[0]);
         p[1] = T(e[1]);
@@ -200,9 +204,13 @@ template <typename T, int Kernel, int Step> void generalRow(const ApplyTables &t
         const int v0 = p[0], v1 = p[1], v2 = p[2];
         const float p0 = float(v0) * scale, p1 = float(v1) * scale, p2 = float(v2) * scale;
         v4f lut;
-        if (Kernel == Lut3dNearest)
+        if (Kernel == Lut3dNearest && sizeof(T) == 1)
+            lut = t.flt[t.nearest8[0][v0] + t.nearest8[1][v1] + t.nearest8[2][v2]];
+        else if (Kernel == Lut3dNearest)
             lut = t.flt[(int(p0 + 0.5f) << t.shift[0]) + (int(p1 + 0.5f) << t.shift[1]) +
                         (int(p2 + 0.5f) << t.shift[2])];
+        else if (sizeof(T) == 1)
+            lut = lookup(t, Kernel, t.corner8[v0], t.corner8[v1], t.corner8[v2]);
         else
             lut = lookup(t, Kernel, corner(p0, n), corner(p1, n), corner(p2, n));
         const v4f in = v4f{float(v0), float(v1), float(v2), 0.f} * (1.f / maxValue);
@@ -279,11 +287,16 @@ void ApplyTables::build(const float *table, int n, bool bgr, int samples, int ke
     std::memset(flt, 0, sizeof flt);
     std::memset(fixed, 0, sizeof fixed);
     fixedUsable = true;
-    for (int s = 0; s < 3; ++s)
-        for (int v = 0; v < 256; ++v) {
-            const int x = v * (n - 1), prev = x / 255;
+    const float scale8 = float(n - 1) / 255.f;
+    for (int v = 0; v < 256; ++v) {
+        const int x = v * (n - 1), prev = x / 255;
+        const float pos = float(v) * scale8;
+        corner8[v] = corner(pos, n);
+        for (int s = 0; s < 3; ++s) {
             axis8[s][v] = {prev << shift[s], x - prev * 255};
+            nearest8[s][v] = int(pos + 0.5f) << shift[s];
         }
+    }
     const float fixedScale = float(1 << kFixedBits);
     const float maxCode = is16 ? 65535.f : 255.f;
     for (int r = 0; r < n; ++r)

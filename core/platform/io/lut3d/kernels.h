@@ -14,6 +14,7 @@
 // and SSE4.1 and AVX2 forms that give the same bytes. Nearest, trilinear and other strengths use
 // the general float kernels.
 
+#include "interpolate.h"
 #include "platform/io/lut3d.h"
 
 #include <cstdint>
@@ -47,6 +48,9 @@ struct ApplyTables
     {
         int offset, frac;
     } axis8[3][256];
+    // 8-bit value v: its position's corner, and the nearest point's index offset per sample.
+    Corner corner8[256];
+    int nearest8[3][256];
 
     // Fills the tables for one apply. is16 selects the codes of the nearest table.
     void build(const float *table, int size, bool bgr, int step, int kernel, int strength, bool is16);
