@@ -119,7 +119,9 @@ void BM_Ours(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
     state.SetLabel(std::string("ours ") + kernelName(kernel) + " " + layoutLabel(is16, alpha) + ", " +
                    (all ? std::to_string(allCores()) + " cores" : "1 core") +
-                   (simd == 1 ? ", portable" : simd == 2 ? ", SSE4.1" : ""));
+                   (simd == 1   ? ", portable"
+                    : simd == 2 ? ", SSE4.1"
+                                : ""));
 }
 BENCHMARK(BM_Ours)
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {0, 1}, {0}})
@@ -170,10 +172,23 @@ void BM_Ffmpeg(benchmark::State &state)
         std::fclose(f);
     }
     const char *format = is16 ? (alpha ? "rgba64le" : "rgb48le") : (alpha ? "rgba" : "rgb24");
-    const std::vector<std::string> base = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                           "-threads", "1", "-filter_threads", std::to_string(threads),
-                                           "-f", "rawvideo", "-pix_fmt", format, "-s",
-                                           std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", raw};
+    const std::vector<std::string> base = {"ffmpeg",
+                                           "-nostdin",
+                                           "-hide_banner",
+                                           "-loglevel",
+                                           "error",
+                                           "-threads",
+                                           "1",
+                                           "-filter_threads",
+                                           std::to_string(threads),
+                                           "-f",
+                                           "rawvideo",
+                                           "-pix_fmt",
+                                           format,
+                                           "-s",
+                                           std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                           "-i",
+                                           raw};
     std::vector<std::string> plain = base, filtered = base;
     plain.insert(plain.end(), {"-f", "null", "-"});
     filtered.insert(filtered.end(),
@@ -229,8 +244,8 @@ void BM_Ocio(benchmark::State &state)
         rowbands::run(bands, [&](int band) {
             const int y0 = rowbands::firstRow(kHeight, band, bands),
                       y1 = rowbands::firstRow(kHeight, band + 1, bands);
-            OCIO::PackedImageDesc desc(img.data() + std::size_t(y0) * kWidth * ch * bytes, kWidth, y1 - y0, ch,
-                                       depth, bytes, ch * bytes, std::ptrdiff_t(kWidth) * ch * bytes);
+            OCIO::PackedImageDesc desc(img.data() + std::size_t(y0) * kWidth * ch * bytes, kWidth, y1 - y0,
+                                       ch, depth, bytes, ch * bytes, std::ptrdiff_t(kWidth) * ch * bytes);
             cpu->apply(desc);
         });
     }

@@ -131,7 +131,8 @@ private slots:
             for (int i = 0; i < 17; ++i)
                 shaper += QByteArray::number(i * 1023 / 16) + (i < 16 ? " " : "\n");
             const QByteArray body = intBody(g, 4095, 4095, false);
-            QTest::newRow("3dl shaper 1023, 12-bit codes") << "a.3dl" << QByteArray("3dl") << shaper + body << 0 << g;
+            QTest::newRow("3dl shaper 1023, 12-bit codes")
+                << "a.3dl" << QByteArray("3dl") << shaper + body << 0 << g;
         }
         {
             Grid g = makeGrid(17, warm);
@@ -537,15 +538,16 @@ private slots:
     void probeLongestText()
     {
         QByteArray body;
-        const double values[] = {-3.0e38, 3.0e38, -123456789.0, 99999999.0, -0.5, -12.25, 1234.5678,
-                                 -1.0e-30, -0.000001, 1.5e-20, 7.0e9, -98765.4321};
+        const double values[] = {-3.0e38,   3.0e38,   -123456789.0, 99999999.0, -0.5,  -12.25,
+                                 1234.5678, -1.0e-30, -0.000001,    1.5e-20,    7.0e9, -98765.4321};
         const int n = sizeof values / sizeof *values;
         std::vector<double> table;
         for (int i = 0; i < 4096 * 3; ++i)
             table.push_back(values[(i * 7 + i / 5) % n]);
         for (int i = 0; i < 4096; ++i)
-            body += QByteArray::number(table[i * 3], 'g', 17) + ' ' + QByteArray::number(table[i * 3 + 1], 'g', 17) +
-                    ' ' + QByteArray::number(table[i * 3 + 2], 'g', 17) + '\n';
+            body += QByteArray::number(table[i * 3], 'g', 17) + ' ' +
+                    QByteArray::number(table[i * 3 + 1], 'g', 17) + ' ' +
+                    QByteArray::number(table[i * 3 + 2], 'g', 17) + '\n';
         QVERIFY(writeFile(file("longest.cube"), "LUT_3D_SIZE 16\n" + body));
         const QByteArray path = file("longest.cube").toUtf8();
         const size_t room = kLut3dCubeTextCapacity + std::strlen("longest.cube");
@@ -609,14 +611,20 @@ private slots:
         QCOMPARE(result, 0);
 
         std::vector<uint16_t> px16(65536 * 3);
-        for (int i = 0; i < 65536; ++i)
-            px16[i * 3] = uint16_t(i), px16[i * 3 + 1] = uint16_t(65535 - i), px16[i * 3 + 2] = uint16_t(i * 7);
+        for (int i = 0; i < 65536; ++i) {
+            px16[i * 3] = uint16_t(i);
+            px16[i * 3 + 1] = uint16_t(65535 - i);
+            px16[i * 3 + 2] = uint16_t(i * 7);
+        }
         std::vector<uint16_t> out16 = px16;
         apply_lut_bvx(c.get(), out16.data(), 65536 * 6, 65536, 1, true, false, false, 2, 100);
         QVERIFY(out16 == px16);
         std::vector<uint8_t> px8(256 * 3);
-        for (int i = 0; i < 256; ++i)
-            px8[i * 3] = uint8_t(i), px8[i * 3 + 1] = uint8_t(255 - i), px8[i * 3 + 2] = uint8_t(i * 7);
+        for (int i = 0; i < 256; ++i) {
+            px8[i * 3] = uint8_t(i);
+            px8[i * 3 + 1] = uint8_t(255 - i);
+            px8[i * 3 + 2] = uint8_t(i * 7);
+        }
         std::vector<uint8_t> out8 = px8;
         apply_lut_bvx(c.get(), out8.data(), 256 * 3, 256, 1, false, false, false, 2, 100);
         QVERIFY(out8 == px8);
@@ -664,11 +672,13 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("message");
         const QByteArray g2 = cubeBody(makeGrid(2, warm));
-        QTest::newRow("cube entry") << "a.cube" << "# look\nLUT_3D_SIZE 2\n0 0 0\n0 0 x\n" + g2.mid(30)
+        QTest::newRow("cube entry") << "a.cube"
+                                    << "# look\nLUT_3D_SIZE 2\n0 0 0\n0 0 x\n" + g2.mid(30)
                                     << kLut3dErrorInvalidData << "line 4: expected three numbers";
         QTest::newRow("cube size") << "b.cube" << QByteArray("TITLE \"t\"\n\nLUT_3D_SIZE 1\n0 0 0\n")
                                    << kLut3dErrorFormat << "line 3: table size out of range";
-        QTest::newRow("cube without size") << "c.cube" << g2 << kLut3dErrorInvalidData << "line 8: no LUT_3D_SIZE line";
+        QTest::newRow("cube without size")
+            << "c.cube" << g2 << kLut3dErrorInvalidData << "line 8: no LUT_3D_SIZE line";
         QTest::newRow("dat entry") << "a.dat" << QByteArray("3DLUTSIZE 2\n0 0 0\n\n# c\n1 1\n")
                                    << kLut3dErrorInvalidData << "line 5: expected three numbers";
         QTest::newRow("3dl entry") << "a.3dl" << QByteArray("Mesh 1 12\n\n0 0 0\n0 0 4095\n0 4095\n")

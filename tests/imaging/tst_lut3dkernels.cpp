@@ -166,9 +166,11 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("padding"); // bytes after each row
-        QTest::newRow("8-bit RGB tetrahedral, odd stride") << false << false << false << 2 << 100 << 333 << 1001 << 5;
+        QTest::newRow("8-bit RGB tetrahedral, odd stride")
+            << false << false << false << 2 << 100 << 333 << 1001 << 5;
         QTest::newRow("8-bit BGRA trilinear 60") << false << true << true << 1 << 60 << 77 << 257 << 3;
-        QTest::newRow("8-bit RGB nearest 150, one row") << false << false << false << 0 << 150 << 501 << 1 << 1;
+        QTest::newRow("8-bit RGB nearest 150, one row")
+            << false << false << false << 0 << 150 << 501 << 1 << 1;
         QTest::newRow("16-bit RGB tetrahedral") << true << false << false << 2 << 100 << 129 << 517 << 6;
         QTest::newRow("16-bit RGBA tetrahedral 200") << true << false << true << 2 << 200 << 65 << 99 << 2;
         QTest::newRow("16-bit BGR nearest, 17 rows") << true << true << false << 0 << 100 << 31 << 17 << 0;
@@ -193,7 +195,8 @@ private slots:
             image[i] = uint8_t((i * 2654435761u) >> 13);
         std::vector<uint8_t> one = image, banded = image;
         apply_lut_bvx(c.get(), one.data(), stride, width, height, is16, bgr, alpha, kernel, strength);
-        apply_lut_bvx_banded(c.get(), banded.data(), stride, width, height, is16, bgr, alpha, kernel, strength);
+        apply_lut_bvx_banded(c.get(), banded.data(), stride, width, height, is16, bgr, alpha, kernel,
+                             strength);
         QVERIFY(one != image);
         QCOMPARE(firstDifference(banded, one), -1);
         for (int y = 0; y < height; ++y)

@@ -69,9 +69,8 @@ int apply_lut_bvx(const AVFilterContext *context, void *pixels, int rowStride, i
 // The same, with the rows split into bands run on worker threads (platform/pipeline/rowbands);
 // the result is byte for byte that of apply_lut_bvx. The entry for whole images: callers that
 // correct an image with many rows (the correction pipeline's LUT passes) use this one.
-int apply_lut_bvx_banded(const AVFilterContext *context, void *pixels, int rowStride, int width,
-                         int height, bool is16Bit, bool bgrOrder, bool hasAlpha, int interpolation,
-                         int strength);
+int apply_lut_bvx_banded(const AVFilterContext *context, void *pixels, int rowStride, int width, int height,
+                         bool is16Bit, bool bgrOrder, bool hasAlpha, int interpolation, int strength);
 
 // Maps every entry of accumulator's table through other at strength per cent. 1 on success (also
 // for a null other or strength <= 0), 0 when other is empty or the sizes differ.

@@ -25,8 +25,8 @@ Simd simdOfProcessor()
 
 // Checks the arguments and builds the tables; null when there is nothing to do.
 std::unique_ptr<ApplyTables> prepare(const AVFilterContext *context, void *pixels, int rowStride, int width,
-                                     int height, bool is16Bit, bool bgrOrder, bool hasAlpha, int interpolation,
-                                     int strength)
+                                     int height, bool is16Bit, bool bgrOrder, bool hasAlpha,
+                                     int interpolation, int strength)
 {
     if (!context || !context->priv || strength < 1 || !pixels || width <= 0 || height <= 0)
         return nullptr;
@@ -61,8 +61,8 @@ void runRows(RowFn row, const ApplyTables &t, void *pixels, int rowStride, int w
 int apply_lut_bvx(const AVFilterContext *context, void *pixels, int rowStride, int width, int height,
                   bool is16Bit, bool bgrOrder, bool hasAlpha, int interpolation, int strength)
 {
-    const std::unique_ptr<ApplyTables> t =
-        prepare(context, pixels, rowStride, width, height, is16Bit, bgrOrder, hasAlpha, interpolation, strength);
+    const std::unique_ptr<ApplyTables> t = prepare(context, pixels, rowStride, width, height, is16Bit,
+                                                   bgrOrder, hasAlpha, interpolation, strength);
     if (t)
         runRows(chooseRow(*t, is16Bit, simdOfProcessor()), *t, pixels, rowStride, width, 0, height);
     return 0;
@@ -71,8 +71,8 @@ int apply_lut_bvx(const AVFilterContext *context, void *pixels, int rowStride, i
 int apply_lut_bvx_banded(const AVFilterContext *context, void *pixels, int rowStride, int width, int height,
                          bool is16Bit, bool bgrOrder, bool hasAlpha, int interpolation, int strength)
 {
-    const std::unique_ptr<ApplyTables> t =
-        prepare(context, pixels, rowStride, width, height, is16Bit, bgrOrder, hasAlpha, interpolation, strength);
+    const std::unique_ptr<ApplyTables> t = prepare(context, pixels, rowStride, width, height, is16Bit,
+                                                   bgrOrder, hasAlpha, interpolation, strength);
     if (!t)
         return 0;
     const RowFn row = chooseRow(*t, is16Bit, simdOfProcessor());

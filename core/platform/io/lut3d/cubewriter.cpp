@@ -38,7 +38,10 @@ struct TextSink
     void appendValue(float value)
     {
         char buf[64];
-        const double v = std::isfinite(value) ? double(value) : (std::isnan(value) ? 0.0 : value > 0 ? 3.4e38 : -3.4e38);
+        const double v = std::isfinite(value) ? double(value)
+                                              : (std::isnan(value) ? 0.0
+                                                 : value > 0       ? 3.4e38
+                                                                   : -3.4e38);
         for (int decimals = 6; decimals >= 0; --decimals) {
             auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
             if (res.ptr - buf <= kCubeValueWidth) {

@@ -1,8 +1,8 @@
 // The portable kernels: the table set-up of an apply, the portable fast tetrahedral rows, the
 // general float kernels, and the choice of the row function.
 
-#include "interpolate.h"
 #include "kernels.h"
+#include "interpolate.h"
 
 #include <cmath>
 #include <cstring>

@@ -33,14 +33,14 @@ typedef float v4f __attribute__((vector_size(16)));
 
 struct ApplyTables
 {
-    int size = 0;       // points per axis in use
-    int shift[3] = {};  // log2 of the index stride of the colour axis that each sample holds
-    int step = 3;       // samples per pixel
-    int kernel = 2;     // 0 nearest, 1 trilinear, 2 tetrahedral
-    int strength = 100; // 1..200
+    int size = 0;             // points per axis in use
+    int shift[3] = {};        // log2 of the index stride of the colour axis that each sample holds
+    int step = 3;             // samples per pixel
+    int kernel = 2;           // 0 nearest, 1 trilinear, 2 tetrahedral
+    int strength = 100;       // 1..200
     bool fixedUsable = false; // every entry fits the integer form
 
-    alignas(64) v4f flt[kApplyNodes + kApplyPad];            // channels in sample order
+    alignas(64) v4f flt[kApplyNodes + kApplyPad];             // channels in sample order
     alignas(64) int16_t fixed[(kApplyNodes + kApplyPad) * 4]; // the same in 2^-13 units
     alignas(64) uint16_t nearest[kApplyNodes * 4];            // final codes of each point
     // 8-bit value v of sample s: index offset of its lower point and fraction in 1/255 units.

@@ -1,5 +1,6 @@
 // AVX2 forms of the fast tetrahedral rows: the corner offsets and weights of eight pixels at a
-// time, the entries of two pixels blended per register. They give the same bytes as the portable rows, which also finish each row's tail.
+// time, the entries of two pixels blended per register. They give the same bytes as the portable
+// rows, which also finish each row's tail.
 
 #include "kernels.h"
 
@@ -31,7 +32,8 @@ LUT_AVX2 inline Tetra8 tetra8(const ApplyTables &t, __m256i x0, __m256i x1, __m2
         // x / unit for x below unit × 16, then the remainder.
         const __m256i prev = _mm256_srli_epi32(
             _mm256_add_epi32(_mm256_add_epi32(x[s], _mm256_srli_epi32(x[s], UnitShift)), one), UnitShift);
-        const __m256i frac = _mm256_add_epi32(_mm256_sub_epi32(x[s], _mm256_slli_epi32(prev, UnitShift)), prev);
+        const __m256i frac =
+            _mm256_add_epi32(_mm256_sub_epi32(x[s], _mm256_slli_epi32(prev, UnitShift)), prev);
         const __m128i sh = _mm_cvtsi32_si128(t.shift[s]);
         base = _mm256_add_epi32(base, _mm256_sll_epi32(prev, sh));
         // Fraction and the sample's index step in one key, so that sorting the keys sorts both.
@@ -46,7 +48,8 @@ LUT_AVX2 inline Tetra8 tetra8(const ApplyTables &t, __m256i x0, __m256i x1, __m2
     q.o0 = base;
     q.o1 = _mm256_add_epi32(base, _mm256_and_si256(kmax, low));
     q.o2 = _mm256_add_epi32(q.o1, _mm256_and_si256(kmid, low));
-    q.o3 = _mm256_add_epi32(base, _mm256_set1_epi32((1 << t.shift[0]) + (1 << t.shift[1]) + (1 << t.shift[2])));
+    q.o3 =
+        _mm256_add_epi32(base, _mm256_set1_epi32((1 << t.shift[0]) + (1 << t.shift[1]) + (1 << t.shift[2])));
     const __m256i fmax = _mm256_srli_epi32(kmax, 12), fmid = _mm256_srli_epi32(kmid, 12),
                   fmin = _mm256_srli_epi32(kmin, 12);
     q.w0 = _mm256_sub_epi32(unit, fmax);
@@ -66,15 +69,15 @@ LUT_AVX2 inline __m256i blendPair(__m256i ga, __m256i gb, __m256i gc, __m256i gd
     return _mm256_add_epi32(_mm256_madd_epi16(ab, wab), _mm256_madd_epi16(cd, wcd));
 }
 
-// Entries of four pixels as [p0 p1 | p2 p3], loaded one by one (faster than a gather here).
+// Entries of four pixels as [p0 p1 | p2 p3], loaded one by one.
 LUT_AVX2 inline __m256i entries4(const int16_t *tab, const int *o)
 {
-    const __m128i lo = _mm_castpd_si128(_mm_loadh_pd(
-        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(tab + o[0] * 4))),
-        reinterpret_cast<const double *>(tab + o[1] * 4)));
-    const __m128i hi = _mm_castpd_si128(_mm_loadh_pd(
-        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(tab + o[2] * 4))),
-        reinterpret_cast<const double *>(tab + o[3] * 4)));
+    const __m128i lo = _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(tab + o[0] * 4))),
+                     reinterpret_cast<const double *>(tab + o[1] * 4)));
+    const __m128i hi = _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(tab + o[2] * 4))),
+                     reinterpret_cast<const double *>(tab + o[3] * 4)));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
@@ -104,13 +107,13 @@ template <int Step> LUT_AVX2 void tetra8Row(const ApplyTables &t, uint8_t *p, in
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i s0 = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1,
                                         -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
-    const __m256i s1 = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1, -1,
-                                        -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
-    const __m256i s2 = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1,
-                                        -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i s1 = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1,
+                                        -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+    const __m256i s2 = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1,
+                                        -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
     // Four RGBX pixels to twelve RGB bytes in each lane.
-    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4,
-                                             5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                             4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     const __m256i joinRgb = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
@@ -161,15 +164,16 @@ template <int Step> LUT_AVX2 void tetra8Row(const ApplyTables &t, uint8_t *p, in
 // as [p0 p1 | p2 p3]; mask picks one sample of the two pixels of each lane into dwords 0 and 1.
 LUT_AVX2 inline __m256i samples16(__m256i a, __m256i b, __m256i mask)
 {
-    const __m256i lo = _mm256_shuffle_epi8(a, mask); // [p0 p1 0 0 | p2 p3 0 0]
-    const __m256i hi = _mm256_shuffle_epi8(b, mask); // [p4 p5 0 0 | p6 p7 0 0]
+    const __m256i lo = _mm256_shuffle_epi8(a, mask);     // [p0 p1 0 0 | p2 p3 0 0]
+    const __m256i hi = _mm256_shuffle_epi8(b, mask);     // [p4 p5 0 0 | p6 p7 0 0]
     const __m256i mixed = _mm256_unpacklo_epi64(lo, hi); // [p0 p1 p4 p5 | p2 p3 p6 p7]
     return _mm256_permutevar8x32_epi32(mixed, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
 }
 
 LUT_AVX2 inline __m256 entryPair(const v4f *tab, int a, int b)
 {
-    return _mm256_loadu2_m128(reinterpret_cast<const float *>(tab + b), reinterpret_cast<const float *>(tab + a));
+    return _mm256_loadu2_m128(reinterpret_cast<const float *>(tab + b),
+                              reinterpret_cast<const float *>(tab + a));
 }
 
 // Codes of pixels i and i + 1 as [pi | pi+1], four 32-bit lanes each.
@@ -177,9 +181,12 @@ LUT_AVX2 inline __m256i pair16(const v4f *tab, const int o[4][8], const __m256 w
 {
     const __m256i sel = _mm256_setr_epi32(i, i, i, i, i + 1, i + 1, i + 1, i + 1);
     __m256 acc = _mm256_mul_ps(_mm256_permutevar8x32_ps(w[0], sel), entryPair(tab, o[0][i], o[0][i + 1]));
-    acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_permutevar8x32_ps(w[1], sel), entryPair(tab, o[1][i], o[1][i + 1])));
-    acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_permutevar8x32_ps(w[2], sel), entryPair(tab, o[2][i], o[2][i + 1])));
-    acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_permutevar8x32_ps(w[3], sel), entryPair(tab, o[3][i], o[3][i + 1])));
+    acc = _mm256_add_ps(
+        acc, _mm256_mul_ps(_mm256_permutevar8x32_ps(w[1], sel), entryPair(tab, o[1][i], o[1][i + 1])));
+    acc = _mm256_add_ps(
+        acc, _mm256_mul_ps(_mm256_permutevar8x32_ps(w[2], sel), entryPair(tab, o[2][i], o[2][i + 1])));
+    acc = _mm256_add_ps(
+        acc, _mm256_mul_ps(_mm256_permutevar8x32_ps(w[3], sel), entryPair(tab, o[3][i], o[3][i + 1])));
     acc = _mm256_add_ps(acc, _mm256_set1_ps(0.5f));
     acc = _mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), _mm256_set1_ps(65535.f)); // max: NaN to 0
     return _mm256_cvttps_epi32(acc);
@@ -192,15 +199,15 @@ template <int Step> LUT_AVX2 void tetra16Row(const ApplyTables &t, uint8_t *row,
     // Byte offsets of the two pixels in each lane: 0 and 6 (RGB) or 0 and 8 (RGBA).
     const char d = char(Step * 2);
     const __m256i sel[3] = {
-        _mm256_setr_epi8(0, 1, -1, -1, d, char(d + 1), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, -1, -1, d,
-                         char(d + 1), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-        _mm256_setr_epi8(2, 3, -1, -1, char(d + 2), char(d + 3), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, -1,
-                         -1, char(d + 2), char(d + 3), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-        _mm256_setr_epi8(4, 5, -1, -1, char(d + 4), char(d + 5), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, -1,
-                         -1, char(d + 4), char(d + 5), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)};
+        _mm256_setr_epi8(0, 1, -1, -1, d, char(d + 1), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, -1, -1,
+                         d, char(d + 1), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+        _mm256_setr_epi8(2, 3, -1, -1, char(d + 2), char(d + 3), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3,
+                         -1, -1, char(d + 2), char(d + 3), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+        _mm256_setr_epi8(4, 5, -1, -1, char(d + 4), char(d + 5), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5,
+                         -1, -1, char(d + 4), char(d + 5), -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)};
     // Two RGBX pixels to twelve RGB bytes in each lane, then 24 contiguous bytes.
-    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3,
-                                             4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2,
+                                             3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
     const __m256i joinRgb = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     alignas(32) int o[4][8];
     int x = 0;
@@ -213,7 +220,8 @@ template <int Step> LUT_AVX2 void tetra16Row(const ApplyTables &t, uint8_t *row,
                                               reinterpret_cast<const __m128i *>(b));
         const __m256i B = _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(b + half + 2 * Step * 2),
                                               reinterpret_cast<const __m128i *>(b + half));
-        const __m256i v0 = samples16(A, B, sel[0]), v1 = samples16(A, B, sel[1]), v2 = samples16(A, B, sel[2]);
+        const __m256i v0 = samples16(A, B, sel[0]), v1 = samples16(A, B, sel[1]),
+                      v2 = samples16(A, B, sel[2]);
         const Tetra8 q =
             tetra8<16>(t, _mm256_mullo_epi32(v0, m), _mm256_mullo_epi32(v1, m), _mm256_mullo_epi32(v2, m));
         _mm256_store_si256(reinterpret_cast<__m256i *>(o[0]), q.o0);
@@ -222,8 +230,8 @@ template <int Step> LUT_AVX2 void tetra16Row(const ApplyTables &t, uint8_t *row,
         _mm256_store_si256(reinterpret_cast<__m256i *>(o[3]), q.o3);
         const __m256 w[4] = {_mm256_cvtepi32_ps(q.w0), _mm256_cvtepi32_ps(q.w1), _mm256_cvtepi32_ps(q.w2),
                              _mm256_cvtepi32_ps(q.w3)};
-        const __m256i r01 = pair16(t.flt, o, w, 0), r23 = pair16(t.flt, o, w, 2), r45 = pair16(t.flt, o, w, 4),
-                      r67 = pair16(t.flt, o, w, 6);
+        const __m256i r01 = pair16(t.flt, o, w, 0), r23 = pair16(t.flt, o, w, 2),
+                      r45 = pair16(t.flt, o, w, 4), r67 = pair16(t.flt, o, w, 6);
         // [p0 p2 | p1 p3] as 16-bit, then in pixel order.
         const __m256i lo = _mm256_permute4x64_epi64(_mm256_packus_epi32(r01, r23), 0xD8);
         const __m256i hi = _mm256_permute4x64_epi64(_mm256_packus_epi32(r45, r67), 0xD8);

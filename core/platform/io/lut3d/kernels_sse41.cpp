@@ -28,8 +28,8 @@ LUT_SSE41 inline Tetra4 tetra4(const ApplyTables &t, __m128i x0, __m128i x1, __m
     __m128i key[3];
     __m128i base = _mm_setzero_si128();
     for (int s = 0; s < 3; ++s) {
-        const __m128i prev =
-            _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x[s], _mm_srli_epi32(x[s], UnitShift)), one), UnitShift);
+        const __m128i prev = _mm_srli_epi32(
+            _mm_add_epi32(_mm_add_epi32(x[s], _mm_srli_epi32(x[s], UnitShift)), one), UnitShift);
         const __m128i frac = _mm_add_epi32(_mm_sub_epi32(x[s], _mm_slli_epi32(prev, UnitShift)), prev);
         const __m128i sh = _mm_cvtsi32_si128(t.shift[s]);
         base = _mm_add_epi32(base, _mm_sll_epi32(prev, sh));
@@ -45,7 +45,8 @@ LUT_SSE41 inline Tetra4 tetra4(const ApplyTables &t, __m128i x0, __m128i x1, __m
     q.o1 = _mm_add_epi32(base, _mm_and_si128(kmax, low));
     q.o2 = _mm_add_epi32(q.o1, _mm_and_si128(kmid, low));
     q.o3 = _mm_add_epi32(base, _mm_set1_epi32((1 << t.shift[0]) + (1 << t.shift[1]) + (1 << t.shift[2])));
-    const __m128i fmax = _mm_srli_epi32(kmax, 12), fmid = _mm_srli_epi32(kmid, 12), fmin = _mm_srli_epi32(kmin, 12);
+    const __m128i fmax = _mm_srli_epi32(kmax, 12), fmid = _mm_srli_epi32(kmid, 12),
+                  fmin = _mm_srli_epi32(kmin, 12);
     q.w0 = _mm_sub_epi32(unit, fmax);
     q.w1 = _mm_sub_epi32(fmax, fmid);
     q.w2 = _mm_sub_epi32(fmid, fmin);
@@ -59,8 +60,8 @@ LUT_SSE41 inline __m128i entry8(const int16_t *tab, int index)
 }
 
 // 32-bit sums of one pixel, rounded to 8-bit codes.
-LUT_SSE41 inline __m128i pixel8(const int16_t *tab, const int *o0, const int *o1, const int *o2, const int *o3,
-                                int i, __m128i w01, __m128i w23)
+LUT_SSE41 inline __m128i pixel8(const int16_t *tab, const int *o0, const int *o1, const int *o2,
+                                const int *o3, int i, __m128i w01, __m128i w23)
 {
     const __m128i ab = _mm_unpacklo_epi16(entry8(tab, o0[i]), entry8(tab, o1[i]));
     const __m128i cd = _mm_unpacklo_epi16(entry8(tab, o2[i]), entry8(tab, o3[i]));
@@ -101,12 +102,14 @@ template <int Step> LUT_SSE41 void tetra8Row(const ApplyTables &t, uint8_t *p, i
         const __m128i w01 = _mm_or_si128(q.w0, _mm_slli_epi32(q.w1, 16));
         const __m128i w23 = _mm_or_si128(q.w2, _mm_slli_epi32(q.w3, 16));
         const int16_t *tab = t.fixed;
-        const __m128i a = _mm_packs_epi32(
-            pixel8(tab, o[0], o[1], o[2], o[3], 0, _mm_shuffle_epi32(w01, 0x00), _mm_shuffle_epi32(w23, 0x00)),
-            pixel8(tab, o[0], o[1], o[2], o[3], 1, _mm_shuffle_epi32(w01, 0x55), _mm_shuffle_epi32(w23, 0x55)));
-        const __m128i b = _mm_packs_epi32(
-            pixel8(tab, o[0], o[1], o[2], o[3], 2, _mm_shuffle_epi32(w01, 0xAA), _mm_shuffle_epi32(w23, 0xAA)),
-            pixel8(tab, o[0], o[1], o[2], o[3], 3, _mm_shuffle_epi32(w01, 0xFF), _mm_shuffle_epi32(w23, 0xFF)));
+        const __m128i a = _mm_packs_epi32(pixel8(tab, o[0], o[1], o[2], o[3], 0, _mm_shuffle_epi32(w01, 0x00),
+                                                 _mm_shuffle_epi32(w23, 0x00)),
+                                          pixel8(tab, o[0], o[1], o[2], o[3], 1, _mm_shuffle_epi32(w01, 0x55),
+                                                 _mm_shuffle_epi32(w23, 0x55)));
+        const __m128i b = _mm_packs_epi32(pixel8(tab, o[0], o[1], o[2], o[3], 2, _mm_shuffle_epi32(w01, 0xAA),
+                                                 _mm_shuffle_epi32(w23, 0xAA)),
+                                          pixel8(tab, o[0], o[1], o[2], o[3], 3, _mm_shuffle_epi32(w01, 0xFF),
+                                                 _mm_shuffle_epi32(w23, 0xFF)));
         const __m128i out = _mm_packus_epi16(a, b); // four RGBX pixels, clamped to 0..255
         if (Step == 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_blendv_epi8(out, raw, alpha));
@@ -134,7 +137,8 @@ template <int Step> LUT_SSE41 void tetra16Row(const ApplyTables &t, uint8_t *row
         __m128i v[3];
         for (int s = 0; s < 3; ++s)
             v[s] = _mm_setr_epi32(p[s], p[Step + s], p[2 * Step + s], p[3 * Step + s]);
-        const Tetra4 q = tetra4<16>(t, _mm_mullo_epi32(v[0], m), _mm_mullo_epi32(v[1], m), _mm_mullo_epi32(v[2], m));
+        const Tetra4 q =
+            tetra4<16>(t, _mm_mullo_epi32(v[0], m), _mm_mullo_epi32(v[1], m), _mm_mullo_epi32(v[2], m));
         _mm_store_si128(reinterpret_cast<__m128i *>(o[0]), _mm_slli_epi32(q.o0, 2));
         _mm_store_si128(reinterpret_cast<__m128i *>(o[1]), _mm_slli_epi32(q.o1, 2));
         _mm_store_si128(reinterpret_cast<__m128i *>(o[2]), _mm_slli_epi32(q.o2, 2));

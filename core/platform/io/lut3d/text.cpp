@@ -83,8 +83,7 @@ bool parseInt(const char *&p, long long &value, int base)
         ++s;
     }
     if (base == 0) {
-        if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
-            std::isxdigit(static_cast<unsigned char>(s[2]))) {
+        if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && std::isxdigit(static_cast<unsigned char>(s[2]))) {
             base = 16;
             s += 2;
         } else if (s[0] == '0') {
