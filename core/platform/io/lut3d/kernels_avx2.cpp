@@ -136,7 +136,8 @@ template <int Step> LUT_AVX2 void tetra8Row(const ApplyTables &t, uint8_t *p, in
             v2 = _mm256_shuffle_epi8(raw, s2);
         }
         const Tetra8 q =
-            tetra8<8>(t, _mm256_mullo_epi32(v0, m), _mm256_mullo_epi32(v1, m), _mm256_mullo_epi32(v2, m));
+            // Products below 2^16 with zero upper halves: the 16-bit multiply is exact.
+            tetra8<8>(t, _mm256_mullo_epi16(v0, m), _mm256_mullo_epi16(v1, m), _mm256_mullo_epi16(v2, m));
         alignas(32) int o[4][8];
         _mm256_store_si256(reinterpret_cast<__m256i *>(o[0]), q.o0);
         _mm256_store_si256(reinterpret_cast<__m256i *>(o[1]), q.o1);

@@ -94,7 +94,8 @@ template <int Step> LUT_SSE41 void tetra8Row(const ApplyTables &t, uint8_t *p, i
             v1 = _mm_shuffle_epi8(raw, s1);
             v2 = _mm_shuffle_epi8(raw, s2);
         }
-        const Tetra4 q = tetra4<8>(t, _mm_mullo_epi32(v0, m), _mm_mullo_epi32(v1, m), _mm_mullo_epi32(v2, m));
+        // Products below 2^16 with zero upper halves: the 16-bit multiply is exact.
+        const Tetra4 q = tetra4<8>(t, _mm_mullo_epi16(v0, m), _mm_mullo_epi16(v1, m), _mm_mullo_epi16(v2, m));
         _mm_store_si128(reinterpret_cast<__m128i *>(o[0]), q.o0);
         _mm_store_si128(reinterpret_cast<__m128i *>(o[1]), q.o1);
         _mm_store_si128(reinterpret_cast<__m128i *>(o[2]), q.o2);
