@@ -610,24 +610,22 @@ private slots:
         Context c = loadFile(file("identity.3dl"), "3dl", &result);
         QCOMPARE(result, 0);
 
-        std::vector<uint16_t> px16(65536 * 3);
-        for (int i = 0; i < 65536; ++i) {
-            px16[i * 3] = uint16_t(i);
-            px16[i * 3 + 1] = uint16_t(65535 - i);
-            px16[i * 3 + 2] = uint16_t(i * 7);
-        }
-        std::vector<uint16_t> out16 = px16;
-        apply_lut_bvx(c.get(), out16.data(), 65536 * 6, 65536, 1, true, false, false, 2, 100);
-        QVERIFY(out16 == px16);
-        std::vector<uint8_t> px8(256 * 3);
-        for (int i = 0; i < 256; ++i) {
-            px8[i * 3] = uint8_t(i);
-            px8[i * 3 + 1] = uint8_t(255 - i);
-            px8[i * 3 + 2] = uint8_t(i * 7);
-        }
-        std::vector<uint8_t> out8 = px8;
-        apply_lut_bvx(c.get(), out8.data(), 256 * 3, 256, 1, false, false, false, 2, 100);
-        QVERIFY(out8 == px8);
+        // Every value of each sample, unchanged.
+        auto unchanged = [&](auto zero, int count) {
+            using T = decltype(zero);
+            std::vector<T> px(size_t(count) * 3);
+            for (int i = 0; i < count; ++i) {
+                px[i * 3] = T(i);
+                px[i * 3 + 1] = T(count - 1 - i);
+                px[i * 3 + 2] = T(i * 7);
+            }
+            std::vector<T> out = px;
+            apply_lut_bvx(c.get(), out.data(), count * 3 * int(sizeof(T)), count, 1, sizeof(T) == 2, false,
+                          false, 2, 100);
+            return out == px;
+        };
+        QVERIFY(unchanged(uint16_t(0), 65536));
+        QVERIFY(unchanged(uint8_t(0), 256));
     }
 
     void rounding_data()
