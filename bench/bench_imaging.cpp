@@ -44,48 +44,6 @@ AVFilterContext *loadLook(double variant = 0.0)
     return c;
 }
 
-// Arguments: interpolation, 16-bit, alpha, strength.
-void BM_LutApply(benchmark::State &state)
-{
-    const int kernel = int(state.range(0));
-    const bool is16 = state.range(1) != 0, alpha = state.range(2) != 0;
-    const int strength = int(state.range(3));
-    const int ch = alpha ? 4 : 3;
-    AVFilterContext *c = loadLook();
-    if (is16) {
-        const auto src = benchimg::makeImage<uint16_t>(kWidth, kHeight, ch, 65535);
-        auto img = src;
-        for (auto _ : state) {
-            state.PauseTiming();
-            std::memcpy(img.data(), src.data(), src.size() * 2);
-            state.ResumeTiming();
-            apply_lut_bvx(c, img.data(), kWidth * ch * 2, kWidth, kHeight, true, false, alpha, kernel,
-                          strength);
-        }
-    } else {
-        const auto src = benchimg::makeImage<uint8_t>(kWidth, kHeight, ch, 255);
-        auto img = src;
-        for (auto _ : state) {
-            state.PauseTiming();
-            std::memcpy(img.data(), src.data(), src.size());
-            state.ResumeTiming();
-            apply_lut_bvx(c, img.data(), kWidth * ch, kWidth, kHeight, false, false, alpha, kernel, strength);
-        }
-    }
-    deleteLutContext(c);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-    state.SetLabel(std::string(kernel == 0   ? "nearest"
-                               : kernel == 1 ? "trilinear"
-                                             : "tetrahedral") +
-                   (is16 ? " 16-bit" : " 8-bit") + (alpha ? " RGBA" : " RGB") + " strength " +
-                   std::to_string(strength));
-}
-BENCHMARK(BM_LutApply)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {100, 60}})
-    ->Args({2, 0, 0, 150})
-    ->Args({2, 1, 0, 150})
-    ->Unit(benchmark::kMillisecond);
-
 // Several looks: folded into one table and applied once, against one pass per look.
 void BM_LutFold(benchmark::State &state)
 {

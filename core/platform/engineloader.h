@@ -79,6 +79,9 @@ namespace EngineLoader {
 
 // libyuv's flag for CPUs with AVX; the engine library's AVX build is chosen when it is set.
 constexpr int CpuHasAVX = 0x200;
+// libyuv's flags for SSE4.1 and AVX2; the LUT engine's kernels are chosen by them.
+constexpr int CpuHasSSE41 = 0x80;
+constexpr int CpuHasAVX2 = 0x400;
 
 // The folder of the running executable, where the run-time libraries live.
 QString binFolder();

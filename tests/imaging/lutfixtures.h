@@ -1,13 +1,17 @@
 #pragma once
 
-// Tiny LUT files written by the tests, and a double-precision reference of the interpolations.
+// Tiny LUT files and contexts made by the tests, and a double-precision reference of the
+// interpolations.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include "platform/io/lut3d.h"
+
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace lutfix {
@@ -152,6 +156,28 @@ inline QByteArray intBody(Grid &grid, double maxValue, double divisor, bool with
                    QByteArray::number(qlonglong(b)) + '\n';
     }
     return out;
+}
+
+struct ContextDeleter
+{
+    void operator()(AVFilterContext *c) const { deleteLutContext(c); }
+};
+using Context = std::unique_ptr<AVFilterContext, ContextDeleter>;
+
+// A context holding the 16-point table of a function.
+inline Context contextFor(const Func &f)
+{
+    Context c(createLutContext(nullptr));
+    const Grid g = makeGrid(16, f);
+    for (int r = 0; r < 16; ++r)
+        for (int gg = 0; gg < 16; ++gg)
+            for (int b = 0; b < 16; ++b) {
+                const Rgb &e = g.at(r, gg, b);
+                float *t = c->priv->table[r][gg][b];
+                t[0] = float(e.r), t[1] = float(e.g), t[2] = float(e.b);
+            }
+    c->priv->lutsize = 16;
+    return c;
 }
 
 inline bool writeFile(const QString &path, const QByteArray &data)

@@ -3,6 +3,8 @@
 #include "lutfixtures.h"
 #include "platform/io/lut3d.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -13,33 +15,11 @@ using namespace lutfix;
 
 namespace {
 
-struct ContextDeleter
-{
-    void operator()(AVFilterContext *c) const { deleteLutContext(c); }
-};
-using Context = std::unique_ptr<AVFilterContext, ContextDeleter>;
-
 Context loadFile(const QString &path, const char *format, int *result)
 {
     Context c(createLutContext(nullptr));
     lut3d_set_path(c.get(), path.toUtf8().constData());
     *result = lut3d_init(c.get(), format);
-    return c;
-}
-
-// A context holding the 16-point table of a function.
-Context contextFor(const Func &f)
-{
-    Context c(createLutContext(nullptr));
-    const Grid g = makeGrid(16, f);
-    for (int r = 0; r < 16; ++r)
-        for (int gg = 0; gg < 16; ++gg)
-            for (int b = 0; b < 16; ++b) {
-                const Rgb &e = g.at(r, gg, b);
-                float *t = c->priv->table[r][gg][b];
-                t[0] = float(e.r), t[1] = float(e.g), t[2] = float(e.b);
-            }
-    c->priv->lutsize = 16;
     return c;
 }
 
@@ -150,12 +130,13 @@ private slots:
             QByteArray shaper;
             for (int i = 0; i < 17; ++i)
                 shaper += QByteArray::number(i * 1023 / 16) + (i < 16 ? " " : "\n");
-            const QByteArray body = intBody(g, 4095, 4096, false);
-            QTest::newRow("3dl shaper 1023") << "a.3dl" << QByteArray("3dl") << shaper + body << 0 << g;
+            const QByteArray body = intBody(g, 4095, 4095, false);
+            QTest::newRow("3dl shaper 1023, 12-bit codes")
+                << "a.3dl" << QByteArray("3dl") << shaper + body << 0 << g;
         }
         {
             Grid g = makeGrid(17, warm);
-            const QByteArray body = intBody(g, 4095, 4096, false);
+            const QByteArray body = intBody(g, 4095, 4095, false);
             QTest::newRow("3dl mesh 4 12")
                 << "b.3dl" << QByteArray("3dl") << "Mesh 4 12\n\n" + body << 0 << g;
         }
@@ -507,14 +488,14 @@ private slots:
     void probe()
     {
         Grid g = makeGrid(17, warm);
-        QVERIFY(writeFile(file("look.3dl"), "Mesh 4 12\n\n" + intBody(g, 4095, 4096, false)));
+        QVERIFY(writeFile(file("look.3dl"), "Mesh 4 12\n\n" + intBody(g, 4095, 4095, false)));
         QVERIFY(writeFile(file("noext"), "x"));
         const QByteArray path = file("look.3dl").toUtf8();
         QCOMPARE(BvxPlatform3dLutIsSupported(file("noext").toUtf8().constData(), nullptr), 0);
         QCOMPARE(BvxPlatform3dLutIsSupported(file("a.png").toUtf8().constData(), nullptr), 0);
         QCOMPARE(BvxPlatform3dLutIsSupported(path.constData(), nullptr), 1);
 
-        const size_t need = 114832 + std::strlen("look.3dl");
+        const size_t need = kLut3dCubeTextCapacity + std::strlen("look.3dl");
         std::unique_ptr<char[]> text(new char[need]);
         QCOMPARE(BvxPlatform3dLutIsSupported(path.constData(), text.get()), 1);
         const QByteArray cube(text.get());
@@ -541,15 +522,182 @@ private slots:
                                                      (&back->priv->table[0][0][0][0])[i])));
         QVERIFY(worst < 1e-6);
 
-        // Values that print wider than the designed text need more room than the wrapper assumes.
+        // Values that print wider than six decimals still fit the designed room.
         QVERIFY(writeFile(file("wide.cube"),
                           "LUT_3D_SIZE 2\n" + cubeBody(makeGrid(2, [](double r, double, double) {
                               return Rgb{10 * r + 10, 0, 0};
                           }))));
         const QByteArray wide = file("wide.cube").toUtf8();
-        std::unique_ptr<char[]> room(new char[114832 + std::strlen("wide.cube")]);
-        QCOMPARE(BvxPlatform3dLutIsSupported(wide.constData(), room.get()), 0);
-        QCOMPARE(BvxPlatform3dLutIsSupported(wide.constData(), nullptr), 1);
+        std::unique_ptr<char[]> room(new char[kLut3dCubeTextCapacity + std::strlen("wide.cube")]);
+        QCOMPARE(BvxPlatform3dLutIsSupported(wide.constData(), room.get()), 1);
+        QVERIFY(QByteArray(room.get()).contains("\r\n20.00000 0.000000 0.000000\r\n"));
+    }
+
+    // The widest text any table gives (every value eight characters: large, negative and tiny
+    // values) fits exactly the room the designed callers provide, and reads back as the table.
+    void probeLongestText()
+    {
+        QByteArray body;
+        const double values[] = {-3.0e38,   3.0e38,   -123456789.0, 99999999.0, -0.5,  -12.25,
+                                 1234.5678, -1.0e-30, -0.000001,    1.5e-20,    7.0e9, -98765.4321};
+        const int n = sizeof values / sizeof *values;
+        std::vector<double> table;
+        for (int i = 0; i < 4096 * 3; ++i)
+            table.push_back(values[(i * 7 + i / 5) % n]);
+        for (int i = 0; i < 4096; ++i)
+            body += QByteArray::number(table[i * 3], 'g', 17) + ' ' +
+                    QByteArray::number(table[i * 3 + 1], 'g', 17) + ' ' +
+                    QByteArray::number(table[i * 3 + 2], 'g', 17) + '\n';
+        QVERIFY(writeFile(file("longest.cube"), "LUT_3D_SIZE 16\n" + body));
+        const QByteArray path = file("longest.cube").toUtf8();
+        const size_t room = kLut3dCubeTextCapacity + std::strlen("longest.cube");
+        std::vector<char> text(room + 64, char(0x5A));
+        QCOMPARE(BvxPlatform3dLutIsSupported(path.constData(), text.data()), 1);
+        QCOMPARE(std::strlen(text.data()) + 1, room); // the longest possible text
+        for (size_t i = room; i < text.size(); ++i)
+            QCOMPARE(text[i], char(0x5A));
+
+        QVERIFY(writeFile(file("back.cube"), QByteArray(text.data())));
+        int result = 1;
+        Context back = loadFile(file("back.cube"), "cube", &result);
+        QCOMPARE(result, 0);
+        for (int i = 0; i < 4096; ++i) {
+            // File order: red fastest.
+            const int r = i % 16, g = i / 16 % 16, b = i / 256;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double want = double(float(table[i * 3 + ch]));
+                const double got = back->priv->table[r][g][b][ch];
+                QVERIFY2(std::fabs(got - want) <= std::max(1e-5, std::fabs(want) * 0.06),
+                         qPrintable(QStringLiteral("%1: %2 for %3").arg(i).arg(got).arg(want)));
+            }
+        }
+    }
+
+    void identity3dl_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("maxCode");
+        auto shaper = [](int points, int top) {
+            QByteArray s;
+            for (int i = 0; i < points; ++i)
+                s += QByteArray::number(i * top / (points - 1)) + (i + 1 < points ? " " : "\n");
+            return s;
+        };
+        QTest::newRow("12-bit codes, 10-bit shaper") << shaper(16, 1023) << 16 << 4095;
+        QTest::newRow("10-bit codes from the mesh line") << "Mesh 5 10\n" + shaper(32, 1023) << 32 << 1023;
+        QTest::newRow("16-bit codes from the shaper") << shaper(16, 65535) << 16 << 65535;
+        QTest::newRow("8-bit codes from the mesh line") << "Mesh 4 8\n" + shaper(16, 1023) << 16 << 255;
+    }
+
+    // Integer tables are divided by the file's largest code, 2^bits - 1, so an identity table
+    // leaves every 8-bit and 16-bit value as it is.
+    void identity3dl()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, points);
+        QFETCH(int, maxCode);
+        QByteArray body;
+        const int step = maxCode / (points - 1);
+        QCOMPARE(step * (points - 1), maxCode);
+        for (int r = 0; r < points; ++r)
+            for (int g = 0; g < points; ++g)
+                for (int b = 0; b < points; ++b)
+                    body += QByteArray::number(r * step) + ' ' + QByteArray::number(g * step) + ' ' +
+                            QByteArray::number(b * step) + '\n';
+        QVERIFY(writeFile(file("identity.3dl"), header + body));
+        int result = 1;
+        Context c = loadFile(file("identity.3dl"), "3dl", &result);
+        QCOMPARE(result, 0);
+
+        // Every value of each sample, unchanged.
+        auto unchanged = [&](auto zero, int count) {
+            using T = decltype(zero);
+            std::vector<T> px(size_t(count) * 3);
+            for (int i = 0; i < count; ++i) {
+                px[i * 3] = T(i);
+                px[i * 3 + 1] = T(count - 1 - i);
+                px[i * 3 + 2] = T(i * 7);
+            }
+            std::vector<T> out = px;
+            apply_lut_bvx(c.get(), out.data(), count * 3 * int(sizeof(T)), count, 1, sizeof(T) == 2, false,
+                          false, 2, 100);
+            return out == px;
+        };
+        QVERIFY(unchanged(uint16_t(0), 65536));
+        QVERIFY(unchanged(uint8_t(0), 256));
+    }
+
+    void rounding_data()
+    {
+        QTest::addColumn<int>("kernel");
+        QTest::addColumn<bool>("is16");
+        for (int kernel : {0, 1, 2})
+            for (bool is16 : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("kernel %1, %2-bit").arg(kernel).arg(is16 ? 16 : 8)))
+                    << kernel << is16;
+    }
+
+    // Results are rounded to the nearest code, not truncated: a table value of 100.6 codes gives
+    // 101, one of 100.4 codes gives 100.
+    void rounding()
+    {
+        QFETCH(int, kernel);
+        QFETCH(bool, is16);
+        const double maxValue = is16 ? 65535 : 255;
+        Context c = contextFor([=](double, double, double) {
+            return Rgb{100.6 / maxValue, 100.4 / maxValue, 1.0 + 1.0 / maxValue};
+        });
+        uint16_t px16[3 * 3] = {0, 0, 0, 30000, 40000, 50000, 65535, 65535, 65535};
+        uint8_t px8[3 * 3] = {0, 0, 0, 100, 150, 200, 255, 255, 255};
+        if (is16)
+            apply_lut_bvx(c.get(), px16, 18, 3, 1, true, false, false, kernel, 100);
+        else
+            apply_lut_bvx(c.get(), px8, 9, 3, 1, false, false, false, kernel, 100);
+        for (int i = 0; i < 3; ++i) {
+            const int got[3] = {is16 ? px16[i * 3] : px8[i * 3], is16 ? px16[i * 3 + 1] : px8[i * 3 + 1],
+                                is16 ? px16[i * 3 + 2] : px8[i * 3 + 2]};
+            QCOMPARE(got[0], 101);
+            QCOMPARE(got[1], 100);
+            QCOMPARE(got[2], int(maxValue)); // clamped
+        }
+    }
+
+    void readerLog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        const QByteArray g2 = cubeBody(makeGrid(2, warm));
+        QTest::newRow("cube entry") << "a.cube"
+                                    << "# look\nLUT_3D_SIZE 2\n0 0 0\n0 0 x\n" + g2.mid(30)
+                                    << kLut3dErrorInvalidData << "line 4: expected three numbers";
+        QTest::newRow("cube size") << "b.cube" << QByteArray("TITLE \"t\"\n\nLUT_3D_SIZE 1\n0 0 0\n")
+                                   << kLut3dErrorFormat << "line 3: table size out of range";
+        QTest::newRow("cube without size")
+            << "c.cube" << g2 << kLut3dErrorInvalidData << "line 8: no LUT_3D_SIZE line";
+        QTest::newRow("dat entry") << "a.dat" << QByteArray("3DLUTSIZE 2\n0 0 0\n\n# c\n1 1\n")
+                                   << kLut3dErrorInvalidData << "line 5: expected three numbers";
+        QTest::newRow("3dl entry") << "a.3dl" << QByteArray("Mesh 1 12\n\n0 0 0\n0 0 4095\n0 4095\n")
+                                   << kLut3dErrorInvalidData << "line 5: expected three integers";
+        QTest::newRow("m3d end") << "a.m3d" << QByteArray("in 8\nout 256\nvalues r g b\n0 0 0 0\n1 0 0 255\n")
+                                 << kLut3dErrorInvalidData << "line 5: unexpected end of file";
+    }
+
+    // A refused file is logged with the line at fault and why; the result codes stay.
+    void readerLog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        QVERIFY(writeFile(file(name), content));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QRegularExpression::escape(name + ": " + message) + "$"));
+        int got = 1;
+        Context c = loadFile(file(name), QFileInfo(name).suffix().toUtf8().constData(), &got);
+        QCOMPARE(got, result);
     }
 
     // A path longer than the record's initial buffer is stored whole.

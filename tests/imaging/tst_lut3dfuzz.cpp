@@ -4,6 +4,7 @@
 #include "platform/io/lut3d.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <random>
@@ -58,6 +59,8 @@ private slots:
     void mutatedFiles()
     {
         QTemporaryDir dir;
+        // Refused files are the rule here; their log lines would only bury the result.
+        QLoggingCategory::setFilterRules(QStringLiteral("core.lut3d.warning=false"));
         Grid g2 = makeGrid(2, warm), g3 = makeGrid(3, warm), g4 = makeGrid(4, warm);
         QByteArray shaper;
         for (int i = 0; i < 8; ++i)
@@ -71,8 +74,8 @@ private slots:
             {"cube", "TITLE \"x\"\nLUT_3D_SIZE 3\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n\n" + cubeBody(g3)},
             {"itx", "LUT_3D_SIZE 2\n" + cubeBody(g2) + "LUT_3D_SIZE 2\n" + cubeBody(g2)},
             {"dat", "3DLUTSIZE 3\n" + datBody(g3)},
-            {"3dl", shaper + intBody(g8, 4095, 4096, false)},
-            {"3dl", "Mesh 1 12\n\n" + intBody(g3, 4095, 4096, false)},
+            {"3dl", shaper + intBody(g8, 4095, 4095, false)},
+            {"3dl", "Mesh 1 12\n\n" + intBody(g3, 4095, 4095, false)},
             {"mga", "in 64\nout 4096\nvalues blue green red\n" + intBody(g4, 4095, 4095, true, true)},
             {"m3d", "in 8\nout 256\nvalues red green blue\n" + intBody(g2, 255, 255, true)},
         };

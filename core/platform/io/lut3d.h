@@ -3,6 +3,7 @@
 // 3D colour look-up tables: the readers of the seven LUT file kinds, the fixed 16-point
 // in-memory table, its application to 8- and 16-bit RGB(A) buffers, folding several tables into
 // one, bending a table with a tone curve and saturation, and the ".cube" text of a table.
+// This is the engine's one public header; its sources are in lut3d/, a file per concern.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,9 @@ constexpr int kLut3dMaxFileSize = 256;
 // Results of lut3d_init besides 0.
 constexpr int kLut3dErrorFormat = 22;
 constexpr int kLut3dErrorInvalidData = -1094995529; // bit pattern BEBBB1B7
+
+// Room the designed probe's callers provide for the ".cube" text, plus the file name's length.
+constexpr std::size_t kLut3dCubeTextCapacity = 114832;
 
 // Initial capacity of a record's path buffer; lut3d_set_path grows it for longer paths.
 constexpr std::size_t kLut3dPathCapacity = 1000;
@@ -56,9 +60,17 @@ int lut3d_init(AVFilterContext *context, const char *formatName);
 
 // Corrects the buffer in place. rowStride in bytes; strength in per cent (below 1: nothing, above
 // 200: 200); interpolation 0 nearest, 1 trilinear, 2 tetrahedral, any other value tetrahedral.
-// The context is only read, so several threads may apply one context at once. Always returns 0.
+// Results are rounded to the nearest 8- or 16-bit code and clamped to the sample range. Runs on
+// the calling thread, all rows in one band. The context is only read, so several threads may
+// apply one context at once. Always returns 0.
 int apply_lut_bvx(const AVFilterContext *context, void *pixels, int rowStride, int width, int height,
                   bool is16Bit, bool bgrOrder, bool hasAlpha, int interpolation, int strength);
+
+// The same, with the rows split into bands run on worker threads (platform/pipeline/rowbands);
+// the result is byte for byte that of apply_lut_bvx. The entry for whole images: callers that
+// correct an image with many rows (the correction pipeline's LUT passes) use this one.
+int apply_lut_bvx_banded(const AVFilterContext *context, void *pixels, int rowStride, int width, int height,
+                         bool is16Bit, bool bgrOrder, bool hasAlpha, int interpolation, int strength);
 
 // Maps every entry of accumulator's table through other at strength per cent. 1 on success (also
 // for a null other or strength <= 0), 0 when other is empty or the sizes differ.
@@ -84,7 +96,8 @@ extern "C" {
 // 1 when the LUT file at path loads, else 0. When cubeText is given and the load succeeded, the
 // ".cube" text of the loaded table is copied into it; 0 when it would not fit into capacity bytes.
 int BvxPlatform3dLutIsSupportedWithCapacity(const char *path, char *cubeText, std::size_t capacity);
-// The same with the capacity that a text of values within 0..1 needs (114,832 bytes plus the
-// length of the file name); a text that would need more is refused with 0.
+// The same with the capacity the designed callers provide, kLut3dCubeTextCapacity plus the length
+// of the file name. Every value of the text takes at most eight characters (fewer decimals or the
+// exponent form for values that print wider), so every file that loads gives 1.
 int BvxPlatform3dLutIsSupported(const char *path, char *cubeText);
 }
