@@ -44,43 +44,6 @@ void writeInt(QXmlStreamWriter &writer, const char *name, int value)
     writer.writeTextElement(QLatin1String(name), QString::number(value));
 }
 
-// The entry of `map` for the first of `keys` it holds; null when it holds none.
-QString firstOf(const QMap<QString, QString> &map, std::initializer_list<QString> keys)
-{
-    for (const QString &key : keys) {
-        const auto it = map.constFind(key);
-        if (it != map.constEnd())
-            return it.value();
-    }
-    return map.isEmpty() ? QString() : map.constBegin().value();
-}
-
-void readLanguageMap(QXmlStreamReader &reader, const char *childName, QMap<QString, QString> &map)
-{
-    while (reader.readNextStartElement()) {
-        const QStringRef lang = reader.attributes().value(QLatin1String("lang"));
-        if (reader.name() == QLatin1String(childName) && reader.attributes().hasAttribute(QLatin1String("lang"))) {
-            const QString key = lang.toString();
-            map.insert(key, readText(reader));
-        } else {
-            reader.skipCurrentElement();
-        }
-    }
-}
-
-void writeLanguageMap(QXmlStreamWriter &writer, const char *listName, const char *childName,
-                      const QMap<QString, QString> &map)
-{
-    writer.writeStartElement(QLatin1String(listName));
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        writer.writeStartElement(QLatin1String(childName));
-        writer.writeAttribute(QStringLiteral("lang"), it.key());
-        writer.writeCharacters(it.value());
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
-}
-
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(keepStartupTexts)
@@ -106,19 +69,14 @@ void Preset::setName(const QString &name, QString lang)
 
 QString Preset::name(QString lang) const
 {
-    const auto user = m_names.constFind(QStringLiteral("user"));
-    if (user != m_names.constEnd())
-        return user.value().trimmed();
-    if (lang.isNull())
-        lang = Environment::languageIsoCode();
-    return firstOf(m_names, {lang, QStringLiteral("en")}).trimmed();
+    return presettext::nameFor(m_names, lang);
 }
 
 QString Preset::description(QString lang) const
 {
     if (lang.isNull())
         lang = Environment::languageIsoCode();
-    return firstOf(m_descriptions, {lang, QStringLiteral("user"), QStringLiteral("en")});
+    return presettext::firstOf(m_descriptions, {lang, QStringLiteral("user"), QStringLiteral("en")});
 }
 
 QString Preset::descriptionHTML(QString lang) const
@@ -427,12 +385,12 @@ SharedPreset Preset::fromXml(QXmlStreamReader &reader, bool lazyParams, bool bui
 
 void Preset::readNames(QXmlStreamReader &reader)
 {
-    readLanguageMap(reader, "name", m_names);
+    presettext::readLanguageMap(reader, "name", m_names);
 }
 
 void Preset::readDescriptions(QXmlStreamReader &reader)
 {
-    readLanguageMap(reader, "description", m_descriptions);
+    presettext::readLanguageMap(reader, "description", m_descriptions);
 }
 
 void Preset::readIcons(QXmlStreamReader &reader, bool loadIcons)
@@ -515,12 +473,12 @@ void Preset::writeVersion3Plus(QXmlStreamWriter &writer, bool clearReadOnly, int
 
 void Preset::writeNames(QXmlStreamWriter &writer) const
 {
-    writeLanguageMap(writer, "names", "name", m_names);
+    presettext::writeLanguageMap(writer, "names", "name", m_names);
 }
 
 void Preset::writeDescriptions(QXmlStreamWriter &writer) const
 {
-    writeLanguageMap(writer, "descriptions", "description", m_descriptions);
+    presettext::writeLanguageMap(writer, "descriptions", "description", m_descriptions);
 }
 
 void Preset::writeIcons(QXmlStreamWriter &writer) const

@@ -1,9 +1,13 @@
 #include "presets/presettext.h"
 
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
 
+#include "environment/environment.h"
 #include "params/bvxfunctions.h"
 
 namespace presettext {
@@ -108,6 +112,51 @@ BVX_GUID toGuid(const QString &text)
 QString guidText(const BVX_GUID &guid)
 {
     return QString::fromStdString(stringFromGuid(guid));
+}
+
+QString firstOf(const QMap<QString, QString> &map, std::initializer_list<QString> keys)
+{
+    for (const QString &key : keys) {
+        const auto it = map.constFind(key);
+        if (it != map.constEnd())
+            return it.value();
+    }
+    return map.isEmpty() ? QString() : map.constBegin().value();
+}
+
+QString nameFor(const QMap<QString, QString> &names, QString lang)
+{
+    const auto user = names.constFind(QStringLiteral("user"));
+    if (user != names.constEnd())
+        return user.value().trimmed();
+    if (lang.isNull())
+        lang = Environment::languageIsoCode();
+    return firstOf(names, {lang, QStringLiteral("en")}).trimmed();
+}
+
+void readLanguageMap(QXmlStreamReader &reader, const char *childName, QMap<QString, QString> &map)
+{
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String(childName) && reader.attributes().hasAttribute(QLatin1String("lang"))) {
+            const QString key = reader.attributes().value(QLatin1String("lang")).toString();
+            map.insert(key, reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+}
+
+void writeLanguageMap(QXmlStreamWriter &writer, const char *listName, const char *childName,
+                      const QMap<QString, QString> &map)
+{
+    writer.writeStartElement(QLatin1String(listName));
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        writer.writeStartElement(QLatin1String(childName));
+        writer.writeAttribute(QStringLiteral("lang"), it.key());
+        writer.writeCharacters(it.value());
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
 }
 
 } // namespace presettext

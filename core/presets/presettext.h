@@ -3,9 +3,14 @@
 // The text forms of values in preset and tool-preset XML: one value per element, numbers in the C
 // locale's decimal form, a text that does not convert reading as 0.
 
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
 
 #include "params/bvxparams.h"
 
@@ -49,5 +54,18 @@ inline bool isToolIndex(int index)
 {
     return index >= 0 && index < BVX_SELECTIVECOLOR_COUNT;
 }
+
+// The entry of `map` for the first of `keys` it holds, else the entry with the lowest key; null
+// when the map is empty.
+QString firstOf(const QMap<QString, QString> &map, std::initializer_list<QString> keys);
+// A name by language: the "user" entry, else `lang` (a null `lang` meaning
+// Environment::languageIsoCode()), else "en", else the lowest key; trimmed.
+QString nameFor(const QMap<QString, QString> &names, QString lang);
+// Reads the children of the list element the reader stands on: each `childName` element with a
+// "lang" attribute sets the entry for that key; anything else is skipped.
+void readLanguageMap(QXmlStreamReader &reader, const char *childName, QMap<QString, QString> &map);
+// Writes `listName` with one `childName` element per entry, in key order.
+void writeLanguageMap(QXmlStreamWriter &writer, const char *listName, const char *childName,
+                      const QMap<QString, QString> &map);
 
 } // namespace presettext
