@@ -26,7 +26,6 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include <cstring>
 
 namespace {
 
@@ -35,8 +34,7 @@ const int kVorelle[6] = {0, 60, 120, 180, 240, 300};
 
 void restoreTables()
 {
-    std::memcpy(BVX::kHueRangeCenters, kStandard, sizeof(kStandard));
-    std::memcpy(BVX::kVorelleHueRangeCenters, kVorelle, sizeof(kVorelle));
+    BVX::resetHueRangeCenters();
 }
 
 int tableAt(bool vorelle, int i)

@@ -40,8 +40,6 @@ const QString kOtherStyle =
     QStringLiteral("background-color: hsl(%1, 255, 128); margin: 7px; border-radius: 3px; border: 3px solid #252730; ");
 const QString kRetunedStyle =
     QStringLiteral("background-color: hsl(%1, 255, 128); margin: 7px; border-radius: 3px; border: 3px solid #C6C6C7");
-const int kStandardCenters[BVX::HUE_RANGE_COUNT] = {0, 20, 60, 120, 180, 240, 280, 320};
-const int kVorelleCenters[BVX::VORELLE_HUE_RANGE_COUNT] = {0, 60, 120, 180, 240, 300};
 
 int wrapHue(int hue)
 {
@@ -893,8 +891,7 @@ void SelectiveColorWidget::on_selectivColorCheckbox_clicked(bool checked)
 
 void SelectiveColorWidget::on_resetParamsButton_clicked()
 {
-    std::memcpy(BVX::kHueRangeCenters, kStandardCenters, sizeof(kStandardCenters));
-    std::memcpy(BVX::kVorelleHueRangeCenters, kVorelleCenters, sizeof(kVorelleCenters));
+    BVX::resetHueRangeCenters();
     QAbstractButton *enabler = m_ui->toolHeaderWidget->getEnablerButton();
     const bool wasEnabled = enabler->isChecked();
     const int index = selectedIndex();

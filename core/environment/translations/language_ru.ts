@@ -187,6 +187,84 @@ up to date</source>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>Сохранить пресет</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>Имя пресета</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>Встроенный пресет с именем «%1» уже существует. Введите другое имя.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>Пресет с именем «%1» уже существует. Заменить существующий пресет новым?</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>Инструмент выборочного цвета</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Пресет</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Оттенок</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Насыщенность</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Яркость</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Диапазон</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>Растушевка</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>Раздельная теплота цвета</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>Тёплый</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Холодный</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>Выборочный цвет</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -210,6 +288,88 @@ up to date</source>
     <message>
         <source>Reset the tools in this group</source>
         <translation>Сбросить инструменты этой группы</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetManager</name>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
+        <translation>Не удаётся открыть файл пресета «%1»: %2</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
+        <translation>Файл пресета «%1» повреждён (строка %2): %3</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a preset of this tool.</source>
+        <translation>Файл «%1» не является пресетом этого инструмента.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be used as a preset name.</source>
+        <translation>«%1» нельзя использовать как имя пресета.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>Не удаётся создать папку «%1».</translation>
+    </message>
+    <message>
+        <source>The preset file &quot;%1&quot; cannot be written: %2</source>
+        <translation>Не удаётся записать файл пресета «%1»: %2</translation>
+    </message>
+    <message>
+        <source>the disk is full or the file is too large</source>
+        <translation>диск заполнен или файл слишком велик</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted.</source>
+        <translation>Не удаётся удалить пресет «%1».</translation>
+    </message>
+    <message>
+        <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
+        <translation>Не удаётся удалить пресет «%1»: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>Сохранить пресет...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Удалить пресет</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>Экспортировать пресет...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>Импортировать пресет...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Пресет</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>Экспорт в файл…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>Импорт пресета</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Встроенный пресет с именем «%1» уже существует. Он будет сохранён как %2.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Пресет с именем «%1» уже существует. Он будет сохранён как %2.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Информация</translation>
     </message>
 </context>
 </TS>
