@@ -107,6 +107,19 @@ QLabel *makeLabel(QWidget *parent, const char *name)
     return label;
 }
 
+// A row of `grid`: a label, a slider and its spin box over min..max, each named.
+template <class Slider>
+void addControlRow(QGridLayout *grid, int row, QWidget *parent, const char *const names[3], int min, int max,
+                   QLabel *&label, Slider *&slider, SpinBoxWrapper *&box)
+{
+    label = makeLabel(parent, names[0]);
+    grid->addWidget(label, row, 0);
+    slider = makeSlider<Slider>(parent, names[1], min, max);
+    grid->addWidget(slider, row, 1);
+    box = makeSpinBox(parent, names[2], min, max, 30);
+    grid->addWidget(box, row, 2);
+}
+
 QPushButton *makeDropper(QWidget *parent, const char *name, const QString &icon, const QString &style)
 {
     QPushButton *button = new QPushButton(parent);
@@ -242,42 +255,25 @@ void SelectiveColorWidgetForm::setupUi(QWidget *panel)
     toolPresetWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     gridLayout_3->addWidget(toolPresetWidget, 0, 1, 1, 2);
 
-    hueLabel = makeLabel(controls, "hueLabel");
-    gridLayout_3->addWidget(hueLabel, 2, 0);
-    hueSlider = makeSlider<ColorSlider>(controls, "hueSlider", -60, 60);
+    const char *const hueNames[] = {"hueLabel", "hueSlider", "hueSpinBox"};
+    addControlRow(gridLayout_3, 2, controls, hueNames, -60, 60, hueLabel, hueSlider, hueSpinBox);
     hueSlider->setStyleSheet(QString());
-    gridLayout_3->addWidget(hueSlider, 2, 1);
-    hueSpinBox = makeSpinBox(controls, "hueSpinBox", -60, 60, 35);
-    hueSpinBox->setMaximumWidth(30);
+    hueSpinBox->setMinimumWidth(35);
     hueSpinBox->setSuffix(QStringLiteral("°"));
-    gridLayout_3->addWidget(hueSpinBox, 2, 2);
-
-    saturationLabel = makeLabel(controls, "saturationLabel");
-    gridLayout_3->addWidget(saturationLabel, 3, 0);
-    selectiveWidgetSaturationSlider = makeSlider<ColorSlider>(controls, "selectiveWidgetSaturationSlider", -100, 100);
+    const char *const saturationNames[] = {"saturationLabel", "selectiveWidgetSaturationSlider", "saturationSpinBox"};
+    addControlRow(gridLayout_3, 3, controls, saturationNames, -100, 100, saturationLabel,
+                  selectiveWidgetSaturationSlider, saturationSpinBox);
     selectiveWidgetSaturationSlider->setValue(0);
-    gridLayout_3->addWidget(selectiveWidgetSaturationSlider, 3, 1);
-    saturationSpinBox = makeSpinBox(controls, "saturationSpinBox", -100, 100, 30);
-    gridLayout_3->addWidget(saturationSpinBox, 3, 2);
-
-    luminanceLabel = makeLabel(controls, "luminanceLabel");
-    gridLayout_3->addWidget(luminanceLabel, 4, 0);
-    luminanceSlider = makeSlider<ColorSlider>(controls, "luminanceSlider", -100, 100);
+    const char *const luminanceNames[] = {"luminanceLabel", "luminanceSlider", "luminanceSpinBox"};
+    addControlRow(gridLayout_3, 4, controls, luminanceNames, -100, 100, luminanceLabel, luminanceSlider,
+                  luminanceSpinBox);
     luminanceSlider->setValue(0);
-    gridLayout_3->addWidget(luminanceSlider, 4, 1);
-    luminanceSpinBox = makeSpinBox(controls, "luminanceSpinBox", -100, 100, 30);
-    gridLayout_3->addWidget(luminanceSpinBox, 4, 2);
-
-    rangeLabel = makeLabel(controls, "rangeLabel");
-    gridLayout_3->addWidget(rangeLabel, 5, 0);
-    rangeSlider = makeSlider<SliderWrapper>(controls, "rangeSlider", 2, 100);
+    const char *const rangeNames[] = {"rangeLabel", "rangeSlider", "rangeSpinBox"};
+    addControlRow(gridLayout_3, 5, controls, rangeNames, 2, 100, rangeLabel, rangeSlider, rangeSpinBox);
     rangeSlider->setSingleStep(1);
     rangeSlider->setValue(50);
-    gridLayout_3->addWidget(rangeSlider, 5, 1);
-    rangeSpinBox = makeSpinBox(controls, "rangeSpinBox", 2, 100, 30);
     rangeSpinBox->setSingleStep(1);
     rangeSpinBox->setValue(50);
-    gridLayout_3->addWidget(rangeSpinBox, 5, 2);
 
     featherLabel = makeLabel(controls, "featherLabel");
     gridLayout_3->addWidget(featherLabel, 6, 0);
@@ -349,18 +345,10 @@ void SelectiveColorWidgetForm::setupUi(QWidget *panel)
     gridLayout->setHorizontalSpacing(8);
     gridLayout->setVerticalSpacing(6);
     gridLayout->setContentsMargins(21, 12, 0, 0);
-    warmLabel = makeLabel(splitColorWarmth, "warmLabel");
-    gridLayout->addWidget(warmLabel, 1, 0);
-    warmSlider = makeSlider<SliderWrapper>(splitColorWarmth, "warmSlider", -100, 100);
-    gridLayout->addWidget(warmSlider, 1, 1);
-    warmSpinBox = makeSpinBox(splitColorWarmth, "warmSpinBox", -100, 100, 30);
-    gridLayout->addWidget(warmSpinBox, 1, 2);
-    coolLabel = makeLabel(splitColorWarmth, "coolLabel");
-    gridLayout->addWidget(coolLabel, 2, 0);
-    coolSlider = makeSlider<SliderWrapper>(splitColorWarmth, "coolSlider", -100, 100);
-    gridLayout->addWidget(coolSlider, 2, 1);
-    coolSpinBox = makeSpinBox(splitColorWarmth, "coolSpinBox", -100, 100, 30);
-    gridLayout->addWidget(coolSpinBox, 2, 2);
+    const char *const warmNames[] = {"warmLabel", "warmSlider", "warmSpinBox"};
+    addControlRow(gridLayout, 1, splitColorWarmth, warmNames, -100, 100, warmLabel, warmSlider, warmSpinBox);
+    const char *const coolNames[] = {"coolLabel", "coolSlider", "coolSpinBox"};
+    addControlRow(gridLayout, 2, splitColorWarmth, coolNames, -100, 100, coolLabel, coolSlider, coolSpinBox);
     gridLayout_4->addWidget(splitColorWarmth, 1, 0, 1, 2);
     verticalLayout_2->addWidget(gridFrame);
     verticalLayout->addWidget(content);
@@ -790,17 +778,14 @@ void SelectiveColorWidget::onRampChanged(bool byMouseEvent)
 void SelectiveColorWidget::setColorHue(int hue, int, int)
 {
     FourHandleSlider *slider = m_ui->fourHandleSlider;
-    if (m_ui->eyeDropperPlusButton->isChecked()) {
-        slider->add(hue);
-        m_ui->eyeDropperPlusButton->setChecked(false);
-        updateSelectiveColorParams();
-        emit changed(false);
-        emit deactivateCurrentPreset();
-        return;
-    }
-    if (m_ui->eyeDropperMinusButton->isChecked()) {
-        slider->subtract(hue);
-        m_ui->eyeDropperMinusButton->setChecked(false);
+    // The plus and minus droppers widen or narrow the ramp by the picked hue.
+    const bool plus = m_ui->eyeDropperPlusButton->isChecked();
+    if (plus || m_ui->eyeDropperMinusButton->isChecked()) {
+        if (plus)
+            slider->add(hue);
+        else
+            slider->subtract(hue);
+        (plus ? m_ui->eyeDropperPlusButton : m_ui->eyeDropperMinusButton)->setChecked(false);
         updateSelectiveColorParams();
         emit changed(false);
         emit deactivateCurrentPreset();
