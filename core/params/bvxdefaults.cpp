@@ -11,8 +11,19 @@ namespace BVX {
 BVXParams DEFAULT_PARAMS = {};
 QSharedPointer<BVXRAWParams> DEFAULT_RAW_PARAMS;
 
+namespace {
+const int kInitialHueRangeCenters[HUE_RANGE_COUNT] = {0, 20, 60, 120, 180, 240, 280, 320};
+const int kInitialVorelleHueRangeCenters[VORELLE_HUE_RANGE_COUNT] = {0, 60, 120, 180, 240, 300};
+} // namespace
+
 int kHueRangeCenters[HUE_RANGE_COUNT] = {0, 20, 60, 120, 180, 240, 280, 320};
 int kVorelleHueRangeCenters[VORELLE_HUE_RANGE_COUNT] = {0, 60, 120, 180, 240, 300};
+
+void resetHueRangeCenters()
+{
+    std::memcpy(kHueRangeCenters, kInitialHueRangeCenters, sizeof(kHueRangeCenters));
+    std::memcpy(kVorelleHueRangeCenters, kInitialVorelleHueRangeCenters, sizeof(kVorelleHueRangeCenters));
+}
 
 namespace {
 

@@ -52,6 +52,8 @@ enum
 };
 extern int kHueRangeCenters[HUE_RANGE_COUNT];
 extern int kVorelleHueRangeCenters[VORELLE_HUE_RANGE_COUNT];
+// Puts both tables back to their starting values.
+void resetHueRangeCenters();
 
 // The four hue-ramp points of selective-colour entry `colorIndex` of the edition's hue table,
 // rising over `feather` degrees, full over `range` degrees, falling over `feather` degrees. An

@@ -72,6 +72,12 @@ public:
     bool importPreset(QString fileName);
     QString lastError() const { return m_lastError; }
 
+    // The file name `name` is saved under: sanitised, without leading dots, fitting one path
+    // component with the extension.
+    QString presetFileName(const QString &name) const;
+    // The resource folder of the built-in presets; each subfolder is one group.
+    QString builtInRoot() const;
+
     // --- Watching the user folder ---
     void initWatcher();
     void onFileChanged(QString path);
@@ -83,10 +89,6 @@ signals:
     void presetUpdated(QString presetFileName);
 
 private:
-    // The file name `name` is saved under: sanitised, without leading dots, fitting one path
-    // component with the extension.
-    QString presetFileName(const QString &name) const;
-    QString builtInRoot() const;
     QString findBuiltIn(const QString &folder, const QString &name) const;
     // Watches the user folder once it exists, then takes in its files.
     void watchUserFolder(bool announce);

@@ -187,6 +187,84 @@ aktuell</translation>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>Voreinstellung speichern</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>Name der Voreinstellung</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>Es gibt bereits eine integrierte Voreinstellung mit dem Namen „%1“. Bitte geben Sie einen anderen Namen ein.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>Es gibt bereits eine Voreinstellung mit dem Namen „%1“. Möchten Sie die vorhandene Voreinstellung durch eine neue ersetzen?</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>Selektive Farbkorrektur</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Voreinstellung</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Farbton</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Sättigung</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Luminanz</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Bereich</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>Weiche Kante</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>Farbwärme teilen</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>Warm</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Kühl</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>Selektive Farbe</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -232,7 +310,7 @@ aktuell</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be made.</source>
-        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
+        <translation>Der Ordner „%1“ kann nicht erstellt werden.</translation>
     </message>
     <message>
         <source>The preset file &quot;%1&quot; cannot be written: %2</source>
@@ -249,6 +327,49 @@ aktuell</translation>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
         <translation>Die Voreinstellung „%1“ kann nicht gelöscht werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>Voreinstellung speichern...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Voreinstellung löschen</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>Voreinstellung exportieren...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>Voreinstellung importieren...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Voreinstellung</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>In Datei exportieren…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>Voreinstellung importieren</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Es gibt bereits eine integrierte Voreinstellung mit dem Namen „%1“. Sie wird als %2 gespeichert.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Es gibt bereits eine Voreinstellung mit dem Namen „%1“. Sie wird als %2 gespeichert.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Information</translation>
     </message>
 </context>
 </TS>

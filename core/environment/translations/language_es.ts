@@ -187,6 +187,84 @@ actualizado</translation>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>Guardar ajuste preestablecido</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>Nombre del ajuste preestablecido</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Guardar</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>Ya existe un ajuste preestablecido integrado con el nombre «%1». Introduzca otro nombre.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>Ya existe un ajuste preestablecido con el nombre «%1». ¿Desea sustituir el ajuste existente por uno nuevo?</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulario</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>Herramienta de color selectivo</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Ajuste preestablecido</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Tono</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturación</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Luminancia</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Rango</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>Desvanecimiento</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>Calidez de color dividida</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>Cálido</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Frío</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>Color selectivo</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -249,6 +327,49 @@ actualizado</translation>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
         <translation>No se puede eliminar el ajuste preestablecido «%1»: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>Guardar ajuste preestablecido...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Eliminar ajuste preestablecido</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>Exportar ajuste preestablecido...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>Importar ajuste preestablecido...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Ajuste preestablecido</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>Exportar a un archivo…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>Importar ajuste preestablecido</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Ya existe un ajuste preestablecido integrado con el nombre «%1». Se guardará como %2.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Ya existe un ajuste preestablecido con el nombre «%1». Se guardará como %2.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Información</translation>
     </message>
 </context>
 </TS>

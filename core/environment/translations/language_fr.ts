@@ -187,6 +187,84 @@ up to date</source>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>Enregistrer le préréglage</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>Nom du préréglage</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>Un préréglage intégré nommé « %1 » existe déjà. Veuillez saisir un autre nom.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>Un préréglage nommé « %1 » existe déjà. Voulez-vous remplacer le préréglage existant par un nouveau ?</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulaire</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>Outil de couleur sélective</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Préréglage</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Teinte</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Luminance</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Plage</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>Adoucissement</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>Chaleur des couleurs divisée</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>Chaud</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Froid</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>Couleur sélective</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -228,7 +306,7 @@ up to date</source>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be used as a preset name.</source>
-        <translation>« %1 » ne peut pas servir de nom de préréglage.</translation>
+        <translation>« %1 » ne peut pas être utilisé comme nom de préréglage.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be made.</source>
@@ -249,6 +327,49 @@ up to date</source>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
         <translation>Impossible de supprimer le préréglage « %1 » : %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>Enregistrer le préréglage...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Supprimer le préréglage</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>Exporter le préréglage...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>Importer un préréglage...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Préréglage</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>Exporter vers un fichier…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>Importer un préréglage</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Un préréglage intégré nommé « %1 » existe déjà. Il sera enregistré sous le nom %2.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Un préréglage nommé « %1 » existe déjà. Il sera enregistré sous le nom %2.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Information</translation>
     </message>
 </context>
 </TS>

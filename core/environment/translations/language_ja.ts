@@ -187,6 +187,84 @@ up to date</source>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>プリセットを保存</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>プリセット名</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>「%1」という名前の組み込みプリセットが既に存在します。別の名前を入力してください。</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>「%1」という名前のプリセットが既に存在します。既存のプリセットを新しいプリセットで置き換えますか？</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>フォーム</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>特定色域の選択ツール</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>プリセット</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>色相</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>彩度</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>輝度</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>範囲</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>ぼかし</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>分割カラーの暖かさ</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>暖色</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>寒色</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>特定色域の選択</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -228,7 +306,7 @@ up to date</source>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be used as a preset name.</source>
-        <translation>「%1」はプリセット名に使用できません。</translation>
+        <translation>「%1」はプリセット名として使用できません。</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be made.</source>
@@ -249,6 +327,49 @@ up to date</source>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
         <translation>プリセット「%1」を削除できません: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>プリセットを保存...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>プリセットを削除</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>プリセットを書き出し...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>プリセットを読み込み...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>プリセット</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>ファイルに書き出し…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>プリセットを読み込み</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>「%1」という名前の組み込みプリセットが既に存在します。%2 として保存されます。</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>「%1」という名前のプリセットが既に存在します。%2 として保存されます。</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>情報</translation>
     </message>
 </context>
 </TS>

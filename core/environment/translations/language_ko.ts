@@ -187,6 +187,84 @@ up to date</source>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>프리셋 저장</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>프리셋 이름</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>저장</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>&apos;%1&apos; 이름의 기본 제공 프리셋이 이미 있습니다. 다른 이름을 입력하십시오.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>&apos;%1&apos; 이름의 프리셋이 이미 있습니다. 기존 프리셋을 새 프리셋으로 바꾸시겠습니까?</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>양식</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>선택 색상 도구</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>프리셋</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>색조</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>채도</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>휘도</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>범위</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>페더</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>분할 색상 온도</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>따뜻함</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>차가움</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>선택 색상</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -216,27 +294,27 @@ up to date</source>
     <name>ToolPresetManager</name>
     <message>
         <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
-        <translation>프리셋 파일 "%1"을(를) 열 수 없습니다: %2</translation>
+        <translation>프리셋 파일 &quot;%1&quot;을(를) 열 수 없습니다: %2</translation>
     </message>
     <message>
         <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
-        <translation>프리셋 파일 "%1"이(가) 손상되었습니다(%2행): %3</translation>
+        <translation>프리셋 파일 &quot;%1&quot;이(가) 손상되었습니다(%2행): %3</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; is not a preset of this tool.</source>
-        <translation>파일 "%1"은(는) 이 도구의 프리셋이 아닙니다.</translation>
+        <translation>&quot;%1&quot; 파일은 이 도구의 프리셋이 아닙니다.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be used as a preset name.</source>
-        <translation>"%1"은(는) 프리셋 이름으로 사용할 수 없습니다.</translation>
+        <translation>&quot;%1&quot;은(는) 프리셋 이름으로 사용할 수 없습니다.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be made.</source>
-        <translation>폴더 "%1"을(를) 만들 수 없습니다.</translation>
+        <translation>&quot;%1&quot; 폴더를 만들 수 없습니다.</translation>
     </message>
     <message>
         <source>The preset file &quot;%1&quot; cannot be written: %2</source>
-        <translation>프리셋 파일 "%1"을(를) 쓸 수 없습니다: %2</translation>
+        <translation>프리셋 파일 &quot;%1&quot;을(를) 쓸 수 없습니다: %2</translation>
     </message>
     <message>
         <source>the disk is full or the file is too large</source>
@@ -244,11 +322,54 @@ up to date</source>
     </message>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted.</source>
-        <translation>프리셋 "%1"을(를) 삭제할 수 없습니다.</translation>
+        <translation>프리셋 &quot;%1&quot;을(를) 삭제할 수 없습니다.</translation>
     </message>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
-        <translation>프리셋 "%1"을(를) 삭제할 수 없습니다: %2</translation>
+        <translation>프리셋 &quot;%1&quot;을(를) 삭제할 수 없습니다: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>프리셋 저장...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>프리셋 삭제</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>프리셋 내보내기...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>프리셋 가져오기...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>프리셋</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>파일로 내보내기…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>프리셋 가져오기</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>&apos;%1&apos; 이름의 기본 제공 프리셋이 이미 있습니다. %2(으)로 저장됩니다.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>&apos;%1&apos; 이름의 프리셋이 이미 있습니다. %2(으)로 저장됩니다.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>정보</translation>
     </message>
 </context>
 </TS>

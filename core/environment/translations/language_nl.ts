@@ -187,6 +187,84 @@ up-to-date</translation>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>Voorinstelling opslaan</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>Naam van voorinstelling</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuleren</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Opslaan</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>Er bestaat al een ingebouwde voorinstelling met de naam &apos;%1&apos;. Voer een andere naam in.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>Er bestaat al een voorinstelling met de naam &apos;%1&apos;. Wilt u de bestaande voorinstelling door een nieuwe vervangen?</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulier</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>Selectieve kleur</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Voorinstelling</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Tint</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Verzadiging</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Luminantie</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Bereik</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>Verzachting</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>Gesplitste kleurwarmte</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>Warm</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Koel</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>Selectieve kleur</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -216,27 +294,27 @@ up-to-date</translation>
     <name>ToolPresetManager</name>
     <message>
         <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
-        <translation>Het voorinstellingsbestand ‘%1’ kan niet worden geopend: %2</translation>
+        <translation>Het voorinstellingsbestand &quot;%1&quot; kan niet worden geopend: %2</translation>
     </message>
     <message>
         <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
-        <translation>Het voorinstellingsbestand ‘%1’ is beschadigd (regel %2): %3</translation>
+        <translation>Het voorinstellingsbestand &quot;%1&quot; is beschadigd (regel %2): %3</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; is not a preset of this tool.</source>
-        <translation>Het bestand ‘%1’ is geen voorinstelling van dit gereedschap.</translation>
+        <translation>Het bestand &quot;%1&quot; is geen voorinstelling van dit gereedschap.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be used as a preset name.</source>
-        <translation>‘%1’ kan niet als naam van een voorinstelling worden gebruikt.</translation>
+        <translation>&quot;%1&quot; kan niet als naam van een voorinstelling worden gebruikt.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be made.</source>
-        <translation>De map ‘%1’ kan niet worden aangemaakt.</translation>
+        <translation>De map &quot;%1&quot; kan niet worden gemaakt.</translation>
     </message>
     <message>
         <source>The preset file &quot;%1&quot; cannot be written: %2</source>
-        <translation>Het voorinstellingsbestand ‘%1’ kan niet worden geschreven: %2</translation>
+        <translation>Het voorinstellingsbestand &quot;%1&quot; kan niet worden geschreven: %2</translation>
     </message>
     <message>
         <source>the disk is full or the file is too large</source>
@@ -244,11 +322,54 @@ up-to-date</translation>
     </message>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted.</source>
-        <translation>De voorinstelling ‘%1’ kan niet worden verwijderd.</translation>
+        <translation>De voorinstelling &quot;%1&quot; kan niet worden verwijderd.</translation>
     </message>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
-        <translation>De voorinstelling ‘%1’ kan niet worden verwijderd: %2</translation>
+        <translation>De voorinstelling &quot;%1&quot; kan niet worden verwijderd: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>Voorinstelling opslaan...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Voorinstelling verwijderen</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>Voorinstelling exporteren...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>Voorinstelling importeren...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Voorinstelling</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>Exporteren naar bestand…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>Voorinstelling importeren</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Er bestaat al een ingebouwde voorinstelling met de naam &apos;%1&apos;. Deze wordt opgeslagen als %2.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Er bestaat al een voorinstelling met de naam &apos;%1&apos;. Deze wordt opgeslagen als %2.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Informatie</translation>
     </message>
 </context>
 </TS>

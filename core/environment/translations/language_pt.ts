@@ -187,6 +187,84 @@ atualizado</translation>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>Salvar predefinição</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>Nome da predefinição</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>Já existe uma predefinição integrada com o nome &apos;%1&apos;. Insira um nome diferente.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>Já existe uma predefinição com o nome &apos;%1&apos;. Deseja substituir a predefinição existente por uma nova?</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formulário</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>Ferramenta de cor seletiva</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Predefinição</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Matiz</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Saturação</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Luminância</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Intervalo</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>Suavização</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>Calor de cor dividido</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>Quente</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Frio</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>Cor seletiva</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -216,27 +294,27 @@ atualizado</translation>
     <name>ToolPresetManager</name>
     <message>
         <source>The preset file &quot;%1&quot; cannot be opened: %2</source>
-        <translation>Não é possível abrir o arquivo de predefinição "%1": %2</translation>
+        <translation>Não é possível abrir o arquivo de predefinição &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>The preset file &quot;%1&quot; is damaged (line %2): %3</source>
-        <translation>O arquivo de predefinição "%1" está danificado (linha %2): %3</translation>
+        <translation>O arquivo de predefinição &quot;%1&quot; está danificado (linha %2): %3</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; is not a preset of this tool.</source>
-        <translation>O arquivo "%1" não é uma predefinição desta ferramenta.</translation>
+        <translation>O arquivo &quot;%1&quot; não é uma predefinição desta ferramenta.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be used as a preset name.</source>
-        <translation>"%1" não pode ser usado como nome de predefinição.</translation>
+        <translation>&quot;%1&quot; não pode ser usado como nome de predefinição.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be made.</source>
-        <translation>Não é possível criar a pasta "%1".</translation>
+        <translation>Não é possível criar a pasta &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>The preset file &quot;%1&quot; cannot be written: %2</source>
-        <translation>Não é possível gravar o arquivo de predefinição "%1": %2</translation>
+        <translation>Não é possível gravar o arquivo de predefinição &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>the disk is full or the file is too large</source>
@@ -244,11 +322,54 @@ atualizado</translation>
     </message>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted.</source>
-        <translation>Não é possível excluir a predefinição "%1".</translation>
+        <translation>Não é possível excluir a predefinição &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
-        <translation>Não é possível excluir a predefinição "%1": %2</translation>
+        <translation>Não é possível excluir a predefinição &quot;%1&quot;: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>Salvar predefinição...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Excluir predefinição</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>Exportar predefinição...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>Importar predefinição...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Predefinição</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>Exportar para arquivo…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>Importar predefinição</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Já existe uma predefinição integrada com o nome &apos;%1&apos;. Ela será salva como %2.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Já existe uma predefinição com o nome &apos;%1&apos;. Ela será salva como %2.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Informação</translation>
     </message>
 </context>
 </TS>

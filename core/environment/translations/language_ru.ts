@@ -187,6 +187,84 @@ up to date</source>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>Сохранить пресет</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>Имя пресета</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>Встроенный пресет с именем «%1» уже существует. Введите другое имя.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>Пресет с именем «%1» уже существует. Заменить существующий пресет новым?</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>Инструмент выборочного цвета</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Пресет</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Оттенок</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Насыщенность</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>Яркость</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Диапазон</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>Растушевка</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>Раздельная теплота цвета</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>Тёплый</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Холодный</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>Выборочный цвет</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -249,6 +327,49 @@ up to date</source>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
         <translation>Не удаётся удалить пресет «%1»: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>Сохранить пресет...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>Удалить пресет</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>Экспортировать пресет...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>Импортировать пресет...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Пресет</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>Экспорт в файл…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>Импорт пресета</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Встроенный пресет с именем «%1» уже существует. Он будет сохранён как %2.</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>Пресет с именем «%1» уже существует. Он будет сохранён как %2.</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Информация</translation>
     </message>
 </context>
 </TS>

@@ -187,6 +187,84 @@ up to date</source>
     </message>
 </context>
 <context>
+    <name>SaveToolPresetDialog</name>
+    <message>
+        <source>Save preset</source>
+        <translation>保存预设</translation>
+    </message>
+    <message>
+        <source>Preset Name</source>
+        <translation>预设名称</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. Please enter a different name.</source>
+        <translation>已存在名为“%1”的内置预设。请输入其他名称。</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. Do you want to replace the existing preset with a new one?</source>
+        <translation>已存在名为“%1”的预设。是否要用新预设替换现有预设？</translation>
+    </message>
+</context>
+<context>
+    <name>SelectiveColorWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>表单</translation>
+    </message>
+    <message>
+        <source>Selective Color Tool</source>
+        <translation>可选颜色工具</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>预设</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>色相</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>饱和度</translation>
+    </message>
+    <message>
+        <source>Luminance</source>
+        <translation>明度</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>范围</translation>
+    </message>
+    <message>
+        <source>Feather</source>
+        <translation>羽化</translation>
+    </message>
+    <message>
+        <source>Split Color Warmth</source>
+        <translation>分离色温</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>暖色</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>冷色</translation>
+    </message>
+    <message>
+        <source>Selective Color</source>
+        <translation>可选颜色</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Product display language:</source>
@@ -249,6 +327,49 @@ up to date</source>
     <message>
         <source>The preset &quot;%1&quot; cannot be deleted: %2</source>
         <translation>无法删除预设“%1”：%2</translation>
+    </message>
+</context>
+<context>
+    <name>ToolPresetWidget</name>
+    <message>
+        <source>Save preset...</source>
+        <translation>保存预设...</translation>
+    </message>
+    <message>
+        <source>Delete preset</source>
+        <translation>删除预设</translation>
+    </message>
+    <message>
+        <source>Export preset...</source>
+        <translation>导出预设...</translation>
+    </message>
+    <message>
+        <source>Import preset...</source>
+        <translation>导入预设...</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>预设</translation>
+    </message>
+    <message>
+        <source>Export to file…</source>
+        <translation>导出到文件…</translation>
+    </message>
+    <message>
+        <source>Import preset</source>
+        <translation>导入预设</translation>
+    </message>
+    <message>
+        <source>A built-in preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>已存在名为“%1”的内置预设。它将另存为 %2。</translation>
+    </message>
+    <message>
+        <source>A preset with the name &apos;%1&apos; already exists. It will be saved as %2.</source>
+        <translation>已存在名为“%1”的预设。它将另存为 %2。</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>信息</translation>
     </message>
 </context>
 </TS>
