@@ -1,4 +1,4 @@
-#include "platformfixture.h"
+#include "pipelinefixture.h"
 #include "vortest.h"
 
 #include "environment/bvxprocessingdelegate.h"
@@ -19,91 +19,9 @@
 #include <thread>
 
 using namespace platformtest;
+using namespace pipelinetest;
 
 namespace {
-
-// Pipeline events seen by the trace seam.
-struct Trace
-{
-    std::mutex mutex;
-    QStringList events;
-};
-Trace &traceLog()
-{
-    static Trace t;
-    return t;
-}
-void record(const char *event, int value)
-{
-    std::lock_guard<std::mutex> lock(traceLog().mutex);
-    traceLog().events << QStringLiteral("%1 %2").arg(QLatin1String(event)).arg(value);
-}
-QStringList takeEvents()
-{
-    std::lock_guard<std::mutex> lock(traceLog().mutex);
-    QStringList e = traceLog().events;
-    traceLog().events.clear();
-    return e;
-}
-int countOf(const QStringList &events, const QString &prefix)
-{
-    int n = 0;
-    for (const QString &e : events)
-        n += e.startsWith(prefix + QLatin1Char(' ')) ? 1 : 0;
-    return n;
-}
-
-// A LUT that maps each channel linearly: out = gain x in + offset (0..1 scale). Linear maps are
-// exact under tetrahedral interpolation, so folding equals separate passes.
-struct Lut
-{
-    AVFilterContext *context = nullptr;
-    Lut(float gr, float gg, float gb, float offset = 0.0f)
-    {
-        context = createLutContext();
-        std::vector<float> table(16 * 16 * 16 * 3);
-        for (int r = 0; r < 16; ++r)
-            for (int g = 0; g < 16; ++g)
-                for (int b = 0; b < 16; ++b) {
-                    float *e = &table[std::size_t(((r * 16) + g) * 16 + b) * 3];
-                    e[0] = std::min(1.0f, gr * r / 15.0f + offset);
-                    e[1] = std::min(1.0f, gg * g / 15.0f + offset);
-                    e[2] = std::min(1.0f, gb * b / 15.0f + offset);
-                }
-        lut3d_resample16(context->priv, table.data(), 16);
-    }
-    // A LUT whose file failed to load: an empty table.
-    Lut() { context = createLutContext(); }
-    ~Lut() { deleteLutContext(context); }
-    Lut(const Lut &) = delete;
-    Lut &operator=(const Lut &) = delete;
-};
-
-// A layer with every correction off.
-ParametersBV quietLayer()
-{
-    ParametersBV p;
-    p.SetToDummy();
-    p.bvOpacity = 100;
-    p.bDynamic = false;
-    p.iDynamic = 0;
-    p.bPortraitLight = false;
-    p.iDarkSkin = 0;
-    p.iSkintoneStrengthLut = 0;
-    for (auto &c : p.lutContexts)
-        c = nullptr;
-    return p;
-}
-
-// A layer whose core pass brightens.
-ParametersBV brighteningLayer(int strength = 80)
-{
-    ParametersBV p = quietLayer();
-    p.exposureOn = 1;
-    p.ASSOn = 0;
-    p.strength = strength;
-    return p;
-}
 
 QStringList engineCalls(StandIns *s, const QStringList &keep)
 {
@@ -127,18 +45,6 @@ int maxDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, 
             m = std::max(m, std::abs(int(a[i]) - int(b[i])));
     }
     return m;
-}
-
-struct Steps
-{
-    QList<int> steps;
-    int cancelAt = -1;
-};
-bool recordStep(int step, int, void *user)
-{
-    auto *s = static_cast<Steps *>(user);
-    s->steps << step;
-    return step == s->cancelAt;
 }
 
 // A plug-in host whose buffer procedures count their use.
@@ -178,32 +84,6 @@ struct FakeHost
 };
 int FakeHost::allocated, FakeHost::freed, FakeHost::locked, FakeHost::unlocked;
 QList<int> FakeHost::progress;
-
-// A platform that holds an image of a given size and a background mask of that size.
-class HoldingPlatform : public BVXPlatformImpl
-{
-public:
-    int heldWidth = 0, heldHeight = 0;
-    int maskRequests = 0;
-    int GetImageProperties(bool *, std::string *, std::string *, int *width, int *height, int *, float *, float *,
-                           float *, float *) override
-    {
-        if (width)
-            *width = heldWidth;
-        if (height)
-            *height = heldHeight;
-        return 0;
-    }
-    std::shared_ptr<const BGMask> getBGMask(const ParametersBV *, bool) override
-    {
-        ++maskRequests;
-        auto m = std::make_shared<BGMask>();
-        m->width = heldWidth;
-        m->height = heldHeight;
-        m->pixels.assign(std::size_t(heldWidth) * heldHeight, 255);
-        return m;
-    }
-};
 
 // Double-precision reading of the dynamic correction of one pixel.
 void dynamicReference(const PrecalcParams &a, int x, int y, int width, int height, const int v[3], bool is16,
