@@ -2,6 +2,7 @@
 #include "vortest.h"
 
 #include "environment/bvxprocessingdelegate.h"
+#include "platform/facemesh/detectiondata.h"
 #include "params/parametersbv.h"
 #include "platform/io/lut3d.h"
 #include "platform/pipeline/correctionpipeline.h"
@@ -129,6 +130,32 @@ void dynamicReference(const PrecalcParams &a, int x, int y, int width, int heigh
         }
         out[c] = (long long)std::clamp(value, 0.0, maximum);
     }
+}
+
+
+// A delegate that may take over the dynamic correction.
+struct FakeDelegate : IBVXProcessingDelegate
+{
+    bool answer = false;
+    int calls = 0;
+    bool applyDynamic(void *, bool, bool, bool, int, int, int, const int *global, const int *, const int *, int,
+                      int) override
+    {
+        ++calls;
+        return answer && global;
+    }
+};
+
+// 478 landmarks on an oval around (0.5, 0.5).
+std::vector<float> ovalFace(float width = 0.15f, float height = 0.2f)
+{
+    std::vector<float> l(DetectionData::kFloatsPerFace);
+    for (int i = 0; i < 478; ++i) {
+        const double a = 2 * M_PI * i / 478;
+        l[std::size_t(3 * i)] = float(0.5 + width * std::cos(a));
+        l[std::size_t(3 * i + 1)] = float(0.5 + height * std::sin(a));
+    }
+    return l;
 }
 
 } // namespace
@@ -397,6 +424,239 @@ private slots:
         QCOMPARE(p.dp2_bEnable, before.dp2_bEnable);
         QCOMPARE(p.noiseRemovalOn, before.noiseRemovalOn);
         QVERIFY(a.bytes == b.bytes);
+    }
+
+    static standins::AITestApi &aiApi()
+    {
+        static DynamicLibrary aiLib;
+        static standins::AITestApi ai;
+        if (!aiLib.isOpen()) {
+            standins::open(aiLib, QStringLiteral("libBVXAIEngine.so"));
+            ai.resolve(aiLib);
+        }
+        return ai;
+    }
+
+    // An analysis with dynamic-correction tables from the AI engine stand-in.
+    std::unique_ptr<PrecalcParams> dynamicAnalysis(IBVXAIEngine **engine)
+    {
+        standins::AITestApi &ai = aiApi();
+        const QString model = QDir(vortest::homeDir()).filePath("dynamic.pnn");
+        QFile f(model);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("PNN 1\nkind 1\ninput 64\nresize 1\nsquare 0\ngain 1.3\n");
+            f.close();
+        }
+        *engine = ai.create(model.toUtf8().constData());
+        Image img(96, 64, false, 3);
+        img.fillPattern(11);
+        std::unique_ptr<PrecalcParams> a(new PrecalcParams(platform.get()));
+        a->precalculateParams(&img.t, &img.t, nullptr, -1, "", false, nullptr, true, false, false, false, false,
+                              false, false, 0, nullptr, 0, "", *engine);
+        return a;
+    }
+
+    void dynamicGolden_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("is16");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("strength");
+        QTest::addColumn<int>("wb");
+        QTest::newRow("8-bit, WB 100: the global/local blend") << 40 << 30 << false << 3 << 100 << 100;
+        QTest::newRow("1 x N") << 1 << 40 << false << 3 << 100 << 100;
+        QTest::newRow("N x 1") << 40 << 1 << false << 3 << 100 << 100;
+        QTest::newRow("1 x 1") << 1 << 1 << false << 4 << 100 << 100;
+        QTest::newRow("16-bit RGBA, strength 70") << 33 << 17 << true << 4 << 70 << 100;
+        QTest::newRow("WB 0") << 40 << 30 << false << 3 << 100 << 0;
+        QTest::newRow("16-bit, WB 50, strength 60") << 25 << 21 << true << 3 << 60 << 50;
+    }
+    void dynamicGolden()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, is16);
+        QFETCH(int, samples);
+        QFETCH(int, strength);
+        QFETCH(int, wb);
+        IBVXAIEngine *engine = nullptr;
+        auto analysis = dynamicAnalysis(&engine);
+        QVERIFY(engine);
+        QVERIFY(analysis->dynamicGlobal());
+        Image img(width, height, is16, samples);
+        img.fillPattern(3);
+        if (samples == 4)
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    img.set(x, y, 3, 77);
+        Image before = img;
+        before.t.data = before.bytes.data();
+        QVERIFY(DoDynamic(&img.t, analysis.get(), strength, false, wb));
+        int worst = 0, ratioChecked = 0;
+        bool changed = false;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int v[3];
+                long long want[3];
+                for (int c = 0; c < 3; ++c) {
+                    const uint8_t *p = before.pixel(x, y) + c * (is16 ? 2 : 1);
+                    v[c] = is16 ? (p[0] | p[1] << 8) : p[0];
+                }
+                dynamicReference(*analysis, x, y, width, height, v, is16, strength, wb, want);
+                for (int c = 0; c < 3; ++c) {
+                    const uint8_t *p = img.pixel(x, y) + c * (is16 ? 2 : 1);
+                    const int got = is16 ? (p[0] | p[1] << 8) : p[0];
+                    worst = std::max(worst, int(std::llabs(got - want[c])));
+                    changed = changed || got != v[c];
+                }
+                const int got0 = img.get(x, y, 0), got1 = img.get(x, y, 1), got2 = img.get(x, y, 2);
+                if (wb == 0 && v[0] > 40 && v[1] > 40 && v[2] > 40 && std::max({got0, got1, got2}) < 255) {
+                    // White balance 0 keeps the ratio of the samples (where nothing clipped).
+                    ++ratioChecked;
+                    QVERIFY(std::fabs(double(got0) / got1 - double(v[0]) / v[1]) < 0.06);
+                }
+                if (samples == 4)
+                    QCOMPARE(img.get(x, y, 3), 77);
+            }
+        QVERIFY2(worst <= (is16 ? 2 : 1), qPrintable(QString::number(worst)));
+        QVERIFY(changed);
+        QVERIFY(wb != 0 || ratioChecked > 100);
+        analysis.reset();
+        engine->release();
+    }
+
+    void dynamicWithoutTables()
+    {
+        Image img(40, 40, false, 3);
+        img.fillPattern();
+        auto analysis = analysed(img);
+        const std::vector<uint8_t> before = img.bytes;
+        QVERIFY(!DoDynamic(&img.t, analysis.get(), 100, false, 100));
+        QVERIFY(img.bytes == before);
+    }
+
+    // The delegate goes first; the analysis is made afresh when the corrective LUTs ran.
+    void dynamicStep_data()
+    {
+        QTest::addColumn<bool>("delegate");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("lutGroup");
+        QTest::addColumn<int>("doDynamic");
+        QTest::addColumn<int>("modelRuns");
+        QTest::newRow("no delegate") << false << false << false << 1 << 0;
+        QTest::newRow("delegate does it") << true << true << false << 0 << 0;
+        QTest::newRow("delegate declines") << true << false << false << 1 << 0;
+        QTest::newRow("after corrective LUTs: fresh analysis") << false << false << true << 1 << 1;
+    }
+    void dynamicStep()
+    {
+        QFETCH(bool, delegate);
+        QFETCH(bool, answer);
+        QFETCH(bool, lutGroup);
+        QFETCH(int, doDynamic);
+        QFETCH(int, modelRuns);
+        IBVXAIEngine *engine = nullptr;
+        auto analysis = dynamicAnalysis(&engine);
+        FakeDelegate fake;
+        fake.answer = answer;
+        platform->setProcessingDelegate(delegate ? &fake : nullptr);
+        Lut nd(0.9f, 0.9f, 0.9f);
+        Image img(64, 48, false, 3);
+        img.fillPattern();
+        ParametersBV p = brighteningLayer();
+        p.bDynamic = true;
+        p.iDynamic = 80;
+        p.iDynamicWB = 100;
+        if (lutGroup) {
+            p.lutContexts[ParametersBV::LUT_NEUTRAL_DENSITY] = nd.context;
+            p.iNeutralDensity = 50;
+        }
+        s->engine.reset();
+        aiApi().reset();
+        takeEvents();
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
+                                        nullptr, nullptr));
+        platform->setProcessingDelegate(nullptr);
+        // The model runs again only on the buffer the corrective LUTs changed.
+        QCOMPARE(aiApi().callCount("run"), modelRuns);
+        const QStringList events = takeEvents();
+        QCOMPARE(countOf(events, QStringLiteral("dynamic")), doDynamic);
+        QCOMPARE(fake.calls, delegate ? 1 : 0);
+        // The fresh engine analysis for the core pass.
+        QCOMPARE(s->engine.callCount("BVX_Calc"), 1);
+        QCOMPARE(s->engine.callCount("BVX_Apply"), 1);
+        analysis.reset();
+        engine->release();
+    }
+
+    void portraitLight_data()
+    {
+        QTest::addColumn<int>("faces");
+        QTest::addColumn<bool>("nanFace");
+        QTest::addColumn<int>("strength");
+        QTest::addColumn<int>("usable");
+        QTest::newRow("one face") << 1 << false << 50 << 1;
+        QTest::newRow("two faces, one with non-finite landmarks") << 2 << true << 50 << 1;
+        QTest::newRow("only a non-finite face") << 1 << true << 50 << 0;
+        QTest::newRow("strength 0") << 1 << false << 0 << 0;
+        QTest::newRow("no faces") << 0 << false << 50 << 0;
+    }
+    void portraitLight()
+    {
+        QFETCH(int, faces);
+        QFETCH(bool, nanFace);
+        QFETCH(int, strength);
+        QFETCH(int, usable);
+        Image img(64, 48, false, 3);
+        img.fillPattern(1);
+        auto analysis = analysed(img);
+        std::vector<float> landmarks;
+        for (int j = 0; j < faces; ++j) {
+            std::vector<float> face = ovalFace(0.1f + 0.05f * j, 0.2f);
+            if (nanFace && j == faces - 1)
+                face[100] = std::nanf("");
+            landmarks.insert(landmarks.end(), face.begin(), face.end());
+        }
+        platform->setDetectionFacemesh(faces, faces ? landmarks.data() : nullptr);
+        const std::vector<uint8_t> before = img.bytes;
+        QVERIFY(DoPortraitLight(&img.t, false, analysis.get(), strength, 30, 20, false, false));
+        platform->setDetectionFacemesh(0, nullptr);
+        const QStringList events = takeEvents();
+        QCOMPARE(events.contains(QStringLiteral("portrait %1").arg(usable)), usable > 0);
+        QCOMPARE(img.bytes != before, usable > 0);
+    }
+
+    void portraitLandmarkMarks_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("64 x 48") << 64 << 48 << true;
+        QTest::newRow("narrower than a mark") << 1 << 48 << false;
+    }
+    void portraitLandmarkMarks()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, marked);
+        Image sample(64, 48, false, 3);
+        sample.fillPattern(1);
+        auto analysis = analysed(sample);
+        Image img(width, height, false, 3);
+        img.fillPattern(2);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setRgb(x, y, 200, 190, 180);
+        std::vector<float> face = ovalFace();
+        platform->setDetectionFacemesh(1, face.data());
+        QVERIFY(DoPortraitLight(&img.t, false, analysis.get(), 40, 0, 20, false, true));
+        platform->setDetectionFacemesh(0, nullptr);
+        // Landmark 0 lies at (0.65, 0.5): its square of side 2 starts two pixels before it.
+        if (marked) {
+            const int x = int(std::floor(0.65f * width - 2)), y = int(std::floor(0.5f * height - 2));
+            QCOMPARE(img.get(x, y, 0) + img.get(x + 1, y + 1, 1), 0);
+        }
     }
 
     void readBackToDetector()
