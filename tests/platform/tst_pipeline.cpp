@@ -444,7 +444,7 @@ private slots:
         const QString model = QDir(vortest::homeDir()).filePath("dynamic.pnn");
         QFile f(model);
         if (f.open(QIODevice::WriteOnly)) {
-            f.write("PNN 1\nkind 1\ninput 64\nresize 1\nsquare 0\ngain 1.3\n");
+            f.write("PNN 1\nkind 1\ninput 64\nresize 1\nsquare 0\ngain 0.5\noffset 0.1\nweight 0.4\n");
             f.close();
         }
         *engine = ai.create(model.toUtf8().constData());
@@ -453,6 +453,23 @@ private slots:
         std::unique_ptr<PrecalcParams> a(new PrecalcParams(platform.get()));
         a->precalculateParams(&img.t, &img.t, nullptr, -1, "", false, nullptr, true, false, false, false, false,
                               false, false, 0, nullptr, 0, "", *engine);
+        if (a->dynamicGlobal()) {
+            // Tables that differ per knot, channel and cell, so that every interpolation shows.
+            auto *global = const_cast<int32_t *>(a->dynamicGlobal());
+            auto *grid = const_cast<int32_t *>(a->dynamicGrid());
+            auto *weights = reinterpret_cast<int32_t *>(const_cast<uint8_t *>(a->dynamicWeights()));
+            for (int i = 0; i < 54; i += 2) {
+                global[i] = int32_t(65025 * (0.6 + 0.03 * (i / 6) + 0.02 * (i % 6)));
+                global[i + 1] = int32_t(65025 * (0.02 + 0.01 * (i % 6)));
+            }
+            for (int cell = 0; cell < 256; ++cell) {
+                for (int i = 0; i < 54; i += 2) {
+                    grid[cell * 54 + i] = int32_t(65025 * (0.4 + 0.02 * (cell % 16) + 0.01 * (cell / 16) + 0.01 * (i / 6)));
+                    grid[cell * 54 + i + 1] = int32_t(65025 * 0.01 * ((cell * 7 + i) % 9));
+                }
+                weights[cell] = int32_t(65025 * (0.1 + 0.05 * (cell % 16)));
+            }
+        }
         return a;
     }
 
