@@ -251,6 +251,39 @@ private slots:
         QCOMPARE(steps.steps, QList<int>({2, 3, 4, 5, 6, 12, 13, 14, 15, 16, 22, 23, 24, 25, 26}));
     }
 
+    // Crop sizes that are zero, negative or not finite count as the full image for the mask.
+    void maskWithUnusableCrop_data()
+    {
+        QTest::addColumn<float>("cropWidth");
+        QTest::newRow("valid") << 1.0f;
+        QTest::newRow("zero") << 0.0f;
+        QTest::newRow("negative") << -0.5f;
+        QTest::newRow("not finite") << std::nanf("");
+        QTest::newRow("infinite") << float(HUGE_VAL);
+    }
+    void maskWithUnusableCrop()
+    {
+        QFETCH(float, cropWidth);
+        Image img(48, 36, false, 3);
+        img.fillPattern(8);
+        auto analysis = analysed(img);
+        ParametersBVStack stack(2);
+        stack.layers[0] = brighteningLayer(30);
+        stack.layers[1] = brighteningLayer(100);
+        stack.masks[1].type = MASK_RADIAL;
+        stack.masks[1].centerX = 0.5f;
+        stack.masks[1].centerY = 0.5f;
+        stack.masks[1].width = 0.6f;
+        stack.masks[1].height = 0.6f;
+        stack.masks[1].feather = 0.2f;
+        stack.crop->crop_w = cropWidth;
+        const Image layer0 = corrected(img, stack.layers[0], analysis.get());
+        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr, nullptr,
+                                               0, 12, nullptr, nullptr));
+        QVERIFY(takeEvents().contains(QStringLiteral("layer-blend 1")));
+        QVERIFY(maxDifference(img, layer0) > 1);
+    }
+
     void localContrastRadius_data()
     {
         QTest::addColumn<int>("width");
