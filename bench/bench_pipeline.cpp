@@ -10,6 +10,7 @@
 // - BM_Dynamic, BM_OpacityBlend and BM_Memcpy: MPix/s (items_per_second) on the same buffer.
 
 #include "benchimage.h"
+#include "benchplatform.h"
 #include "environment/bvxaiengine.h"
 #include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
@@ -37,30 +38,7 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-std::string exeFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string p(path, n > 0 ? std::size_t(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
-double peakRssMB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-
-BVXPlatformImpl *platform()
-{
-    static BVXPlatformImpl *p = [] {
-        auto *q = new BVXPlatformImpl;
-        q->init("bench", exeFolder().c_str(), "/tmp", "/tmp", false, 0);
-        return q;
-    }();
-    return p;
-}
+using namespace benchplatform;
 
 // A 24 MP interleaved RGB image, 8- or 16-bit.
 struct Buffer

@@ -7,10 +7,12 @@
 #include "params/parametersbv.h"
 #include "platform/io/lut3d.h"
 #include "platform/pipeline/correctionpipeline.h"
+#include "platform/precalc/precalcparams.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -110,6 +112,16 @@ inline bool recordStep(int step, int, void *user)
     auto *s = static_cast<Steps *>(user);
     s->steps << step;
     return step == s->cancelAt;
+}
+
+// An engine analysis of the image (images under 32 x 32 pixels get none).
+inline std::unique_ptr<PrecalcParams> analysedOn(BVXPlatformImpl *owner, const platformtest::Image &img,
+                                                 IBVXAIEngine *dynamicEngine = nullptr)
+{
+    std::unique_ptr<PrecalcParams> a(new PrecalcParams(owner));
+    a->precalculateParams(&img.t, &img.t, nullptr, -1, "", false, nullptr, true, false, false, false, false, false,
+                          false, 0, nullptr, 0, "", dynamicEngine);
+    return a;
 }
 
 } // namespace pipelinetest

@@ -1,5 +1,6 @@
 #include "pipelinefixture.h"
 #include "vortest.h"
+#include "hostbuffers.h"
 
 #include "environment/bvxprocessingdelegate.h"
 #include "platform/facemesh/detectiondata.h"
@@ -48,42 +49,23 @@ int maxDifference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, 
     return m;
 }
 
-// A plug-in host whose buffer procedures count their use.
+// A plug-in host whose buffer procedures count their use and whose progress is recorded.
 struct FakeHost
 {
-    static int allocated, freed, locked, unlocked;
     static QList<int> progress;
-    static int16_t allocate(int32_t size, FilterBufferID *buffer)
-    {
-        ++allocated;
-        *buffer = reinterpret_cast<FilterBufferID>(std::malloc(std::size_t(size)));
-        return *buffer ? 0 : -1;
-    }
-    static void *lock(FilterBufferID buffer, bool)
-    {
-        ++locked;
-        return buffer;
-    }
-    static void unlock(FilterBufferID) { ++unlocked; }
-    static void release(FilterBufferID buffer)
-    {
-        ++freed;
-        std::free(buffer);
-    }
     static void report(int32_t done, int32_t) { progress << done; }
 
-    FilterBufferProcs procs{&allocate, &lock, &unlock, &release};
+    FilterBufferProcs procs{&HostBuffers::allocate, &HostBuffers::lock, &HostBuffers::unlock, &HostBuffers::release};
     FilterRecord record;
     FakeHost()
     {
-        allocated = freed = locked = unlocked = 0;
+        HostBuffers::allocated = HostBuffers::freed = HostBuffers::locked = HostBuffers::unlocked = 0;
         progress.clear();
         std::memset(&record, 0, sizeof record);
         record.bufferProcs = &procs;
         record.progressProc = &report;
     }
 };
-int FakeHost::allocated, FakeHost::freed, FakeHost::locked, FakeHost::unlocked;
 QList<int> FakeHost::progress;
 
 // Double-precision reading of the dynamic correction of one pixel.
@@ -166,10 +148,7 @@ class TestPipeline : public PlatformTest
 
     std::unique_ptr<PrecalcParams> analysed(const Image &img, BVXPlatformImpl *owner = nullptr)
     {
-        std::unique_ptr<PrecalcParams> a(new PrecalcParams(owner ? owner : platform.get()));
-        a->precalculateParams(&img.t, &img.t, nullptr, -1, "", false, nullptr, true, false, false, false, false,
-                              false, false, 0, nullptr, 0, "", nullptr);
-        return a;
+        return analysedOn(owner ? owner : platform.get(), img);
     }
 
 private slots:
@@ -397,9 +376,9 @@ private slots:
                                         &recordStep, &steps));
         QCOMPARE(FakeHost::progress, QList<int>({1, 2, 3, 4, 5, 6}));
         QVERIFY(steps.steps.isEmpty());
-        QCOMPARE(FakeHost::allocated, 1);
-        QCOMPARE(FakeHost::freed, 1);
-        QCOMPARE(FakeHost::locked, FakeHost::unlocked);
+        QCOMPARE(HostBuffers::allocated.load(), 1);
+        QCOMPARE(HostBuffers::freed.load(), 1);
+        QCOMPARE(HostBuffers::locked.load(), HostBuffers::unlocked.load());
         QCOMPARE(countOf(takeEvents(), QStringLiteral("blend")), 1);
     }
 
@@ -450,9 +429,7 @@ private slots:
         *engine = ai.create(model.toUtf8().constData());
         Image img(96, 64, false, 3);
         img.fillPattern(11);
-        std::unique_ptr<PrecalcParams> a(new PrecalcParams(platform.get()));
-        a->precalculateParams(&img.t, &img.t, nullptr, -1, "", false, nullptr, true, false, false, false, false,
-                              false, false, 0, nullptr, 0, "", *engine);
+        std::unique_ptr<PrecalcParams> a = analysedOn(platform.get(), img, *engine);
         if (a->dynamicGlobal()) {
             // Tables that differ per knot, channel and cell, so that every interpolation shows.
             auto *global = const_cast<int32_t *>(a->dynamicGlobal());

@@ -88,10 +88,7 @@ class TestPipelineStack : public PlatformTest
 
     std::unique_ptr<PrecalcParams> analysed(const Image &img, BVXPlatformImpl *owner = nullptr)
     {
-        std::unique_ptr<PrecalcParams> a(new PrecalcParams(owner ? owner : platform.get()));
-        a->precalculateParams(&img.t, &img.t, nullptr, -1, "", false, nullptr, true, false, false, false, false,
-                              false, false, 0, nullptr, 0, "", nullptr);
-        return a;
+        return analysedOn(owner ? owner : platform.get(), img);
     }
     // One layer applied on its own to a copy.
     Image corrected(const Image &from, ParametersBV layer, PrecalcParams *analysis)

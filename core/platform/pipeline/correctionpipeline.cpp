@@ -70,7 +70,8 @@ struct LutEntry
 };
 
 // Folds the group into one table applied once at 100; falls back to one pass per LUT when a
-// table cannot be folded. True when the group ran.
+// table cannot be folded. True when the group ran. Both paths go through apply_lut_bvx, the LUT
+// engine's whole-buffer apply; its row-banded variant belongs in this one place when it lands.
 bool applyLutGroup(BrivexQuentaImageTransfer *image, const LutEntry *entries, int count)
 {
     bool wanted = false;
