@@ -4,6 +4,7 @@
 // Figures: wall time per pass; items_per_second = pixels/s; peak_rss_MB = the process' peak.
 
 #include "benchimage.h"
+#include "benchplatform.h"
 #include "platform/bvxplatformimpl.h"
 #include "platform/engineloader.h"
 #include "platform/precalc/precalcparams.h"
@@ -26,30 +27,7 @@
 
 namespace {
 
-std::string exeFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string p(path, n > 0 ? std::size_t(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
-double peakRssMB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-
-BVXPlatformImpl *platform()
-{
-    static BVXPlatformImpl *p = [] {
-        auto *q = new BVXPlatformImpl;
-        q->init("bench", exeFolder().c_str(), "/tmp", "/tmp", false, 0);
-        return q;
-    }();
-    return p;
-}
+using namespace benchplatform;
 
 // Four faces spread over an image of the given size, scripted into the kit stand-in.
 void scriptFaces(int width, int height)

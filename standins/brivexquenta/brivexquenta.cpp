@@ -8,6 +8,7 @@
 #include "standintestapi.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <set>
 #include <type_traits>
@@ -590,6 +591,15 @@ STANDIN_EXPORT int BVX_RGBFromBGProfile(BVXBGPROFILE bgProfile, double *c1, doub
     *c1 = bg->rgb[0];
     *c2 = bg->rgb[1];
     *c3 = bg->rgb[2];
+    if (fault(BVXTEST_FAULT_BG_COLOUR) == 1) {
+        *c1 = 300.9;
+        *c2 = -7.5;
+        *c3 = 127.9;
+    } else if (fault(BVXTEST_FAULT_BG_COLOUR) == 2) {
+        *c1 = std::numeric_limits<double>::quiet_NaN();
+        *c2 = std::numeric_limits<double>::infinity();
+        *c3 = 64.2;
+    }
     return 0;
 }
 

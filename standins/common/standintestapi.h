@@ -23,7 +23,9 @@ enum BVXTestFault
     BVXTEST_FAULT_APPLY_RESULT = 4, // value: what BVX_Apply returns instead of correcting (0 = off)
     BVXTEST_FAULT_NO_BGPROFILE = 5, // value 1: BVX_CreateBGProfile returns null
     BVXTEST_FAULT_FACE_COUNT_SHORT = 6, // value n: BVX_FAEFaceCount answers n fewer than it enumerates
-    BVXTEST_FAULT_COUNT = 7,
+    BVXTEST_FAULT_BG_COLOUR = 7,    // value 1: BVX_RGBFromBGProfile gives 300.9, -7.5, 127.9;
+                                    // value 2: NaN, +infinity, 64.2
+    BVXTEST_FAULT_COUNT = 8,
 };
 
 // Faults of the red-eye stand-in.

@@ -1,5 +1,6 @@
 #include "platformfixture.h"
 #include "vortest.h"
+#include "hostbuffers.h"
 
 #include "params/parametersbv.h"
 #include "platform/precalc/enginecalls.h"
@@ -54,29 +55,6 @@ void fillChecker(Image &img)
             img.setRgb(x, y, v, v, v);
         }
 }
-
-// Host buffer procedures that count their calls and hand out heap memory.
-struct HostBuffers
-{
-    static inline std::atomic<int> allocated{0}, locked{0}, unlocked{0}, freed{0};
-    static int16_t allocate(int32_t size, FilterBufferID *buffer)
-    {
-        ++allocated;
-        *buffer = reinterpret_cast<FilterBufferID>(std::malloc(std::size_t(size)));
-        return *buffer ? 0 : -1;
-    }
-    static void *lock(FilterBufferID buffer, bool)
-    {
-        ++locked;
-        return buffer;
-    }
-    static void unlock(FilterBufferID) { ++unlocked; }
-    static void release(FilterBufferID buffer)
-    {
-        ++freed;
-        std::free(buffer);
-    }
-};
 
 QStringList applyLines(const platformtest::KitTestApi &kit)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/engineloader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -44,12 +45,13 @@ bool allocBvxResized(const BVXIMAGE *source, BVXIMAGE *destination, int width, i
         const double ba = bw / bh;
         if ((ba > 1 && sa < 1) || (ba < 1 && sa > 1))
             std::swap(bw, bh);
+        // A very thin source still gets one pixel across.
         if (sa < bw / bh) {
-            w = int(std::floor(sa * bh));
+            w = std::max(1, int(std::floor(sa * bh)));
             h = int(bh);
         } else {
             w = int(bw);
-            h = int(std::floor(bw / sa));
+            h = std::max(1, int(std::floor(bw / sa)));
         }
     }
     if (w <= 0 || h <= 0)
