@@ -70,8 +70,8 @@ struct LutEntry
 };
 
 // Folds the group into one table applied once at 100; falls back to one pass per LUT when a
-// table cannot be folded. True when the group ran. Both paths go through apply_lut_bvx, the LUT
-// engine's whole-buffer apply; its row-banded variant belongs in this one place when it lands.
+// table cannot be folded. True when the group ran. Both paths apply a whole image, so they go
+// through the LUT engine's row-banded apply.
 bool applyLutGroup(BrivexQuentaImageTransfer *image, const LutEntry *entries, int count)
 {
     bool wanted = false;
@@ -89,16 +89,16 @@ bool applyLutGroup(BrivexQuentaImageTransfer *image, const LutEntry *entries, in
         // Nothing folded in (every strength 0): the accumulator is empty and changes nothing.
         if (accumulator->priv && accumulator->priv->lutsize != 0) {
             trace("lut-fold", count);
-            apply_lut_bvx(accumulator, image->data, image->stride, image->width, image->height, has16, false,
-                          alpha, Lut3dTetrahedral, 100);
+            apply_lut_bvx_banded(accumulator, image->data, image->stride, image->width, image->height, has16, false,
+                                 alpha, Lut3dTetrahedral, 100);
         }
     } else {
         for (int i = 0; i < count; ++i) {
             if (!entries[i].context || entries[i].strength < 1)
                 continue;
             trace("lut-pass", entries[i].strength);
-            apply_lut_bvx(entries[i].context, image->data, image->stride, image->width, image->height, has16,
-                          false, alpha, Lut3dTetrahedral, entries[i].strength);
+            apply_lut_bvx_banded(entries[i].context, image->data, image->stride, image->width, image->height, has16,
+                                 false, alpha, Lut3dTetrahedral, entries[i].strength);
         }
     }
     deleteLutContext(accumulator);

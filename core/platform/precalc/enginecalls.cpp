@@ -331,8 +331,8 @@ bool CombineLuts(AVFilterContext *accumulator, const AVFilterContext *other, int
 bool DoLUT(const AVFilterContext *context, BrivexQuentaImageTransfer *image, bool blueFirst, int strength)
 {
     if (context && isUsableImage(image))
-        apply_lut_bvx(context, image->data, image->stride, image->width, image->height, image->is16Bit == 1,
-                      blueFirst, fourSamples(image), 2, strength);
+        apply_lut_bvx_banded(context, image->data, image->stride, image->width, image->height, image->is16Bit == 1,
+                             blueFirst, fourSamples(image), 2, strength);
     return true;
 }
 
