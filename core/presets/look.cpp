@@ -10,6 +10,7 @@
 
 #include "environment/environment.h"
 #include "environment/fileutils.h"
+#include "presets/presettext.h"
 
 namespace {
 
@@ -41,30 +42,6 @@ QString lookupName(const QMap<QString, QString> &names, QString lang)
             return it.value();
     }
     return names.isEmpty() ? QString() : names.first();
-}
-
-void readNamesInto(QXmlStreamReader &reader, QMap<QString, QString> &names)
-{
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("name") && reader.attributes().hasAttribute(QStringLiteral("lang"))) {
-            const QString lang = reader.attributes().value(QStringLiteral("lang")).toString();
-            names.insert(lang, reader.readElementText());
-        } else {
-            reader.skipCurrentElement();
-        }
-    }
-}
-
-void writeNamesOf(QXmlStreamWriter &writer, const QMap<QString, QString> &names)
-{
-    writer.writeStartElement(QStringLiteral("names"));
-    for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
-        writer.writeStartElement(QStringLiteral("name"));
-        writer.writeAttribute(QStringLiteral("lang"), it.key());
-        writer.writeCharacters(it.value());
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
 }
 
 // Joins path parts with single "/" between them.
@@ -182,7 +159,7 @@ Look *Look::fromXml(QXmlStreamReader &reader, QString root, QString subFolder, Q
 
 void Look::readNames(QXmlStreamReader &reader)
 {
-    readNamesInto(reader, m_names);
+    presettext::readLanguageMap(reader, "name", m_names);
 }
 
 void Look::toXml(QXmlStreamWriter &writer) const
@@ -196,7 +173,7 @@ void Look::toXml(QXmlStreamWriter &writer) const
 
 void Look::writeNames(QXmlStreamWriter &writer) const
 {
-    writeNamesOf(writer, m_names);
+    presettext::writeLanguageMap(writer, "names", "name", m_names);
 }
 
 LookGroup::LookGroup(QObject *parent)
@@ -286,7 +263,7 @@ LookGroup *LookGroup::fromXml(QXmlStreamReader &reader, QString root, QString su
 
 void LookGroup::readNames(QXmlStreamReader &reader)
 {
-    readNamesInto(reader, m_names);
+    presettext::readLanguageMap(reader, "name", m_names);
 }
 
 void LookGroup::toXml(QXmlStreamWriter &writer) const
@@ -302,5 +279,5 @@ void LookGroup::toXml(QXmlStreamWriter &writer) const
 
 void LookGroup::writeNames(QXmlStreamWriter &writer) const
 {
-    writeNamesOf(writer, m_names);
+    presettext::writeLanguageMap(writer, "names", "name", m_names);
 }

@@ -9,6 +9,7 @@
 #include "environment/environment.h"
 #include "presets/preset.h"
 #include "presets/presetsource.h"
+#include "presets/presettext.h"
 
 namespace {
 
@@ -366,14 +367,7 @@ void PresetGroup::toXml(QXmlStreamWriter &writer, bool clearReadOnly) const
 
 void PresetGroup::writeNames(QXmlStreamWriter &writer) const
 {
-    writer.writeStartElement(QStringLiteral("names"));
-    for (auto it = m_names.constBegin(); it != m_names.constEnd(); ++it) {
-        writer.writeStartElement(QStringLiteral("name"));
-        writer.writeAttribute(QStringLiteral("lang"), it.key());
-        writer.writeCharacters(it.value());
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
+    presettext::writeLanguageMap(writer, "names", "name", m_names);
 }
 
 PresetGroup *PresetGroup::fromXml(QXmlStreamReader &reader, bool lazyParams, bool builtIn, bool loadIcons)
@@ -427,14 +421,7 @@ PresetGroup *PresetGroup::fromXml(QXmlStreamReader &reader, bool lazyParams, boo
 QMap<QString, QString> PresetGroup::readNames(QXmlStreamReader &reader)
 {
     QMap<QString, QString> names;
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("name") && reader.attributes().hasAttribute(QStringLiteral("lang"))) {
-            const QString lang = reader.attributes().value(QStringLiteral("lang")).toString();
-            names.insert(lang, reader.readElementText());
-        } else {
-            reader.skipCurrentElement();
-        }
-    }
+    presettext::readLanguageMap(reader, "name", names);
     return names;
 }
 
