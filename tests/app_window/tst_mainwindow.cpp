@@ -645,18 +645,25 @@ void TestMainWindow::transientExit_data()
 {
     QTest::addColumn<bool>("checkHangs");    // the update check never ends by itself
     QTest::addColumn<int>("releaseAfterMs"); // end the check after this long; -1: never
+    QTest::addColumn<int>("updateLimitMs");
+    QTest::addColumn<int>("settleLimitMs");
     QTest::addColumn<int>("minElapsed");
-    QTest::newRow("nothing in progress: first tick") << false << -1 << 20;
-    // Elapsed time counts ticks, which a loaded machine delivers late: that the instance waits
-    // for the check is shown by no exit before the release.
-    QTest::newRow("waits for the check") << true << 150 << 20;
-    QTest::newRow("gives up at the update limit") << true << -1 << 400;
+    // Elapsed time counts ticks, which a loaded machine delivers late. Limits that the row does
+    // not reach are far away, so that no late tick makes the instance give up early.
+    QTest::newRow("nothing in progress: first tick") << false << -1 << 600000 << 600000 << 20;
+    // That the instance waits for the check is shown by no exit before the release.
+    QTest::newRow("waits for the check") << true << 150 << 600000 << 600000 << 20;
+    // A check that never ends: the instance stops waiting once the update limit has passed,
+    // here also past the settle limit.
+    QTest::newRow("gives up at the update limit") << true << -1 << 400 << 100 << 400;
 }
 
 void TestMainWindow::transientExit()
 {
     QFETCH(bool, checkHangs);
     QFETCH(int, releaseAfterMs);
+    QFETCH(int, updateLimitMs);
+    QFETCH(int, settleLimitMs);
     QFETCH(int, minElapsed);
     // The update layer's feed fetch is scripted: answered at once, or held until released.
     QList<FeedUpdater::FeedCallback> held;
@@ -669,7 +676,7 @@ void TestMainWindow::transientExit()
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
     auto w = window(AMCUploadEvents);
     w->setTransientInstance(true);
-    w->setTransientPeriods(20, 400, 10000);
+    w->setTransientPeriods(20, updateLimitMs, settleLimitMs);
     int exitCode = -1;
     int elapsedAtExit = -1;
     MainWindow *raw = w.get();
@@ -684,8 +691,10 @@ void TestMainWindow::transientExit()
         for (const auto &done : qAsConst(held))
             done(appcast(QStringLiteral("1.1.0.255")), QString());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(exitCode, 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(exitCode, 0, 60000);
     QVERIFY2(elapsedAtExit >= minElapsed, qPrintable(QString::number(elapsedAtExit)));
+    if (releaseAfterMs < 0 && checkHangs)
+        QCOMPARE(elapsedAtExit, updateLimitMs);
     QVERIFY(w->isTransientInstance());
 }
 

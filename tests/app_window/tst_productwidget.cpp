@@ -3,6 +3,7 @@
 #include "model/productwidget.h"
 #include "operations/controllerthread.h"
 #include "operations/operationcontroller.h"
+#include "operations/productresourcedownloadoperation.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
 
@@ -58,6 +59,29 @@ class TestProductWidget : public QObject
     static QProgressBar *progressBar(ProductWidget *t)
     {
         return t->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    }
+
+    // Queues an operation that only succeeds and waits until the controller has run it, and so
+    // everything queued before it.
+    bool drainController()
+    {
+        class Marker : public Operation
+        {
+        public:
+            void doPerform() override { setStatus(Succeeded); }
+        };
+        const QSharedPointer<Operation> marker(new Marker);
+        bool seen = false;
+        QObject context;
+        auto *controller = qobject_cast<OperationController *>(m_thread->controller().data());
+        if (!controller)
+            return false;
+        connect(controller, &OperationController::finished, &context,
+                [&seen, marker](QSharedPointer<Operation> op) { seen = seen || op == marker; },
+                Qt::QueuedConnection);
+        QMetaObject::invokeMethod(controller, "doPerform", Qt::QueuedConnection,
+                                  Q_ARG(QSharedPointer<Operation>, marker));
+        return QTest::qWaitFor([&seen] { return seen; }, 60000);
     }
 
 private slots:
@@ -198,6 +222,7 @@ void TestProductWidget::resourceCache()
     QFETCH(bool, downloads);
     vortest::TestHttpsServer server;
     server.setRoute("/help/ow/resources/icon.png", vortest::Route::ok(QByteArray()));
+    server.setRoute("/help/ow/resources/description.en_US.txt", vortest::Route::ok("Fresh text."));
     if (updateAvailable)
         recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("1.0.0.0"));
     const Product p = product(QStringLiteral("Ostrane Workflow"), 1, ProductVersion(1, 2, 0, 0),
@@ -207,13 +232,26 @@ void TestProductWidget::resourceCache()
     if (ageDays >= 0)
         writeResources(p, ageDays);
 
+    // The controller runs operations one after another, oldest first: whatever the tile queues
+    // while it is made has ended once a marker queued after it has. A marker queued before
+    // waits out operations left over from earlier cases.
+    QVERIFY(drainController());
     QSignalSpy done(m_thread->controller().data(), SIGNAL(finished(QSharedPointer<Operation>)));
     ProductWidget t(p, *m_thread, false);
-    if (downloads)
-        QVERIFY(done.wait(10000));
-    else
-        QVERIFY(!done.wait(200));
+    QVERIFY(drainController());
+    int resourceDownloads = 0;
+    for (const QList<QVariant> &args : qAsConst(done)) {
+        const auto op = args.at(0).value<QSharedPointer<Operation>>();
+        if (qobject_cast<ProductResourceDownloadOperation *>(op.data())) {
+            ++resourceDownloads;
+            QCOMPARE(op->status(), int(Operation::Succeeded));
+        }
+    }
+    QCOMPARE(resourceDownloads, downloads ? 1 : 0);
     QCOMPARE(server.hits("/help/ow/resources/icon.png"), downloads ? 1 : 0);
+    QFile description(p.descriptionFile());
+    QVERIFY(description.open(QIODevice::ReadOnly));
+    QCOMPARE(description.readAll(), downloads ? QByteArray("Fresh text.") : QByteArray("A product."));
 }
 
 void TestProductWidget::installOutcome_data()
