@@ -204,19 +204,17 @@ private slots:
 
     void getIntoUnwritableFolderFails()
     {
-        if (::getuid() == 0)
-            QSKIP("permissions do not apply to root");
         m_server->setRoute("/file", vortest::Route::ok("new"));
         const QString folder = m_dir.filePath(QStringLiteral("readonly"));
         QVERIFY(QDir().mkpath(folder));
         writeFile(folder + QStringLiteral("/target"), "old");
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        VOR_MAKE_UNWRITABLE(folder);
         QFile file(folder + QStringLiteral("/target"));
         HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
         QCOMPARE(performBlocking(&op, 60000), 1);
         QVERIFY(op.errorString().contains(QStringLiteral("Cannot write")));
         QCOMPARE(fileContent(folder + QStringLiteral("/target")), QByteArray("old"));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target")});
     }
 
     void progressOnlyWithKnownTotal_data()

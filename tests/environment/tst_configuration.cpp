@@ -13,9 +13,9 @@ class TestConfiguration : public QObject
 {
     Q_OBJECT
 
-    QString writeConfig(const QByteArray &content)
+    QString writeConfig(const QByteArray &content, const QString &name = QStringLiteral("strings.cfg"))
     {
-        const QString path = vortest::homeDir() + QStringLiteral("/strings.cfg");
+        const QString path = vortest::homeDir() + QLatin1Char('/') + name;
         QFile file(path);
         file.remove();
         if (!file.open(QIODevice::WriteOnly))
@@ -193,15 +193,21 @@ private slots:
         QCOMPARE(Environment::configString(QStringLiteral("A")), QStringLiteral("A"));
     }
 
+    // A file the user cannot read changes nothing. Root reads every file: the check then runs
+    // as an unprivileged user.
     void unreadableConfigFile()
     {
-        if (::getuid() == 0)
-            QSKIP("file permissions do not apply to root");
-        Environment::setConfigFile(writeConfig("\"A\" = \"1\";\n"));
-        const QString path = writeConfig("\"A\" = \"2\";\n");
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
-        Environment::setConfigFile(path);
-        QCOMPARE(Environment::configString(QStringLiteral("A")), QStringLiteral("1"));
+        const QString readable = writeConfig("\"A\" = \"1\";\n", QStringLiteral("readable.cfg"));
+        const QString unreadable = writeConfig("\"A\" = \"2\";\n", QStringLiteral("unreadable.cfg"));
+        QVERIFY(QFile::setPermissions(unreadable, QFileDevice::WriteOwner));
+        const auto check = [&] {
+            Environment::setConfigFile(readable);
+            VOR_CHECK(Environment::configString(QStringLiteral("A")) == QStringLiteral("1"));
+            Environment::setConfigFile(unreadable);
+            VOR_CHECK(Environment::configString(QStringLiteral("A")) == QStringLiteral("1"));
+            return QString();
+        };
+        VOR_VERIFY_AS_UNPRIVILEGED(QStringList({readable, unreadable}), check);
     }
 
     void supportedExtensions_data()
