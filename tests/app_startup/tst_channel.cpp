@@ -259,17 +259,17 @@ private Q_SLOTS:
         }
 
         if (dropped) {
-            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, vortest::kWaitMs);
             QCOMPARE(messages.count(), 0);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(messages.count(), expected.size(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(messages.count(), expected.size(), vortest::kWaitMs);
             for (int i = 0; i < expected.size(); ++i) {
                 QCOMPARE(messages.at(i).at(0).value<quint32>(), instance);
                 QCOMPARE(messages.at(i).at(1).toByteArray(), expected.at(i));
             }
             // The primary answers on the same connection, as one frame.
             SingleApplication::sendReply(messages.at(0).at(2).value<QLocalSocket *>(), "0", 1000);
-            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() >= 5, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() >= 5, vortest::kWaitMs);
             QCOMPARE(socket.readAll(), frame("0"));
         }
         QCOMPARE(started.count(), 0);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(socket.waitForConnected(1000));
         socket.write(SingleApplicationProtocol::connectMessage(key, 'N', 3));
         socket.flush();
-        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, vortest::kWaitMs);
     }
 
     void primaryDoesNotSend()

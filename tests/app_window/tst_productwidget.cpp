@@ -276,7 +276,7 @@ void TestProductWidget::installOutcome()
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("versionLabel:Downloading...")});
     QVERIFY(progressBar(t.get())->isVisibleTo(t.get()));
 
-    QTRY_COMPARE(installed.count() + failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(installed.count() + failed.count(), 1, vortest::kWaitMs);
     QCOMPARE(installed.count(), fail ? 0 : 1);
     QCOMPARE(failed.count(), fail ? 1 : 0);
     const Product *reported = (fail ? failed : installed).at(0).at(0).value<const Product *>();
@@ -313,7 +313,7 @@ void TestProductWidget::redrawDuringInstallKeepsProgress()
     auto t = tile(product(QStringLiteral("Ostrane Workflow"), 1), script);
     QSignalSpy installed(t.get(), &ProductWidget::productInstalled);
     t->startInstall();
-    QTRY_COMPARE(script->installs.loadAcquire(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(script->installs.loadAcquire(), 1, vortest::kWaitMs);
     t->onConnectionChanged(true);
     t->refreshInstalledState();
     t->updateState();
@@ -324,7 +324,7 @@ void TestProductWidget::redrawDuringInstallKeepsProgress()
     t->onUpdatePressed();
     t->startInstall();
     gate.release(4);
-    QVERIFY(installed.wait(10000));
+    QVERIFY(installed.wait(vortest::kWaitMs));
     QTest::qWait(50);
     QCOMPARE(script->installs.loadAcquire(), 1);
     QCOMPARE(installed.count(), 1);
@@ -357,7 +357,7 @@ void TestProductWidget::uninstall()
         QVERIFY(t->product()->isInstalled());
         return;
     }
-    QVERIFY(uninstalled.wait(10000));
+    QVERIFY(uninstalled.wait(vortest::kWaitMs));
     QVERIFY(!t->product()->isInstalled());
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("installButton:Install")});
     QCOMPARE(QSettings().childGroups(), QStringList());
@@ -384,7 +384,7 @@ void TestProductWidget::uninstallAnsweredAfterInstallStarted()
     });
     t->findChild<QToolButton *>(QStringLiteral("uninstallLink"))->click();
     gate.release();
-    QVERIFY(installed.wait(10000));
+    QVERIFY(installed.wait(vortest::kWaitMs));
     QTest::qWait(50);
     QCOMPARE(script->installs.loadAcquire(), 1);
     QCOMPARE(script->uninstalls.loadAcquire(), 0);
@@ -400,10 +400,10 @@ void TestProductWidget::tileDestroyedWhileItsInstallRuns()
     auto t = tile(product(QStringLiteral("Ostrane Workflow"), 1), script);
     QSignalSpy done(m_thread->controller().data(), SIGNAL(finished(QSharedPointer<Operation>)));
     t->startInstall();
-    QTRY_COMPARE(script->installs.loadAcquire(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(script->installs.loadAcquire(), 1, vortest::kWaitMs);
     t.reset();
     gate.release();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(vortest::kWaitMs));
     QCoreApplication::processEvents();
     QVERIFY(Product(QStringLiteral("Ostrane Workflow"), ProductVersion(1, 2, 0, 0), QUrl(), QUrl(), QUrl(),
                     QString(), 1, QString())
@@ -440,7 +440,7 @@ void TestProductWidget::realInstallThroughServer()
     QSignalSpy installed(&t, &ProductWidget::productInstalled);
     QSignalSpy failed(&t, &ProductWidget::productInstallFailed);
     t.startInstall();
-    QTRY_VERIFY_WITH_TIMEOUT(installed.count() + failed.count() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(installed.count() + failed.count() > 0, vortest::kWaitMs);
     QCOMPARE(installed.count(), 1);
     QVERIFY(QFile::exists(Environment::applicationsRoot() + QLatin1Char('/') + bundle));
     QCOMPARE(buttonRow(&t), QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")});

@@ -9,6 +9,10 @@
 
 namespace vortest {
 
+// Upper bound of a wait for an event that is due: far above what a loaded machine needs, so that
+// only a fault reaches it.
+constexpr int kWaitMs = 60000;
+
 // Gives this test process its own temporary HOME, XDG folders (config, data, cache, state,
 // runtime) and applications root, and selects the offscreen platform. Runs before the
 // application object exists; the folders are removed when the process ends.
