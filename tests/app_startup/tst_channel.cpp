@@ -76,7 +76,8 @@ int runPeer(int argc, char **argv)
             return app.exec();
         }
         const int replyTimeout = qEnvironmentVariableIntValue("VOR_PEER_REPLY_TIMEOUT");
-        return CommandChannel::runLaterInstance(app, message, PeerSendMs, replyTimeout > 0 ? replyTimeout : 15000);
+        return CommandChannel::runLaterInstance(app, message, PeerSendMs,
+                                                replyTimeout > 0 ? replyTimeout : 15000);
     }
 
     const QByteArray reply = qgetenv("VOR_PEER_REPLY");

@@ -163,7 +163,8 @@ void TestEndToEnd::installThroughSecondStartThenUninstall()
     }
     QCOMPARE(answer, int(CommandChannel::Done));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installedFile), vortest::kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(installedSetting(QStringLiteral("version")), QStringLiteral("1.2.0.0"), vortest::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(installedSetting(QStringLiteral("version")), QStringLiteral("1.2.0.0"),
+                              vortest::kWaitMs);
     QCOMPARE(installedSetting(QStringLiteral("installPath")), root + QLatin1Char('/') + Folder);
     QCOMPARE(m_server->hits("/packages/ostrane.tar.gz"), 1);
 

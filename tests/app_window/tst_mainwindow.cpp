@@ -246,40 +246,43 @@ void TestMainWindow::layout_data()
     const QString mine = QStringLiteral("0:Your applications, plug-ins, workflows, and signature editions:");
     const QString tools = QStringLiteral("Tools you might love:");
     QTest::newRow("nothing installed")
-        << QString() << QString() << QString()
-        << QStringList() << QStringList{"2:" + tools, "4:Vorelle Photo 2", "5:Vorelle Photo", "6:Ostrane Workflow"};
+        << QString() << QString() << QString() << QStringList()
+        << QStringList{"2:" + tools, "4:Vorelle Photo 2", "5:Vorelle Photo", "6:Ostrane Workflow"};
     QTest::newRow("type 1 installed")
         << "Ostrane Workflow"
-        << "2.1.0.0" << QString()
-        << QStringList() << QStringList{mine, "1:Ostrane Workflow", "3:" + tools, "5:Vorelle Photo 2", "6:Vorelle Photo"};
+        << "2.1.0.0" << QString() << QStringList()
+        << QStringList{mine, "1:Ostrane Workflow", "3:" + tools, "5:Vorelle Photo 2", "6:Vorelle Photo"};
     QTest::newRow("type 3 installed: only types 3 and 4, no Brandelo")
         << "Quenmere Workflow"
-        << "2.1.0.0" << QString()
-        << QStringList() << QStringList{mine, "1:Quenmere Workflow", "3:" + tools, "5:Saldine Workflow"};
-    QTest::newRow("type 4 installed") << "Saldine Workflow"
-                                      << "2.1.0.0" << QString() << QStringList() << QStringList{mine,
-                                                                               "1:Saldine Workflow",
-                                                                               "3:" + tools,
-                                                                               "5:Vorelle Photo 2",
-                                                                               "6:Vorelle Photo",
-                                                                               "7:Ostrane Workflow"};
-    QTest::newRow("type 5 installed") << "Truvell Workflow"
-                                      << "2.1.0.0" << QString() << QStringList() << QStringList{mine,
-                                                                               "1:Truvell Workflow",
-                                                                               "3:" + tools,
-                                                                               "5:Vorelle Photo 2",
-                                                                               "6:Vorelle Photo",
-                                                                               "7:Ostrane Workflow"};
+        << "2.1.0.0" << QString() << QStringList()
+        << QStringList{mine, "1:Quenmere Workflow", "3:" + tools, "5:Saldine Workflow"};
+    QTest::newRow("type 4 installed")
+        << "Saldine Workflow"
+        << "2.1.0.0" << QString() << QStringList() << QStringList{mine,
+                                                                  "1:Saldine Workflow",
+                                                                  "3:" + tools,
+                                                                  "5:Vorelle Photo 2",
+                                                                  "6:Vorelle Photo",
+                                                                  "7:Ostrane Workflow"};
+    QTest::newRow("type 5 installed")
+        << "Truvell Workflow"
+        << "2.1.0.0" << QString() << QStringList() << QStringList{mine,
+                                                                  "1:Truvell Workflow",
+                                                                  "3:" + tools,
+                                                                  "5:Vorelle Photo 2",
+                                                                  "6:Vorelle Photo",
+                                                                  "7:Ostrane Workflow"};
     QTest::newRow("Vorelle Photo 2 older than 2.0.1.0 hidden")
         << "Vorelle Photo 2"
-        << "2.0.0.9" << QString() << QStringList() << QStringList{"2:" + tools, "4:Vorelle Photo", "5:Ostrane Workflow"};
+        << "2.0.0.9" << QString() << QStringList()
+        << QStringList{"2:" + tools, "4:Vorelle Photo", "5:Ostrane Workflow"};
     QTest::newRow("Vorelle Photo 2 at 2.0.1.0 shown")
         << "Vorelle Photo 2"
-        << "2.0.1.0" << QString()
-        << QStringList() << QStringList{mine, "1:Vorelle Photo 2", "3:" + tools, "5:Vorelle Photo", "6:Ostrane Workflow"};
+        << "2.0.1.0" << QString() << QStringList()
+        << QStringList{mine, "1:Vorelle Photo 2", "3:" + tools, "5:Vorelle Photo", "6:Ostrane Workflow"};
     QTest::newRow("installing tile shown whatever its type")
-        << QString() << QString() << "Truvell Workflow"
-        << QStringList() << QStringList{"2:" + tools, "4:Vorelle Photo 2", "5:Vorelle Photo", "6:Ostrane Workflow",
+        << QString() << QString() << "Truvell Workflow" << QStringList()
+        << QStringList{"2:" + tools, "4:Vorelle Photo 2", "5:Vorelle Photo", "6:Ostrane Workflow",
                        "7:Truvell Workflow"};
     // Nothing is left to recommend: the second header is there, but empty.
     QTest::newRow("nothing to recommend: empty header")
@@ -510,7 +513,7 @@ void TestMainWindow::doCommand()
     // Whatever the outcome, the install banner does not stay once nothing is being installed.
     auto *view = w->findChild<QTextBrowser *>(QStringLiteral("messages"));
     QTRY_VERIFY2_WITH_TIMEOUT(!view->source().toString().contains(QLatin1String("install_message")),
-                 qPrintable(view->source().toString()), vortest::kWaitMs);
+                              qPrintable(view->source().toString()), vortest::kWaitMs);
 }
 
 void TestMainWindow::pendingInstallStartsOnce()
@@ -605,7 +608,8 @@ void TestMainWindow::laterCommandAfterFailedInstall()
     auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
     QVERIFY(waitSynced(w.get(), 1, *m_server));
     QTRY_COMPARE_WITH_TIMEOUT(m_script->installs.loadAcquire(), 1, vortest::kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy(), vortest::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy(),
+                             vortest::kWaitMs);
     QCOMPARE(w->doCommand(AMCCommand(command), QString()), int(CommandChannel::Done));
     m_script->fail = false;
     w->on_refreshButton_clicked();
@@ -795,7 +799,8 @@ void TestMainWindow::upgradeButtonChecksForUpdate()
     QLayoutItem *item = productLayout(w.get())->itemAtPosition(0, 0);
     auto *button = item ? qobject_cast<QPushButton *>(item->widget()) : nullptr;
     QVERIFY(button);
-    QCOMPARE(button->text(), QStringLiteral("A new version of Vorelle Manager is available.  Click to update."));
+    QCOMPARE(button->text(),
+             QStringLiteral("A new version of Vorelle Manager is available.  Click to update."));
     // The background check of the start finds this version current: nothing is under way then.
     for (const auto &done : qAsConst(held))
         done(appcast(QStringLiteral("1.1.0.255")), QString());
@@ -912,9 +917,10 @@ void TestMainWindow::screenshot()
     w->show();
     QVERIFY(waitSynced(w.get(), 1, *m_server));
     QTRY_VERIFY_WITH_TIMEOUT(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))
-                     ->findChild<QLabel *>(QStringLiteral("iconLabel"))
-                     ->pixmap(Qt::ReturnByValue)
-                     .isNull(), vortest::kWaitMs);
+                                  ->findChild<QLabel *>(QStringLiteral("iconLabel"))
+                                  ->pixmap(Qt::ReturnByValue)
+                                  .isNull(),
+                             vortest::kWaitMs);
     QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
     QTRY_COMPARE_WITH_TIMEOUT(w->installedCount(), 2, vortest::kWaitMs);
     QTest::qWait(150);

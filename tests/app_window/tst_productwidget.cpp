@@ -76,9 +76,10 @@ class TestProductWidget : public QObject
         auto *controller = qobject_cast<OperationController *>(m_thread->controller().data());
         if (!controller)
             return false;
-        connect(controller, &OperationController::finished, &context,
-                [&seen, marker](QSharedPointer<Operation> op) { seen = seen || op == marker; },
-                Qt::QueuedConnection);
+        connect(
+            controller, &OperationController::finished, &context,
+            [&seen, marker](QSharedPointer<Operation> op) { seen = seen || op == marker; },
+            Qt::QueuedConnection);
         QMetaObject::invokeMethod(controller, "doPerform", Qt::QueuedConnection,
                                   Q_ARG(QSharedPointer<Operation>, marker));
         return QTest::qWaitFor([&seen] { return seen; }, 60000);

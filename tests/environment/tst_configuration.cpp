@@ -25,9 +25,10 @@ const std::vector<Switch> &switches()
     static const std::vector<Switch> all{
         {"MFCanListen", Environment::setMFCanListen, Environment::MFCanListen, false},
         {"MFCanAutoCrop", Environment::setMFCanAutoCrop, Environment::MFCanAutoCrop, false},
-        {"MFCanRemoveGlassesGlare", Environment::setMFCanRemoveGlassesGlare, Environment::MFCanRemoveGlassesGlare,
+        {"MFCanRemoveGlassesGlare", Environment::setMFCanRemoveGlassesGlare,
+         Environment::MFCanRemoveGlassesGlare, true},
+        {"MFCanRemoveBackground", Environment::setMFCanRemoveBackground, Environment::MFCanRemoveBackground,
          true},
-        {"MFCanRemoveBackground", Environment::setMFCanRemoveBackground, Environment::MFCanRemoveBackground, true},
         {"MFAIEnabled", Environment::setMFAIEnabled, Environment::MFHasAIEnabled, false},
         {"isPhotoshopPlugin", Environment::setIsPhotoshopPlugin, Environment::isPhotoshopPlugin, false},
         {"imagesNeedCategoryPresetOnLoad", Environment::setImagesNeedCategoryPresetOnLoad,

@@ -483,8 +483,8 @@ private slots:
         QTest::addColumn<float>("pitch");
         QTest::addColumn<float>("angle"); // degrees
         // A 3-4-5 triangle: xy distance 0.5, z falls by 0.3 from j to i, sine of the slope 0.8.
-        QTest::newRow("down and right") << QVector<float>{0.1f, 0.2f, 0.0f, 0.4f, 0.6f, 0.3f} << 0.5f << -0.6f
-                                        << 53.130103f;
+        QTest::newRow("down and right")
+            << QVector<float>{0.1f, 0.2f, 0.0f, 0.4f, 0.6f, 0.3f} << 0.5f << -0.6f << 53.130103f;
         QTest::newRow("the same pair reversed")
             << QVector<float>{0.4f, 0.6f, 0.3f, 0.1f, 0.2f, 0.0f} << 0.5f << 0.6f << -53.130103f;
         QTest::newRow("level") << QVector<float>{0.2f, 0.5f, 0.1f, 0.6f, 0.5f, 0.1f} << 0.4f << 0.0f << 0.0f;
@@ -548,7 +548,8 @@ private slots:
         QFETCH(float, aspect);
         QFETCH(float, shift);
         const int first[16] = {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246};
-        const int second[16] = {362, 382, 381, 380, 374, 373, 390, 249, 263, 466, 388, 387, 386, 385, 384, 398};
+        const int second[16] = {362, 382, 381, 380, 374, 373, 390, 249,
+                                263, 466, 388, 387, 386, 385, 384, 398};
         std::vector<float> lm(478 * 3, 0.9f);
         for (int k = 0; k < 16; ++k) {
             std::copy(eyes.begin(), eyes.begin() + 3, lm.begin() + 3 * first[k]);
@@ -568,7 +569,8 @@ private slots:
         QTest::newRow("centred, 16-bit") << true << QPointF(0.5, 0.5) << 2 << QRect(4, 3, 2, 2);
         QTest::newRow("off centre") << false << QPointF(0.3, 0.25) << 4 << QRect(1, 0, 4, 4);
         QTest::newRow("clamped at the top left") << false << QPointF(0, 0) << 4 << QRect(0, 0, 4, 4);
-        QTest::newRow("clamped at the bottom right, 16-bit") << true << QPointF(1, 1) << 4 << QRect(6, 4, 4, 4);
+        QTest::newRow("clamped at the bottom right, 16-bit")
+            << true << QPointF(1, 1) << 4 << QRect(6, 4, 4, 4);
     }
 
     void dot()
@@ -587,7 +589,8 @@ private slots:
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const int v = is16 ? wide[size_t(y * width + x)] : narrow[size_t(y * width + x)];
-                QVERIFY2(v == (filled.contains(x, y) ? inside : 7), qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(v)));
+                QVERIFY2(v == (filled.contains(x, y) ? inside : 7),
+                         qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(v)));
             }
         }
     }

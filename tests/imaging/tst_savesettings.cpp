@@ -422,7 +422,9 @@ private slots:
             else
                 m.translate(w[1].toDouble(), w[2].toDouble());
         }
-        const auto near = [](QPointF a, QPointF b) { return std::fabs(a.x() - b.x()) < 1e-4 && std::fabs(a.y() - b.y()) < 1e-4; };
+        const auto near = [](QPointF a, QPointF b) {
+            return std::fabs(a.x() - b.x()) < 1e-4 && std::fabs(a.y() - b.y()) < 1e-4;
+        };
         const QPointF t = m.transformPoint(QPointF(10, 20));
         QVERIFY2(near(t, transformed), qPrintable(QStringLiteral("%1, %2").arg(t.x()).arg(t.y())));
         const QPointF r = m.flipRotatePoint(QPointF(200, 150), QPointF(250, 140));
@@ -469,7 +471,8 @@ private slots:
             << true << false << 90.f << QPointF(0.125, 0.25) << QRectF(0, 0, 100, 150);
         QTest::newRow("180") << false << false << 180.f << QPointF(0.75, 0.875) << QRectF(200, 225, 200, 75);
         QTest::newRow("270") << false << false << 270.f << QPointF(0.125, 0.75) << QRectF(0, 150, 100, 150);
-        QTest::newRow("mirrored in y") << false << true << 0.f << QPointF(0.25, 0.875) << QRectF(0, 225, 200, 75);
+        QTest::newRow("mirrored in y")
+            << false << true << 0.f << QPointF(0.25, 0.875) << QRectF(0, 225, 200, 75);
     }
 
     void cropInRotatedImage()
@@ -495,7 +498,8 @@ private slots:
         const double want[4] = {rect.x(), rect.y(), rect.width(), rect.height()};
         for (int i = 0; i < 4; ++i)
             QVERIFY2(std::fabs(got[i] - want[i]) < 1e-3,
-                     qPrintable(QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+                     qPrintable(
+                         QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
     }
 
     void makeEqualTo_data()
@@ -540,10 +544,10 @@ private slots:
         copy.setJPEGQuality(0.3f);
         copy.makeEqualTo(other);
         const auto values = [](const SaveSettings &s) {
-            return QVariantList{s.iWhereMode,   s.bSubfolder, s.iNameTemplate, s.iOverwriteMode, s.iFileType,
-                                s.bResize,      s.iResizeMode, s.bShowDialog,  s.iColorSpace,    s.iCustomW,
-                                s.iCustomH,     s.bSharpen,   s.bAutoShapren,  s.iSharpen,       s.depth,
-                                s.iDefaultDPI,  s.sSubfolder, s.sPrefix,       s.sLastLocations};
+            return QVariantList{s.iWhereMode,  s.bSubfolder,  s.iNameTemplate, s.iOverwriteMode, s.iFileType,
+                                s.bResize,     s.iResizeMode, s.bShowDialog,   s.iColorSpace,    s.iCustomW,
+                                s.iCustomH,    s.bSharpen,    s.bAutoShapren,  s.iSharpen,       s.depth,
+                                s.iDefaultDPI, s.sSubfolder,  s.sPrefix,       s.sLastLocations};
         };
         QCOMPARE(values(copy), values(other));
         QCOMPARE(copy.getJPEGQuality(), expected);

@@ -104,11 +104,12 @@ QString handOver(const QStringList &paths, uid_t uid, gid_t gid)
             if (::lchown(QFile::encodeName(entry).constData(), uid, gid) != 0)
                 return errnoText("cannot give a test file to the unprivileged user");
         }
-        for (QString up = QFileInfo(QFileInfo(path).canonicalFilePath()).path(); up.startsWith(temp + QLatin1Char('/'));
-             up = QFileInfo(up).path()) {
+        for (QString up = QFileInfo(QFileInfo(path).canonicalFilePath()).path();
+             up.startsWith(temp + QLatin1Char('/')); up = QFileInfo(up).path()) {
             struct stat st;
             const QByteArray name = QFile::encodeName(up);
-            if (::stat(name.constData(), &st) != 0 || ::chmod(name.constData(), (st.st_mode & 07777) | S_IXOTH) != 0)
+            if (::stat(name.constData(), &st) != 0 ||
+                ::chmod(name.constData(), (st.st_mode & 07777) | S_IXOTH) != 0)
                 return errnoText("cannot open a test folder to the unprivileged user");
         }
     }
@@ -133,7 +134,8 @@ bool permissionsApply()
 {
     // Tried rather than derived from the user id: capabilities decide, not the id.
     static const bool apply = [] {
-        const QByteArray probe = QFile::encodeName(processRoot()->path() + QStringLiteral("/.permission-probe"));
+        const QByteArray probe =
+            QFile::encodeName(processRoot()->path() + QStringLiteral("/.permission-probe"));
         const int created = ::open(probe.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
         if (created < 0)
             return true;
@@ -178,7 +180,8 @@ UnwritableFolder::~UnwritableFolder()
     ::chmod(name.constData(), 0700);
 }
 
-UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOverPaths, const std::function<QString()> &check)
+UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOverPaths,
+                                       const std::function<QString()> &check)
 {
     UnprivilegedOutcome outcome;
     if (permissionsApply()) {
@@ -187,7 +190,8 @@ UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOverPaths, const s
     }
     const passwd *user = ::getpwnam("nobody");
     if (!user) {
-        outcome.skipped = QStringLiteral("permissions do not bind this process and there is no user \"nobody\"");
+        outcome.skipped =
+            QStringLiteral("permissions do not bind this process and there is no user \"nobody\"");
         return outcome;
     }
     const uid_t uid = user->pw_uid;
@@ -215,7 +219,8 @@ UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOverPaths, const s
         // remove the test's folders) runs in it.
         ::close(pipeFds[0]);
         QByteArray report;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
             report = 'S' + errnoText("cannot change to the unprivileged user").toUtf8();
         } else {
             const QString failure = check();
@@ -266,8 +271,9 @@ UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOverPaths, const s
     else if (report.startsWith('F'))
         outcome.failure = QString::fromUtf8(report.mid(1));
     else if (report != "P")
-        outcome.failure = QStringLiteral("the check as the unprivileged user ended without a result (status %1)")
-                              .arg(status);
+        outcome.failure =
+            QStringLiteral("the check as the unprivileged user ended without a result (status %1)")
+                .arg(status);
     return outcome;
 }
 

@@ -74,7 +74,10 @@ UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOver, const std::f
 #define VOR_CHECK(cond)                                                                                      \
     do {                                                                                                     \
         if (!(cond))                                                                                         \
-            return QStringLiteral("%1:%2: %3").arg(QLatin1String(__FILE__)).arg(__LINE__).arg(QLatin1String(#cond)); \
+            return QStringLiteral("%1:%2: %3")                                                               \
+                .arg(QLatin1String(__FILE__))                                                                \
+                .arg(__LINE__)                                                                               \
+                .arg(QLatin1String(#cond));                                                                  \
     } while (0)
 
 // Runs check through asUnprivilegedUser() in a test function: skips, saying why, when it could
@@ -92,7 +95,7 @@ UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOver, const std::f
 #define VOR_MAKE_UNWRITABLE(folder)                                                                          \
     vortest::UnwritableFolder unwritable_(folder);                                                           \
     if (!unwritable_.error().isEmpty())                                                                      \
-        QSKIP(qPrintable(unwritable_.error()))
+    QSKIP(qPrintable(unwritable_.error()))
 
 #define VOR_TEST_MAIN(TestObject)                                                                            \
     int main(int argc, char **argv)                                                                          \
