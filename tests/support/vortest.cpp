@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstdlib>
@@ -128,6 +129,42 @@ void setUpProcess()
     if (!root->isValid())
         qFatal("cannot create the test's temporary folder");
     makeFolders(homeDir());
+}
+
+namespace {
+
+// A thread of this process that Qt started for a QThread and that still runs (Qt names its
+// threads "QThread" unless told otherwise; pooled threads have another name).
+bool qtThreadRunning()
+{
+    const QString own = QString::number(::gettid());
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        if (task == own)
+            continue;
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QThread")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void finishLeftThreads()
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!qtThreadRunning() || clock.elapsed() > kWaitMs)
+            break;
+        ::usleep(20000);
+    }
+    // The last thread's end may have been handled only in the round that found none left.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool permissionsApply()

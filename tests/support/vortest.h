@@ -27,6 +27,12 @@ void freshFolders();
 // Puts the process-wide configuration back to its start-up defaults. Tests call it from init().
 void resetEnvironment();
 
+// Runs after the test functions: a network access manager that went while the machine was busy
+// may have left its worker thread to end on its own, and the thread object is deleted only once
+// the thread has ended and the application has handled the news. Waits (bounded) until no such
+// thread is left, so that the leak check at exit does not count it.
+void finishLeftThreads();
+
 // ---- Permission tests, also when the suite runs as root ----------------------------------------
 
 // Whether file permission bits bind this process. They do not for root (nor for a process with
@@ -104,7 +110,9 @@ UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOver, const std::f
         QApplication app(argc, argv);                                                                        \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        const int result = QTest::qExec(&tc, argc, argv);                                                    \
+        vortest::finishLeftThreads();                                                                        \
+        return result;                                                                                       \
     }
 
 #define VOR_TEST_GUILESS_MAIN(TestObject)                                                                    \
@@ -114,5 +122,7 @@ UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOver, const std::f
         QCoreApplication app(argc, argv);                                                                    \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        const int result = QTest::qExec(&tc, argc, argv);                                                    \
+        vortest::finishLeftThreads();                                                                        \
+        return result;                                                                                       \
     }
