@@ -2,12 +2,12 @@
 
 #include "environment/environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstdlib>
@@ -138,7 +138,8 @@ namespace {
 bool qtThreadRunning()
 {
     const QString own = QString::number(::gettid());
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks) {
         if (task == own)
             continue;
