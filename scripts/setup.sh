@@ -9,7 +9,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libtiff-dev libheif-dev liblcms2-dev libexiv2-dev
   libyuv-dev libraw-dev libbenchmark-dev libraw-bin libjpeg-turbo-progs
   openssl ca-certificates tar gzip xvfb xauth x11-apps fonts-dejavu-core fonts-noto-cjk imagemagick
-  ffmpeg libopencolorio-dev
+  ffmpeg libopencolorio-dev stress-ng
 )
 
 missing=()

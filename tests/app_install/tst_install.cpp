@@ -274,6 +274,10 @@ void TestInstall::updateUsesInstalledArchitecture()
                       engineLibrary(183)));
     first.setStatus(Product::Installed, true);
     first.setInstalledPath(bundlePath());
+    // Both are recorded, and the update below reads them from the record.
+    QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("1.0.0.0"));
+    QCOMPARE(setting(QStringLiteral("installPath")), bundlePath());
+    QCOMPARE(first.status(), Product::Installed);
 
     m_server->clearLog();
     m_server->setRoute("/pkg/arm.tar.gz", vortest::Route::ok(v2));

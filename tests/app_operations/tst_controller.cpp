@@ -201,10 +201,10 @@ private slots:
             first.data(), &RecordingOperation::waiting, first.data(), [&waiting]() { waiting = true; },
             Qt::DirectConnection);
         emit starter.operationStart(first);
-        QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), vortest::kWaitMs);
         emit starter.operationStart(second);
         emit starter.operationStart(third);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 3, vortest::kWaitMs);
 
         QCOMPARE(log, QStringList({"first start", "first download 0", "first end", "second start",
                                    "second end", "silent start", "silent end"}));
@@ -232,7 +232,7 @@ private slots:
         connect(op.data(), &Operation::finished, &receiver,
                 [&receivedOn]() { receivedOn = QThread::currentThread(); });
         emit starter.operationStart(op);
-        QTRY_VERIFY_WITH_TIMEOUT(receivedOn != nullptr, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(receivedOn != nullptr, vortest::kWaitMs);
         QCOMPARE(receivedOn, QThread::currentThread());
         QCOMPARE(op->threadOfWork.load(), static_cast<QThread *>(&thread));
     }
@@ -265,7 +265,7 @@ private slots:
             ControllerThread thread(&factory);
             Starter starter(thread);
             emit starter.operationStart(op);
-            QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(waiting.load(), vortest::kWaitMs);
             QTest::qWait(100);
         }
         QMutexLocker locker(&lock);

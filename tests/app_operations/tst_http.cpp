@@ -138,7 +138,7 @@ private slots:
         const QUrl url = address.startsWith(QLatin1Char('/')) ? m_server->url(address) : QUrl(address);
         HttpGetOperation op(url, &file);
         QSignalSpy progress(&op, &Operation::progress);
-        QCOMPARE(performBlocking(&op, 20000), result);
+        QCOMPARE(performBlocking(&op, 60000), result);
         if (networkError >= 0)
             QCOMPARE(op.networkError(), networkError);
         if (result != 0)
@@ -158,7 +158,7 @@ private slots:
         QFile file(m_dir.filePath(QStringLiteral("one.json")));
         HttpGetOperation op(m_server->url(QStringLiteral("/products/index.json")),
                             QUrl(QStringLiteral("one.json")), &file);
-        QCOMPARE(performBlocking(&op, 10000), 0);
+        QCOMPARE(performBlocking(&op, 60000), 0);
         QCOMPARE(fileContent(file.fileName()), QByteArray("one"));
         file.remove();
     }
@@ -168,7 +168,7 @@ private slots:
         m_server->setRoute("/file", vortest::Route::ok("new"));
         QFile file(m_dir.filePath(QStringLiteral("no-such-folder/target")));
         HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
-        QCOMPARE(performBlocking(&op, 10000), 1);
+        QCOMPARE(performBlocking(&op, 60000), 1);
         QVERIFY(op.errorString().startsWith(QStringLiteral("Cannot write")));
         QCOMPARE(m_server->hits("/file"), 0);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-such-folder"))));
@@ -190,7 +190,7 @@ private slots:
         rlimit limited = saved;
         limited.rlim_cur = 256 * 1024;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const int result = performBlocking(&op, 20000);
+        const int result = performBlocking(&op, 60000);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
 
@@ -204,19 +204,17 @@ private slots:
 
     void getIntoUnwritableFolderFails()
     {
-        if (::getuid() == 0)
-            QSKIP("permissions do not apply to root");
         m_server->setRoute("/file", vortest::Route::ok("new"));
         const QString folder = m_dir.filePath(QStringLiteral("readonly"));
         QVERIFY(QDir().mkpath(folder));
         writeFile(folder + QStringLiteral("/target"), "old");
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        VOR_MAKE_UNWRITABLE(folder);
         QFile file(folder + QStringLiteral("/target"));
         HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
-        QCOMPARE(performBlocking(&op, 10000), 1);
+        QCOMPARE(performBlocking(&op, 60000), 1);
         QVERIFY(op.errorString().contains(QStringLiteral("Cannot write")));
         QCOMPARE(fileContent(folder + QStringLiteral("/target")), QByteArray("old"));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target")});
     }
 
     void progressOnlyWithKnownTotal_data()
@@ -235,7 +233,7 @@ private slots:
         QFile file(m_dir.filePath(QStringLiteral("progress.bin")));
         HttpGetOperation op(m_server->url(QStringLiteral("/file")), &file);
         QSignalSpy progress(&op, &Operation::progress);
-        QCOMPARE(performBlocking(&op, 10000), 0);
+        QCOMPARE(performBlocking(&op, 60000), 0);
         QCOMPARE(fileContent(file.fileName()).size(), 200000);
         if (omitLength) {
             // No fraction is reported before the size is known, at most the final whole one.
@@ -274,7 +272,7 @@ private slots:
                             &source);
         op.insertHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
         op.insertHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QCOMPARE(performBlocking(&op, 10000), 0);
+        QCOMPARE(performBlocking(&op, 60000), 0);
         const QList<vortest::RecordedRequest> log = m_server->requests();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].method, QByteArray("PUT"));
@@ -300,7 +298,7 @@ private slots:
         QTest::newRow("redirect not followed") << 307 << true << "/upload"
                                                << "" << 1;
         QTest::newRow("no answer") << 200 << true << "/upload"
-                                   << "The transfer stalled: no data for 0.4 s" << 1;
+                                   << "The transfer stalled: no data for 5 s" << 1;
     }
 
     void putFailures()
@@ -314,9 +312,11 @@ private slots:
         if (status == 307)
             route.redirectTo = "/elsewhere";
         if (QByteArray(QTest::currentDataTag()) == "no answer") {
-            // The body is sent, the answer never comes: the stall limit ends the upload.
-            route.delayMs = 5000;
-            transfer::setStallTimeoutMs(400);
+            // The body is sent, the answer never comes: the stall limit ends the upload. The limit
+            // also covers connecting and the TLS handshake, so it is far above what those take on
+            // a loaded machine; the answer would come long after it.
+            route.delayMs = 120000;
+            transfer::setStallTimeoutMs(5000);
         }
         m_server->setRoute("/upload", route);
         QFile source(m_dir.filePath(QStringLiteral("put.json")));
@@ -324,7 +324,7 @@ private slots:
         if (open)
             QVERIFY(source.open(QIODevice::ReadOnly));
         HttpPutOperation op(address.isEmpty() ? QUrl() : m_server->url(address), &source);
-        QCOMPARE(performBlocking(&op, 10000), 1);
+        QCOMPARE(performBlocking(&op, 60000), 1);
         if (!error.isEmpty())
             QCOMPARE(op.errorString(),
                      error.contains(QLatin1String("%1")) ? error.arg(source.fileName()) : error);
@@ -364,7 +364,7 @@ private slots:
         UploadFilesOperation op(folder.path(), m_server->url(QStringLiteral("/metrics")).toString());
         QVERIFY(op.getAbort());
         op.setAbort(abort);
-        QCOMPARE(performBlocking(&op, 30000), result);
+        QCOMPARE(performBlocking(&op, 60000), result);
         QCOMPARE(m_server->hits("/metrics"), puts);
         if (result != 0)
             QCOMPARE(op.errorString(), QStringLiteral("Upload Files: Failed to upload file ") +

@@ -156,8 +156,6 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(int, upgradeSignals);
-        if (kind == QLatin1String("readonly") && ::getuid() == 0)
-            QSKIP("permissions do not apply to root");
         QTemporaryDir folder;
         const QString file = folder.filePath("product_catalog.json");
         writeFile(file, kOne);
@@ -178,9 +176,13 @@ private slots:
         } else if (kind == QLatin1String("untrusted")) {
             m_server->setCertificate(vortest::CertKind::Untrusted);
             m_server->setRoute("/products/catalog", vortest::Route::ok(newer));
-        } else {
+        }
+        std::unique_ptr<vortest::UnwritableFolder> readOnly;
+        if (kind == QLatin1String("readonly")) {
             m_server->setRoute("/products/catalog", vortest::Route::ok(newer));
-            QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+            readOnly = std::make_unique<vortest::UnwritableFolder>(folder.path());
+            if (!readOnly->error().isEmpty())
+                QSKIP(qPrintable(readOnly->error()));
         }
         ProductCatalog catalog(url, folder.path());
         QSignalSpy upgrade(&catalog, &ProductCatalog::needsUpgrade);
@@ -191,7 +193,6 @@ private slots:
         QCOMPARE(describe(catalog.products()), before);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"product_catalog.json"});
         m_server->setCertificate(vortest::CertKind::Good);
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 

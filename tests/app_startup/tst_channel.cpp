@@ -11,9 +11,11 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +26,10 @@ using namespace SingleApplicationProtocol;
 
 namespace {
 
-constexpr int PeerStartMs = 20000;
+// Upper bound for a peer's next line: far above what a loaded machine needs.
+constexpr int PeerStartMs = 60000;
+// A peer's limit for connecting to the first instance and writing to it.
+constexpr int PeerSendMs = 10000;
 
 // ---- Peer role: runs in a child process started by the tests below --------------------------
 
@@ -39,8 +44,17 @@ int runPeer(int argc, char **argv)
 {
     SingleApplication app(argc, argv, true, SingleApplication::User, 1000);
     say((app.isPrimary() ? "role primary id " : "role secondary id ") + QByteArray::number(app.instanceId()));
-    // Never outlive a test that went wrong.
-    QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(99); });
+    // A peer lives until the test ends it. Its standard input is the test's pipe: when that
+    // closes, the test process is gone and the peer must not outlive it.
+    QSocketNotifier parentGone(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&parentGone, &QSocketNotifier::activated, &app, [&parentGone] {
+        char buffer[64];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            parentGone.setEnabled(false);
+            QCoreApplication::exit(99);
+        }
+    });
 
     if (app.isSecondary()) {
         const QByteArray message = qgetenv("VOR_PEER_SEND");
@@ -57,12 +71,13 @@ int runPeer(int argc, char **argv)
                                  if (++replies == 2)
                                      QCoreApplication::exit(0);
                              });
-            if (!app.sendMessage(message, 1000) || !app.sendMessage(message + "-again", 1000))
+            if (!app.sendMessage(message, PeerSendMs) || !app.sendMessage(message + "-again", PeerSendMs))
                 return 3;
             return app.exec();
         }
         const int replyTimeout = qEnvironmentVariableIntValue("VOR_PEER_REPLY_TIMEOUT");
-        return CommandChannel::runLaterInstance(app, message, 1000, replyTimeout > 0 ? replyTimeout : 15000);
+        return CommandChannel::runLaterInstance(app, message, PeerSendMs,
+                                                replyTimeout > 0 ? replyTimeout : 15000);
     }
 
     const QByteArray reply = qgetenv("VOR_PEER_REPLY");
@@ -70,14 +85,14 @@ int runPeer(int argc, char **argv)
                      [&reply](quint32 id, const QByteArray &message, QLocalSocket *socket) {
                          say("message " + QByteArray::number(id) + " " + message);
                          if (message == "quit") {
-                             SingleApplication::sendReply(socket, "0", 1000);
+                             SingleApplication::sendReply(socket, "0", PeerSendMs);
                              QCoreApplication::exit(0);
                          } else if (reply == "silent") {
                          } else if (reply == "close") {
                              socket->abort();
                          } else {
                              SingleApplication::sendReply(socket, reply.isEmpty() ? QByteArray("0") : reply,
-                                                          1000);
+                                                          PeerSendMs);
                          }
                      });
     return app.exec();
@@ -245,17 +260,17 @@ private Q_SLOTS:
         }
 
         if (dropped) {
-            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, vortest::kWaitMs);
             QCOMPARE(messages.count(), 0);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(messages.count(), expected.size(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(messages.count(), expected.size(), vortest::kWaitMs);
             for (int i = 0; i < expected.size(); ++i) {
                 QCOMPARE(messages.at(i).at(0).value<quint32>(), instance);
                 QCOMPARE(messages.at(i).at(1).toByteArray(), expected.at(i));
             }
             // The primary answers on the same connection, as one frame.
             SingleApplication::sendReply(messages.at(0).at(2).value<QLocalSocket *>(), "0", 1000);
-            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() >= 5, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() >= 5, vortest::kWaitMs);
             QCOMPARE(socket.readAll(), frame("0"));
         }
         QCOMPARE(started.count(), 0);
@@ -272,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(socket.waitForConnected(1000));
         socket.write(SingleApplicationProtocol::connectMessage(key, 'N', 3));
         socket.flush();
-        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, vortest::kWaitMs);
     }
 
     void primaryDoesNotSend()
@@ -435,7 +450,7 @@ private Q_SLOTS:
 
         // The crashing primary must not wait for the lock without end.
         ::kill(pid_t(primary->processId()), SIGSEGV);
-        const bool ended = primary->waitForFinished(10000);
+        const bool ended = primary->waitForFinished(PeerStartMs);
         ::close(fd);
         QVERIFY2(ended, "the crash handler waited for the block's lock");
         QCOMPARE(primary->exitStatus(), QProcess::CrashExit);

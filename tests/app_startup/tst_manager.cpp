@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr int ProcessLimitMs = 30000;
+// Upper bound for a manager process to start or end: a transient instance ends by itself after
+// counting ticks that a loaded machine delivers late, so the bound is far above its own limits.
+constexpr int ProcessLimitMs = 180000;
 const QByteArray VersionLine("ViduVezuder client version 1.1.0.255\n");
 
 } // namespace

@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(mac_sparkle_get_automatic_check_for_updates());
         // The first automatic check starts with the event loop; while it runs an update counts
         // as in progress.
-        QTRY_COMPARE(g_fetches.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(g_fetches.size(), 1, vortest::kWaitMs);
         QCOMPARE(g_fetches.at(0).feed, QUrl(kFeed));
         QVERIFY(self.updateDialogActive());
         QVERIFY(!self.checkSettled());
@@ -202,7 +202,7 @@ private Q_SLOTS:
         if (dialog) {
             QVERIFY2(updater->dialog()->text().contains(textPart), qPrintable(updater->dialog()->text()));
             updater->dialog()->close();
-            QTRY_VERIFY(!mac_sparkle_update_in_progress());
+            QTRY_VERIFY_WITH_TIMEOUT(!mac_sparkle_update_in_progress(), vortest::kWaitMs);
         }
     }
 
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QSignalSpy finished(&updater, &FeedUpdater::checkFinished);
         updater.checkForUpdates();
         QVERIFY(updater.updateInProgress());
-        QVERIFY(finished.count() == 1 || finished.wait(20000));
+        QVERIFY(finished.count() == 1 || finished.wait(vortest::kWaitMs));
         QVERIFY(updater.dialog());
         QCOMPARE(updater.dialog()->text().contains(QStringLiteral("1.2.0.0")), found);
         QCOMPARE(updater.dialog()->icon() == QMessageBox::Warning, !found);
@@ -255,13 +255,13 @@ private Q_SLOTS:
         updater.setFetchLimitForTesting(1500);
         QSignalSpy finished(&updater, &FeedUpdater::checkFinished);
         updater.checkForUpdates();
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(vortest::kWaitMs));
         QVERIFY(updater.dialog());
         QCOMPARE(updater.dialog()->icon(), QMessageBox::Warning);
         QVERIFY2(updater.dialog()->text().contains(QStringLiteral("in time")),
                  qPrintable(updater.dialog()->text()));
         updater.dialog()->close();
-        QTRY_VERIFY(!updater.updateInProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(!updater.updateInProgress(), vortest::kWaitMs);
     }
 
     void newestOffer_data()

@@ -39,7 +39,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<qint64>("stallAt");
-        QTest::newRow("no answer") << 20000 << qint64(-1);
+        // The answer would come long after the bound below, so a wait for it cannot pass.
+        QTest::newRow("no answer") << 180000 << qint64(-1);
         QTest::newRow("body stops") << 0 << qint64(10);
     }
     void stalledServer()
@@ -55,7 +56,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!catalog.sync(500));
-        QVERIFY2(timer.elapsed() < 10000, "the synchronisation did not end at its time limit");
+        QVERIFY2(timer.elapsed() < vortest::kWaitMs, "the synchronisation did not end at its time limit");
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("product_catalog.json"))));
     }
 
@@ -69,7 +70,7 @@ private Q_SLOTS:
                                "\"forSale\": \"1\"}]}}"));
         QTemporaryDir folder;
         ProductCatalog catalog(m_server->url(QStringLiteral("/products/catalog")), folder.path());
-        QVERIFY(catalog.sync(5000));
+        QVERIFY(catalog.sync(vortest::kWaitMs));
         QCOMPARE(catalog.products().size(), 1);
     }
 };

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int ProcessLimitMs = 60000;
+constexpr int ProcessLimitMs = 180000;
 const QByteArray VersionLine("ViduVezuder client version 1.1.0.255\n");
 const QByteArray CatalogPath("/products/1.1.0.255/linux/uid");
 const QString Product1 = QStringLiteral("Ostrane Workflow");
@@ -148,7 +148,7 @@ void TestEndToEnd::installThroughSecondStartThenUninstall()
 
     QProcess *first = start({});
     QVERIFY(started(first));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->hits(CatalogPath) >= 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->hits(CatalogPath) >= 1, vortest::kWaitMs);
 
     // The second start hands "install" to the first and ends with its answer; until the first
     // has read the catalog it may answer that it does not know the product yet.
@@ -162,8 +162,9 @@ void TestEndToEnd::installThroughSecondStartThenUninstall()
         QTest::qWait(100);
     }
     QCOMPARE(answer, int(CommandChannel::Done));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installedFile), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(installedSetting(QStringLiteral("version")), QStringLiteral("1.2.0.0"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installedFile), vortest::kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(installedSetting(QStringLiteral("version")), QStringLiteral("1.2.0.0"),
+                              vortest::kWaitMs);
     QCOMPARE(installedSetting(QStringLiteral("installPath")), root + QLatin1Char('/') + Folder);
     QCOMPARE(m_server->hits("/packages/ostrane.tar.gz"), 1);
 
@@ -175,7 +176,7 @@ void TestEndToEnd::installThroughSecondStartThenUninstall()
 
     // The user removes it again from the window.
     MainWindow window(AMCNone, QString());
-    QTRY_VERIFY_WITH_TIMEOUT(window.installedCount() == 1 && !window.isSynchronising(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.installedCount() == 1 && !window.isSynchronising(), vortest::kWaitMs);
     ProductWidget *tile = window.tiles().value(0);
     QVERIFY(tile && tile->product()->isInstalled());
     QSignalSpy uninstalled(tile, &ProductWidget::productUninstalled);
@@ -186,13 +187,13 @@ void TestEndToEnd::installThroughSecondStartThenUninstall()
         box->button(QMessageBox::Yes)->click();
     });
     tile->findChild<QToolButton *>(QStringLiteral("uninstallLink"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(uninstalled.count() + failed.count() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(uninstalled.count() + failed.count() > 0, vortest::kWaitMs);
     QCOMPARE(uninstalled.count(), 1);
     QVERIFY(!QFileInfo::exists(root + QLatin1Char('/') + Folder));
     QVERIFY(QFileInfo::exists(root));
     QCOMPARE(installedSetting(QStringLiteral("version")), QString());
     QCOMPARE(installedSetting(QStringLiteral("installPath")), QString());
-    QTRY_COMPARE(window.installedCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.installedCount(), 0, vortest::kWaitMs);
 }
 
 VOR_TEST_MAIN(TestEndToEnd)

@@ -6,6 +6,7 @@
 #include "mainwindow/mainwindow.h"
 #include "messages/messageviewpager.h"
 #include "model/productwidget.h"
+#include "operations/uploadfilesoperation.h"
 #include "platform/feedupdater.h"
 #include "resources/resources.h"
 #include "testhttpsserver.h"
@@ -25,10 +26,13 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace windowfixture;
 
@@ -83,6 +87,23 @@ QStringList rows(MainWindow *w)
     return result;
 }
 
+// An operation that is no upload.
+class OtherOperation : public Operation
+{
+public:
+    void doPerform() override { setStatus(Succeeded); }
+};
+
+// Running timers of the window with that interval: a tick of its own tells the transient exit
+// timer apart from the window's other timers.
+int runningTimers(MainWindow *w, int intervalMs)
+{
+    int n = 0;
+    for (QTimer *t : w->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        n += t->isActive() && t->interval() == intervalMs ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -107,7 +128,7 @@ class TestMainWindow : public QObject
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000) {
+        while (clock.elapsed() < vortest::kWaitMs) {
             if (server.hits(kCatalogPath) >= syncs && !w->isSynchronising())
                 return true;
             QTest::qWait(10);
@@ -139,6 +160,11 @@ private slots:
     void helpRefresh();
     void transientExit_data();
     void transientExit();
+    void uploadEndSchedulesExit_data();
+    void uploadEndSchedulesExit();
+    void upgradeButtonChecksForUpdate();
+    void editionTexts_data();
+    void editionTexts();
     void settingsDialog();
     void activationRefreshesTiles();
     void screenshot();
@@ -183,50 +209,61 @@ void TestMainWindow::layout_data()
     QTest::addColumn<QString>("installed"); // product name, empty: none
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("installing");
+    QTest::addColumn<QStringList>("catalog"); // names of the catalog's products; empty: all of them
     QTest::addColumn<QStringList>("expected");
 
     const QString mine = QStringLiteral("0:Your applications, plug-ins, workflows, and signature editions:");
     const QString tools = QStringLiteral("Tools you might love:");
     QTest::newRow("nothing installed")
-        << QString() << QString() << QString()
+        << QString() << QString() << QString() << QStringList()
         << QStringList{"2:" + tools, "4:Vorelle Photo 2", "5:Vorelle Photo", "6:Ostrane Workflow"};
     QTest::newRow("type 1 installed")
         << "Ostrane Workflow"
-        << "2.1.0.0" << QString()
+        << "2.1.0.0" << QString() << QStringList()
         << QStringList{mine, "1:Ostrane Workflow", "3:" + tools, "5:Vorelle Photo 2", "6:Vorelle Photo"};
     QTest::newRow("type 3 installed: only types 3 and 4, no Brandelo")
         << "Quenmere Workflow"
-        << "2.1.0.0" << QString()
+        << "2.1.0.0" << QString() << QStringList()
         << QStringList{mine, "1:Quenmere Workflow", "3:" + tools, "5:Saldine Workflow"};
-    QTest::newRow("type 4 installed") << "Saldine Workflow"
-                                      << "2.1.0.0" << QString() << QStringList{mine,
-                                                                               "1:Saldine Workflow",
-                                                                               "3:" + tools,
-                                                                               "5:Vorelle Photo 2",
-                                                                               "6:Vorelle Photo",
-                                                                               "7:Ostrane Workflow"};
-    QTest::newRow("type 5 installed") << "Truvell Workflow"
-                                      << "2.1.0.0" << QString() << QStringList{mine,
-                                                                               "1:Truvell Workflow",
-                                                                               "3:" + tools,
-                                                                               "5:Vorelle Photo 2",
-                                                                               "6:Vorelle Photo",
-                                                                               "7:Ostrane Workflow"};
+    QTest::newRow("type 4 installed")
+        << "Saldine Workflow"
+        << "2.1.0.0" << QString() << QStringList() << QStringList{mine,
+                                                                  "1:Saldine Workflow",
+                                                                  "3:" + tools,
+                                                                  "5:Vorelle Photo 2",
+                                                                  "6:Vorelle Photo",
+                                                                  "7:Ostrane Workflow"};
+    QTest::newRow("type 5 installed")
+        << "Truvell Workflow"
+        << "2.1.0.0" << QString() << QStringList() << QStringList{mine,
+                                                                  "1:Truvell Workflow",
+                                                                  "3:" + tools,
+                                                                  "5:Vorelle Photo 2",
+                                                                  "6:Vorelle Photo",
+                                                                  "7:Ostrane Workflow"};
     QTest::newRow("Vorelle Photo 2 older than 2.0.1.0 hidden")
         << "Vorelle Photo 2"
-        << "2.0.0.9" << QString() << QStringList{"2:" + tools, "4:Vorelle Photo", "5:Ostrane Workflow"};
+        << "2.0.0.9" << QString() << QStringList()
+        << QStringList{"2:" + tools, "4:Vorelle Photo", "5:Ostrane Workflow"};
     QTest::newRow("Vorelle Photo 2 at 2.0.1.0 shown")
         << "Vorelle Photo 2"
-        << "2.0.1.0" << QString()
+        << "2.0.1.0" << QString() << QStringList()
         << QStringList{mine, "1:Vorelle Photo 2", "3:" + tools, "5:Vorelle Photo", "6:Ostrane Workflow"};
     QTest::newRow("installing tile shown whatever its type")
-        << QString() << QString() << "Truvell Workflow"
+        << QString() << QString() << "Truvell Workflow" << QStringList()
         << QStringList{"2:" + tools, "4:Vorelle Photo 2", "5:Vorelle Photo", "6:Ostrane Workflow",
                        "7:Truvell Workflow"};
+    // Nothing is left to recommend: the second header is there, but empty.
     QTest::newRow("nothing to recommend: empty header")
         << "Quenmere Workflow"
+        << "2.1.0.0" << QString() << QStringList{"Quenmere Workflow"}
+        << QStringList{mine, "1:Quenmere Workflow", "3:"};
+    // Besides the types 3 and 4, an installing tile of another type is recommended too.
+    QTest::newRow("type 3 installed, a type-1 tile installing")
+        << "Quenmere Workflow"
         << "2.1.0.0"
-        << "Saldine Workflow" << QStringList{mine, "1:Quenmere Workflow", "3:", "5:Saldine Workflow"};
+        << "Ostrane Workflow" << QStringList()
+        << QStringList{mine, "1:Quenmere Workflow", "3:" + tools, "5:Ostrane Workflow", "6:Saldine Workflow"};
 }
 
 void TestMainWindow::layout()
@@ -234,25 +271,22 @@ void TestMainWindow::layout()
     QFETCH(QString, installed);
     QFETCH(QString, version);
     QFETCH(QString, installing);
+    QFETCH(QStringList, catalog);
     QFETCH(QStringList, expected);
     if (!installed.isEmpty())
         recordInstalled(installed, version);
-    QList<Entry> entries = kCatalog;
-    if (QTest::currentDataTag() == QLatin1String("nothing to recommend: empty header")) {
-        // Saldine is installed too, so nothing is left to recommend but the installing tile.
-        recordInstalled(QStringLiteral("Saldine Workflow"), QStringLiteral("2.1.0.0"));
-        entries = {{QStringLiteral("Quenmere Workflow"), 3}};
-        expected = QStringList{
-            "0:Your applications, plug-ins, workflows, and signature editions:",
-            "1:Quenmere Workflow",
-            "3:",
-        };
+    QList<Entry> entries;
+    for (const Entry &e : kCatalog) {
+        if (catalog.isEmpty() || catalog.contains(e.name))
+            entries.append(e);
     }
     serveCatalog(entries);
     auto w = window();
     QVERIFY(waitSynced(w.get(), 1, *m_server));
-    if (!installing.isEmpty() && tileOf(w.get(), installing)) {
-        tileOf(w.get(), installing)->setIsInstalling(true);
+    if (!installing.isEmpty()) {
+        ProductWidget *tile = tileOf(w.get(), installing);
+        QVERIFY2(tile, qPrintable(installing));
+        tile->setIsInstalling(true);
         w->updateProductView(false);
     }
     QCOMPARE(rows(w.get()), expected);
@@ -288,7 +322,7 @@ void TestMainWindow::syncOutcomes()
 
     auto w = window();
     if (status == 0)
-        QTRY_VERIFY_WITH_TIMEOUT(w->isOffline() && !w->isSynchronising(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->isOffline() && !w->isSynchronising(), vortest::kWaitMs);
     else
         QVERIFY(waitSynced(w.get(), 1, *m_server));
     QCOMPARE(w->isOffline(), offline);
@@ -420,9 +454,9 @@ void TestMainWindow::doCommand()
     // The window joins the controller thread when it goes: the uninstall must be able to end.
     const auto release = qScopeGuard([&uninstallGate]() { uninstallGate.release(10); });
     QVERIFY(waitSynced(w.get(), 1, *m_server));
-    QList<QSignalSpy *> spies;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (ProductWidget *t : w->tiles())
-        spies.append(new QSignalSpy(t, &ProductWidget::productInstalled));
+        spies.push_back(std::make_unique<QSignalSpy>(t, &ProductWidget::productInstalled));
     ProductWidget *ostrane = tileOf(w.get(), QStringLiteral("Ostrane Workflow"));
     if (uninstalling)
         ostrane->onUninstallPressed();
@@ -430,26 +464,25 @@ void TestMainWindow::doCommand()
     QCOMPARE(w->doCommand(AMCInstall, id), answer);
     if (uninstalling) {
         uninstallGate.release(10);
-        QTRY_VERIFY(!ostrane->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!ostrane->isBusy(), vortest::kWaitMs);
         QVERIFY(!ostrane->product()->isInstalled());
     }
-    QTRY_COMPARE(m_script->installs.loadAcquire(), installs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->installs.loadAcquire(), installs, vortest::kWaitMs);
     const auto reported = [&spies]() {
         int n = 0;
-        for (QSignalSpy *s : qAsConst(spies))
+        for (const auto &s : spies)
             n += s->count();
         return n;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(reported(), installs, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(), installs, vortest::kWaitMs);
     QTest::qWait(50);
     QCOMPARE(m_script->installs.loadAcquire(), installs);
     for (ProductWidget *t : w->tiles())
         QVERIFY(!t->isInstalling());
-    qDeleteAll(spies);
     // Whatever the outcome, the install banner does not stay once nothing is being installed.
     auto *view = w->findChild<QTextBrowser *>(QStringLiteral("messages"));
-    QTRY_VERIFY2(!view->source().toString().contains(QLatin1String("install_message")),
-                 qPrintable(view->source().toString()));
+    QTRY_VERIFY2_WITH_TIMEOUT(!view->source().toString().contains(QLatin1String("install_message")),
+                              qPrintable(view->source().toString()), vortest::kWaitMs);
 }
 
 void TestMainWindow::pendingInstallStartsOnce()
@@ -461,14 +494,14 @@ void TestMainWindow::pendingInstallStartsOnce()
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
     auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
     QVERIFY(waitSynced(w.get(), 1, *m_server));
-    QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->installs.loadAcquire(), 1, vortest::kWaitMs);
     w->on_refreshButton_clicked();
     w->onAccessibilityChanged();
     QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
     QSignalSpy installed(tileOf(w.get(), QStringLiteral("Ostrane Workflow")),
                          &ProductWidget::productInstalled);
     gate.release(10);
-    QVERIFY(installed.wait(10000));
+    QVERIFY(installed.wait(vortest::kWaitMs));
     QTest::qWait(50);
     QCOMPARE(m_script->installs.loadAcquire(), 1);
     // Done: the pending command is cleared, so a later synchronisation starts nothing.
@@ -498,7 +531,7 @@ void TestMainWindow::installBeforeFirstSync()
     QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
     QVERIFY(w->tiles().isEmpty());
     QVERIFY(waitSynced(w.get(), 1, *m_server));
-    QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->installs.loadAcquire(), 1, vortest::kWaitMs);
 
     // The listed tile is the installing one: progress, no install button, and neither it nor a
     // later command or synchronisation starts the install again.
@@ -516,9 +549,9 @@ void TestMainWindow::installBeforeFirstSync()
 
     gate.release(10);
     // The installing tile reports the end and shows the result.
-    QTRY_VERIFY(tile->product()->isInstalled());
+    QTRY_VERIFY_WITH_TIMEOUT(tile->product()->isInstalled(), vortest::kWaitMs);
     QVERIFY(!tile->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isVisibleTo(tile));
-    QTRY_COMPARE(w->installedCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w->installedCount(), 1, vortest::kWaitMs);
     QTest::qWait(50);
     QCOMPARE(m_script->installs.loadAcquire(), 1);
 
@@ -543,13 +576,14 @@ void TestMainWindow::laterCommandAfterFailedInstall()
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
     auto w = window(AMCInstall, QStringLiteral("Ostrane Workflow"));
     QVERIFY(waitSynced(w.get(), 1, *m_server));
-    QTRY_COMPARE(m_script->installs.loadAcquire(), 1);
-    QTRY_VERIFY(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->installs.loadAcquire(), 1, vortest::kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))->isBusy(),
+                             vortest::kWaitMs);
     QCOMPARE(w->doCommand(AMCCommand(command), QString()), int(CommandChannel::Done));
     m_script->fail = false;
     w->on_refreshButton_clicked();
     QVERIFY(waitSynced(w.get(), 2, *m_server));
-    QTRY_COMPARE(m_script->installs.loadAcquire(), installs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_script->installs.loadAcquire(), installs, vortest::kWaitMs);
     QTest::qWait(50);
     QCOMPARE(m_script->installs.loadAcquire(), installs);
 }
@@ -578,7 +612,7 @@ void TestMainWindow::checkUpdateAfterUpload()
     QCOMPARE(w->doCommand(AMCCheckUpdate, QString()), int(CommandChannel::Done));
     QVERIFY(waitSynced(w.get(), 1, *m_server));
     if (exits) {
-        QTRY_COMPARE(exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(exitCode, 0, vortest::kWaitMs);
     } else {
         QTest::qWait(200);
         QCOMPARE(exitCode, -1);
@@ -606,7 +640,7 @@ void TestMainWindow::helpRefresh()
         QTest::qWait(200);
         QCOMPARE(m_server->hits("/help/x/version.txt"), 0);
     } else {
-        QTRY_VERIFY(m_server->hits("/help/x/version.txt") > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->hits("/help/x/version.txt") > 0, vortest::kWaitMs);
     }
 }
 
@@ -614,18 +648,25 @@ void TestMainWindow::transientExit_data()
 {
     QTest::addColumn<bool>("checkHangs");    // the update check never ends by itself
     QTest::addColumn<int>("releaseAfterMs"); // end the check after this long; -1: never
+    QTest::addColumn<int>("updateLimitMs");
+    QTest::addColumn<int>("settleLimitMs");
     QTest::addColumn<int>("minElapsed");
-    QTest::newRow("nothing in progress: first tick") << false << -1 << 20;
-    // Elapsed time counts ticks, which a loaded machine delivers late: that the instance waits
-    // for the check is shown by no exit before the release.
-    QTest::newRow("waits for the check") << true << 150 << 20;
-    QTest::newRow("gives up at the update limit") << true << -1 << 400;
+    // Elapsed time counts ticks, which a loaded machine delivers late. Limits that the row does
+    // not reach are far away, so that no late tick makes the instance give up early.
+    QTest::newRow("nothing in progress: first tick") << false << -1 << 600000 << 600000 << 20;
+    // That the instance waits for the check is shown by no exit before the release.
+    QTest::newRow("waits for the check") << true << 150 << 600000 << 600000 << 20;
+    // A check that never ends: the instance stops waiting once the update limit has passed,
+    // here also past the settle limit.
+    QTest::newRow("gives up at the update limit") << true << -1 << 400 << 100 << 400;
 }
 
 void TestMainWindow::transientExit()
 {
     QFETCH(bool, checkHangs);
     QFETCH(int, releaseAfterMs);
+    QFETCH(int, updateLimitMs);
+    QFETCH(int, settleLimitMs);
     QFETCH(int, minElapsed);
     // The update layer's feed fetch is scripted: answered at once, or held until released.
     QList<FeedUpdater::FeedCallback> held;
@@ -638,7 +679,7 @@ void TestMainWindow::transientExit()
     serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
     auto w = window(AMCUploadEvents);
     w->setTransientInstance(true);
-    w->setTransientPeriods(20, 400, 10000);
+    w->setTransientPeriods(20, updateLimitMs, settleLimitMs);
     int exitCode = -1;
     int elapsedAtExit = -1;
     MainWindow *raw = w.get();
@@ -653,9 +694,122 @@ void TestMainWindow::transientExit()
         for (const auto &done : qAsConst(held))
             done(appcast(QStringLiteral("1.1.0.255")), QString());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(exitCode, 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(exitCode, 0, 60000);
     QVERIFY2(elapsedAtExit >= minElapsed, qPrintable(QString::number(elapsedAtExit)));
+    if (releaseAfterMs < 0 && checkHangs)
+        QCOMPARE(elapsedAtExit, updateLimitMs);
     QVERIFY(w->isTransientInstance());
+}
+
+void TestMainWindow::uploadEndSchedulesExit_data()
+{
+    QTest::addColumn<int>("command"); // the command the window was started with
+    QTest::addColumn<bool>("transient");
+    QTest::addColumn<QString>("event"); // "upload", "other" or "no" operation ended; "track": upload tracked
+    QTest::addColumn<bool>("scheduled");
+    const int upload = int(AMCUploadEvents), none = int(AMCNone);
+    QTest::newRow("upload ended, transient upload instance") << upload << true << "upload" << true;
+    QTest::newRow("upload ended, not transient") << upload << false << "upload" << false;
+    QTest::newRow("upload ended, no upload command") << none << true << "upload" << false;
+    QTest::newRow("other operation ended") << upload << true << "other" << false;
+    QTest::newRow("no operation") << upload << true << "no" << false;
+    QTest::newRow("upload tracked, upload command") << upload << false << "track" << true;
+    QTest::newRow("upload tracked, no upload command") << none << true << "track" << false;
+}
+
+void TestMainWindow::uploadEndSchedulesExit()
+{
+    QFETCH(int, command);
+    QFETCH(bool, transient);
+    QFETCH(QString, event);
+    QFETCH(bool, scheduled);
+    FeedUpdater::setFetcherForTesting([](const QUrl &, FeedUpdater::FeedCallback done) {
+        done(appcast(QStringLiteral("1.1.0.255")), QString());
+    });
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    const int tickMs = 37;
+    auto w = window(AMCCommand(command));
+    int exits = 0;
+    w->setExitFunction([&exits](int) { ++exits; });
+    w->setTransientInstance(transient);
+    w->setTransientPeriods(tickMs, 600000, 600000);
+    // No event has been handled yet, so the first synchronisation has not carried out the start
+    // command: a running exit timer comes from the call below.
+    QCOMPARE(runningTimers(w.get(), tickMs), 0);
+    if (event == QLatin1String("upload")) {
+        QTemporaryDir folder;
+        w->onOperationFinished(QSharedPointer<Operation>(
+            new UploadFilesOperation(folder.path(), m_server->url(QStringLiteral("/metrics")).toString())));
+    } else if (event == QLatin1String("other")) {
+        w->onOperationFinished(QSharedPointer<Operation>(new OtherOperation));
+    } else if (event == QLatin1String("no")) {
+        w->onOperationFinished(QSharedPointer<Operation>());
+    } else {
+        w->doAppTrackUpload();
+    }
+    QCOMPARE(runningTimers(w.get(), tickMs), scheduled ? 1 : 0);
+    if (scheduled)
+        QTRY_COMPARE_WITH_TIMEOUT(exits, 1, 60000);
+}
+
+void TestMainWindow::upgradeButtonChecksForUpdate()
+{
+    // Checks are held: each stays under way until the test answers it.
+    QList<QUrl> fetched;
+    QList<FeedUpdater::FeedCallback> held;
+    FeedUpdater::setFetcherForTesting([&fetched, &held](const QUrl &feed, FeedUpdater::FeedCallback done) {
+        fetched.append(feed);
+        held.append(done);
+    });
+    m_server->setRoute(kCatalogPath, vortest::Route::withStatus(409, "upgrade"));
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QVERIFY(w->isOutOfDate());
+    QLayoutItem *item = productLayout(w.get())->itemAtPosition(0, 0);
+    auto *button = item ? qobject_cast<QPushButton *>(item->widget()) : nullptr;
+    QVERIFY(button);
+    QCOMPARE(button->text(),
+             QStringLiteral("A new version of Vorelle Manager is available.  Click to update."));
+    // The background check of the start finds this version current: nothing is under way then.
+    for (const auto &done : qAsConst(held))
+        done(appcast(QStringLiteral("1.1.0.255")), QString());
+    held.clear();
+    const int before = fetched.size();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(fetched.size(), before + 1);
+    QCOMPARE(fetched.last().path(), QStringLiteral("/linux/appcast.xml"));
+    // Pressed again while that check is under way: no second one.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(fetched.size(), before + 1);
+}
+
+void TestMainWindow::editionTexts_data()
+{
+    QTest::addColumn<QByteArray>("productId");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("upgrade");
+    QTest::newRow("the manager") << QByteArray("Vorelle Manager")
+                                 << "Your applications, plug-ins, workflows, and signature editions:"
+                                 << "A new version of Vorelle Manager is available.  Click to update.";
+    QTest::newRow("another edition") << QByteArray("Vorelle Photo 2") << "Your applications and plug-ins:"
+                                     << "A new version of the Apps Manager is available.  Click to update.";
+}
+
+void TestMainWindow::editionTexts()
+{
+    QFETCH(QByteArray, productId);
+    QFETCH(QString, header);
+    QFETCH(QString, upgrade);
+    Environment::setProductId(productId.constData());
+    const auto restore = qScopeGuard([]() { Environment::setProductId("Vorelle Manager"); });
+    recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("2.1.0.0"));
+    serveCatalog({{QStringLiteral("Ostrane Workflow"), 1}});
+    auto w = window();
+    QVERIFY(waitSynced(w.get(), 1, *m_server));
+    QCOMPARE(rows(w.get()).value(0), QStringLiteral("0:") + header);
+    QCOMPARE(rows(w.get()).value(1), QStringLiteral("1:Ostrane Workflow"));
+    w->doIsOutOfDate();
+    QCOMPARE(rows(w.get()), QStringList{QStringLiteral("0:") + upgrade});
 }
 
 void TestMainWindow::settingsDialog()
@@ -701,7 +855,7 @@ void TestMainWindow::activationRefreshesTiles()
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    QTRY_VERIFY(tile->product()->isInstalled());
+    QTRY_VERIFY_WITH_TIMEOUT(tile->product()->isInstalled(), vortest::kWaitMs);
     auto *version = tile->findChild<QLabel *>(QStringLiteral("versionLabel"));
     QVERIFY(version);
     QCOMPARE(version->text(), QStringLiteral("v2.1.0.0\nup to date"));
@@ -731,12 +885,13 @@ void TestMainWindow::screenshot()
     auto w = window();
     w->show();
     QVERIFY(waitSynced(w.get(), 1, *m_server));
-    QTRY_VERIFY(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))
-                     ->findChild<QLabel *>(QStringLiteral("iconLabel"))
-                     ->pixmap(Qt::ReturnByValue)
-                     .isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!tileOf(w.get(), QStringLiteral("Ostrane Workflow"))
+                                  ->findChild<QLabel *>(QStringLiteral("iconLabel"))
+                                  ->pixmap(Qt::ReturnByValue)
+                                  .isNull(),
+                             vortest::kWaitMs);
     QCOMPARE(w->doCommand(AMCInstall, QStringLiteral("Ostrane Workflow")), int(CommandChannel::Done));
-    QTRY_COMPARE(w->installedCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(w->installedCount(), 2, vortest::kWaitMs);
     QTest::qWait(150);
 
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");

@@ -3,6 +3,7 @@
 #include "model/productwidget.h"
 #include "operations/controllerthread.h"
 #include "operations/operationcontroller.h"
+#include "operations/productresourcedownloadoperation.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
 
@@ -58,6 +59,30 @@ class TestProductWidget : public QObject
     static QProgressBar *progressBar(ProductWidget *t)
     {
         return t->findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    }
+
+    // Queues an operation that only succeeds and waits until the controller has run it, and so
+    // everything queued before it.
+    bool drainController()
+    {
+        class Marker : public Operation
+        {
+        public:
+            void doPerform() override { setStatus(Succeeded); }
+        };
+        const QSharedPointer<Operation> marker(new Marker);
+        bool seen = false;
+        QObject context;
+        auto *controller = qobject_cast<OperationController *>(m_thread->controller().data());
+        if (!controller)
+            return false;
+        connect(
+            controller, &OperationController::finished, &context,
+            [&seen, marker](QSharedPointer<Operation> op) { seen = seen || op == marker; },
+            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(controller, "doPerform", Qt::QueuedConnection,
+                                  Q_ARG(QSharedPointer<Operation>, marker));
+        return QTest::qWaitFor([&seen] { return seen; }, 60000);
     }
 
 private slots:
@@ -198,6 +223,7 @@ void TestProductWidget::resourceCache()
     QFETCH(bool, downloads);
     vortest::TestHttpsServer server;
     server.setRoute("/help/ow/resources/icon.png", vortest::Route::ok(QByteArray()));
+    server.setRoute("/help/ow/resources/description.en_US.txt", vortest::Route::ok("Fresh text."));
     if (updateAvailable)
         recordInstalled(QStringLiteral("Ostrane Workflow"), QStringLiteral("1.0.0.0"));
     const Product p = product(QStringLiteral("Ostrane Workflow"), 1, ProductVersion(1, 2, 0, 0),
@@ -207,13 +233,26 @@ void TestProductWidget::resourceCache()
     if (ageDays >= 0)
         writeResources(p, ageDays);
 
+    // The controller runs operations one after another, oldest first: whatever the tile queues
+    // while it is made has ended once a marker queued after it has. A marker queued before
+    // waits out operations left over from earlier cases.
+    QVERIFY(drainController());
     QSignalSpy done(m_thread->controller().data(), SIGNAL(finished(QSharedPointer<Operation>)));
     ProductWidget t(p, *m_thread, false);
-    if (downloads)
-        QVERIFY(done.wait(10000));
-    else
-        QVERIFY(!done.wait(200));
+    QVERIFY(drainController());
+    int resourceDownloads = 0;
+    for (const QList<QVariant> &args : qAsConst(done)) {
+        const auto op = args.at(0).value<QSharedPointer<Operation>>();
+        if (qobject_cast<ProductResourceDownloadOperation *>(op.data())) {
+            ++resourceDownloads;
+            QCOMPARE(op->status(), int(Operation::Succeeded));
+        }
+    }
+    QCOMPARE(resourceDownloads, downloads ? 1 : 0);
     QCOMPARE(server.hits("/help/ow/resources/icon.png"), downloads ? 1 : 0);
+    QFile description(p.descriptionFile());
+    QVERIFY(description.open(QIODevice::ReadOnly));
+    QCOMPARE(description.readAll(), downloads ? QByteArray("Fresh text.") : QByteArray("A product."));
 }
 
 void TestProductWidget::installOutcome_data()
@@ -238,7 +277,7 @@ void TestProductWidget::installOutcome()
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("versionLabel:Downloading...")});
     QVERIFY(progressBar(t.get())->isVisibleTo(t.get()));
 
-    QTRY_COMPARE(installed.count() + failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(installed.count() + failed.count(), 1, vortest::kWaitMs);
     QCOMPARE(installed.count(), fail ? 0 : 1);
     QCOMPARE(failed.count(), fail ? 1 : 0);
     const Product *reported = (fail ? failed : installed).at(0).at(0).value<const Product *>();
@@ -275,7 +314,7 @@ void TestProductWidget::redrawDuringInstallKeepsProgress()
     auto t = tile(product(QStringLiteral("Ostrane Workflow"), 1), script);
     QSignalSpy installed(t.get(), &ProductWidget::productInstalled);
     t->startInstall();
-    QTRY_COMPARE(script->installs.loadAcquire(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(script->installs.loadAcquire(), 1, vortest::kWaitMs);
     t->onConnectionChanged(true);
     t->refreshInstalledState();
     t->updateState();
@@ -286,7 +325,7 @@ void TestProductWidget::redrawDuringInstallKeepsProgress()
     t->onUpdatePressed();
     t->startInstall();
     gate.release(4);
-    QVERIFY(installed.wait(10000));
+    QVERIFY(installed.wait(vortest::kWaitMs));
     QTest::qWait(50);
     QCOMPARE(script->installs.loadAcquire(), 1);
     QCOMPARE(installed.count(), 1);
@@ -319,7 +358,7 @@ void TestProductWidget::uninstall()
         QVERIFY(t->product()->isInstalled());
         return;
     }
-    QVERIFY(uninstalled.wait(10000));
+    QVERIFY(uninstalled.wait(vortest::kWaitMs));
     QVERIFY(!t->product()->isInstalled());
     QCOMPARE(buttonRow(t.get()), QStringList{QStringLiteral("installButton:Install")});
     QCOMPARE(QSettings().childGroups(), QStringList());
@@ -346,7 +385,7 @@ void TestProductWidget::uninstallAnsweredAfterInstallStarted()
     });
     t->findChild<QToolButton *>(QStringLiteral("uninstallLink"))->click();
     gate.release();
-    QVERIFY(installed.wait(10000));
+    QVERIFY(installed.wait(vortest::kWaitMs));
     QTest::qWait(50);
     QCOMPARE(script->installs.loadAcquire(), 1);
     QCOMPARE(script->uninstalls.loadAcquire(), 0);
@@ -362,10 +401,10 @@ void TestProductWidget::tileDestroyedWhileItsInstallRuns()
     auto t = tile(product(QStringLiteral("Ostrane Workflow"), 1), script);
     QSignalSpy done(m_thread->controller().data(), SIGNAL(finished(QSharedPointer<Operation>)));
     t->startInstall();
-    QTRY_COMPARE(script->installs.loadAcquire(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(script->installs.loadAcquire(), 1, vortest::kWaitMs);
     t.reset();
     gate.release();
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(vortest::kWaitMs));
     QCoreApplication::processEvents();
     QVERIFY(Product(QStringLiteral("Ostrane Workflow"), ProductVersion(1, 2, 0, 0), QUrl(), QUrl(), QUrl(),
                     QString(), 1, QString())
@@ -402,7 +441,7 @@ void TestProductWidget::realInstallThroughServer()
     QSignalSpy installed(&t, &ProductWidget::productInstalled);
     QSignalSpy failed(&t, &ProductWidget::productInstallFailed);
     t.startInstall();
-    QTRY_VERIFY_WITH_TIMEOUT(installed.count() + failed.count() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(installed.count() + failed.count() > 0, vortest::kWaitMs);
     QCOMPARE(installed.count(), 1);
     QVERIFY(QFile::exists(Environment::applicationsRoot() + QLatin1Char('/') + bundle));
     QCOMPARE(buttonRow(&t), QStringList{QStringLiteral("versionLabel:v1.2.0.0\nup to date")});

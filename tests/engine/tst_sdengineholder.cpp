@@ -320,7 +320,7 @@ private slots:
             t->start();
         // The swaps must overlap running readers, which a loaded machine may start late.
         QVERIFY(Environment::loadSDEngine(3000530));
-        QTRY_VERIFY_WITH_TIMEOUT(runs.load() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(runs.load() > 0, vortest::kWaitMs);
         for (int i = 0; i < 60; ++i)
             QVERIFY(Environment::loadSDEngine(i % 2 ? 3000100 : 3000530));
         // A change asked for on a thread that runs the engines is refused, not dead-locked.

@@ -6,16 +6,47 @@
 #include <QSettings>
 #include <QThread>
 
-#include <unistd.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The on/off switches that the host sets and reads back, with their start-up values.
+struct Switch
+{
+    const char *name;
+    void (*set)(bool);
+    bool (*get)();
+    bool byDefault;
+};
+
+const std::vector<Switch> &switches()
+{
+    static const std::vector<Switch> all{
+        {"MFCanListen", Environment::setMFCanListen, Environment::MFCanListen, false},
+        {"MFCanAutoCrop", Environment::setMFCanAutoCrop, Environment::MFCanAutoCrop, false},
+        {"MFCanRemoveGlassesGlare", Environment::setMFCanRemoveGlassesGlare,
+         Environment::MFCanRemoveGlassesGlare, true},
+        {"MFCanRemoveBackground", Environment::setMFCanRemoveBackground, Environment::MFCanRemoveBackground,
+         true},
+        {"MFAIEnabled", Environment::setMFAIEnabled, Environment::MFHasAIEnabled, false},
+        {"isPhotoshopPlugin", Environment::setIsPhotoshopPlugin, Environment::isPhotoshopPlugin, false},
+        {"imagesNeedCategoryPresetOnLoad", Environment::setImagesNeedCategoryPresetOnLoad,
+         Environment::imagesNeedCategoryPresetOnLoad, true},
+    };
+    return all;
+}
+
+} // namespace
 
 // Identity, editions, the configuration table, file types and the settings conveniences.
 class TestConfiguration : public QObject
 {
     Q_OBJECT
 
-    QString writeConfig(const QByteArray &content)
+    QString writeConfig(const QByteArray &content, const QString &name = QStringLiteral("strings.cfg"))
     {
-        const QString path = vortest::homeDir() + QStringLiteral("/strings.cfg");
+        const QString path = vortest::homeDir() + QLatin1Char('/') + name;
         QFile file(path);
         file.remove();
         if (!file.open(QIODevice::WriteOnly))
@@ -193,15 +224,21 @@ private slots:
         QCOMPARE(Environment::configString(QStringLiteral("A")), QStringLiteral("A"));
     }
 
+    // A file the user cannot read changes nothing. Root reads every file: the check then runs
+    // as an unprivileged user.
     void unreadableConfigFile()
     {
-        if (::getuid() == 0)
-            QSKIP("file permissions do not apply to root");
-        Environment::setConfigFile(writeConfig("\"A\" = \"1\";\n"));
-        const QString path = writeConfig("\"A\" = \"2\";\n");
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
-        Environment::setConfigFile(path);
-        QCOMPARE(Environment::configString(QStringLiteral("A")), QStringLiteral("1"));
+        const QString readable = writeConfig("\"A\" = \"1\";\n", QStringLiteral("readable.cfg"));
+        const QString unreadable = writeConfig("\"A\" = \"2\";\n", QStringLiteral("unreadable.cfg"));
+        QVERIFY(QFile::setPermissions(unreadable, QFileDevice::WriteOwner));
+        const auto check = [&] {
+            Environment::setConfigFile(readable);
+            VOR_CHECK(Environment::configString(QStringLiteral("A")) == QStringLiteral("1"));
+            Environment::setConfigFile(unreadable);
+            VOR_CHECK(Environment::configString(QStringLiteral("A")) == QStringLiteral("1"));
+            return QString();
+        };
+        VOR_VERIFY_AS_UNPRIVILEGED(QStringList({readable, unreadable}), check);
     }
 
     void supportedExtensions_data()
@@ -238,6 +275,48 @@ private slots:
         QCOMPARE(raw.last(), QStringLiteral("psd"));
         QVERIFY(Environment::isSupportedRawExtension(QStringLiteral("CR3")));
         QVERIFY(!Environment::isSupportedRawExtension(QStringLiteral("jpg")));
+    }
+
+    // Each switch reads back what was set, and setting one leaves every other at its default.
+    void switchReadBack_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(switches().size()); ++i)
+            QTest::newRow(switches()[size_t(i)].name) << i;
+    }
+
+    void switchReadBack()
+    {
+        QFETCH(int, index);
+        const Switch &sw = switches()[size_t(index)];
+        for (const Switch &s : switches())
+            QVERIFY2(s.get() == s.byDefault, s.name);
+        sw.set(!sw.byDefault);
+        QCOMPARE(sw.get(), !sw.byDefault);
+        for (const Switch &s : switches()) {
+            if (&s != &sw)
+                QVERIFY2(s.get() == s.byDefault, s.name);
+        }
+        sw.set(sw.byDefault);
+        QCOMPARE(sw.get(), sw.byDefault);
+    }
+
+    void hostValuesReadBack()
+    {
+        Environment::setMFMaxWorkerCount(3);
+        QCOMPARE(Environment::MFMaxWorkerCount(), 3);
+        Environment::setMFMaxWorkerCount(40);
+        QCOMPARE(Environment::MFMaxWorkerCount(), 40);
+        Environment::setMFCloudRegion(QStringLiteral("EU"));
+        QCOMPARE(Environment::MFCloudRegion(), QStringLiteral("EU"));
+        // The host record comes back whole, byte for byte.
+        BVXTOPHEADParams changed = Environment::getBVXTOPHEADParams();
+        unsigned char *bytes = reinterpret_cast<unsigned char *>(&changed);
+        for (size_t i = 0; i < sizeof changed; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+        Environment::setBVXTOPHEADParams(changed);
+        const BVXTOPHEADParams back = Environment::getBVXTOPHEADParams();
+        QCOMPARE(std::memcmp(&back, &changed, sizeof back), 0);
     }
 
     void switchesAndResetToDefaults()

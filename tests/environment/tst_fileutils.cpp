@@ -37,8 +37,6 @@ class TestFileUtils : public QObject
         write(path("A/B/y"), "y");
     }
 
-    static bool runningAsRoot() { return ::getuid() == 0; }
-
 private slots:
     void init()
     {
@@ -120,11 +118,9 @@ private slots:
 
     void forceRenameLockedTarget()
     {
-        if (runningAsRoot())
-            QSKIP("file permissions do not apply to root");
         write(path("from"), "new");
         write(path("locked/to"), "old");
-        QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        VOR_MAKE_UNWRITABLE(path("locked"));
         QVERIFY(!FileUtils::forceRename(path("from"), path("locked/to")));
         QCOMPARE(read(path("locked/to")), QByteArray("old"));
         QCOMPARE(read(path("from")), QByteArray("new"));
@@ -289,16 +285,22 @@ private slots:
         QVERIFY(!FileUtils::copyDir(path("missing"), path("T"), true, true));
     }
 
+    // Root reads every file: the copies then run as an unprivileged user.
     void copyWithUnreadableEntry()
     {
-        if (runningAsRoot())
-            QSKIP("file permissions do not apply to root");
         makeTree();
         write(path("A/z"), "z");
-        QFile::setPermissions(path("A/x"), QFileDevice::WriteOwner);
-        QVERIFY(!FileUtils::copyDir(path("A"), path("T"), false, false));
+        QVERIFY(QFile::setPermissions(path("A/x"), QFileDevice::WriteOwner));
+        const auto check = [this] {
+            VOR_CHECK(!FileUtils::copyDir(path("A"), path("T"), false, false));
+            VOR_CHECK(read(path("T/A/z")) == QByteArray("z"));
+            VOR_CHECK(!FileUtils::cp(path("A"), path("U")));
+            return QString();
+        };
+        VOR_VERIFY_AS_UNPRIVILEGED(QStringList{m_root}, check);
+        // What was copied is on disk, whichever process copied it.
         QCOMPARE(read(path("T/A/z")), QByteArray("z"));
-        QVERIFY(!FileUtils::cp(path("A"), path("U")));
+        QCOMPARE(read(path("T/A/B/y")), QByteArray("y"));
     }
 
     void directoryContains_data()

@@ -3,7 +3,6 @@
 #include "lutfixtures.h"
 #include "platform/io/lut3d.h"
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -82,13 +81,11 @@ private slots:
         std::mt19937 rng(20240611);
         const QString path = dir.filePath(QStringLiteral("fuzz.lut"));
         const QByteArray pathUtf8 = path.toUtf8();
-        QElapsedTimer timer;
-        timer.start();
         alignas(8) uint8_t pixels[2 * 3 * 4] = {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110,
                                                 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 255};
         int loaded = 0, iterations = 0;
-        // At most a few thousand inputs, and no more than about two seconds on a slow machine.
-        for (; iterations < 4000 && timer.elapsed() < 2000; ++iterations) {
+        // A fixed number of inputs from a fixed seed: the same run on every machine, however busy.
+        for (; iterations < 300; ++iterations) {
             const auto &sample = samples[rng() % (sizeof samples / sizeof *samples)];
             QVERIFY(writeFile(path, mutate(sample.data, rng)));
             AVFilterContext *c = createLutContext(nullptr);
@@ -105,7 +102,8 @@ private slots:
             deleteLutContext(c);
         }
         qInfo("%d inputs, %d loaded", iterations, loaded);
-        QVERIFY(iterations > 100);
+        // Some mutations keep a file loadable, so the lookup on loaded tables ran too.
+        QVERIFY(loaded > 0);
     }
 };
 

@@ -3,6 +3,10 @@
 #include "platform/pipeline/greydraw.h"
 #include "platform/pipeline/masks.h"
 
+#include <QPointF>
+#include <QRect>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -468,6 +472,127 @@ private slots:
         Owned dots(facemesh::allocFullMaskFacemesh(lm.data(), 1, 400, 300));
         QCOMPARE(int(dots[size_t(int(0.5 * 300) - 1) * 400 + int(0.3 * 400) - 1]), 255); // landmark 127
         QCOMPARE(int(dots[0]), 0);
+    }
+
+    // ---- face-mesh geometry on hand-worked landmarks ----
+
+    void landmarkPairs_data()
+    {
+        QTest::addColumn<QVector<float>>("pair"); // x, y, z of landmark i, then of landmark j
+        QTest::addColumn<float>("dist");
+        QTest::addColumn<float>("pitch");
+        QTest::addColumn<float>("angle"); // degrees
+        // A 3-4-5 triangle: xy distance 0.5, z falls by 0.3 from j to i, sine of the slope 0.8.
+        QTest::newRow("down and right")
+            << QVector<float>{0.1f, 0.2f, 0.0f, 0.4f, 0.6f, 0.3f} << 0.5f << -0.6f << 53.130103f;
+        QTest::newRow("the same pair reversed")
+            << QVector<float>{0.4f, 0.6f, 0.3f, 0.1f, 0.2f, 0.0f} << 0.5f << 0.6f << -53.130103f;
+        QTest::newRow("level") << QVector<float>{0.2f, 0.5f, 0.1f, 0.6f, 0.5f, 0.1f} << 0.4f << 0.0f << 0.0f;
+        QTest::newRow("straight down")
+            << QVector<float>{0.5f, 0.1f, 0.2f, 0.5f, 0.4f, 0.5f} << 0.3f << -1.0f << 90.0f;
+    }
+
+    void landmarkPairs()
+    {
+        QFETCH(QVector<float>, pair);
+        QFETCH(float, dist);
+        QFETCH(float, pitch);
+        QFETCH(float, angle);
+        std::vector<float> lm(478 * 3, 0.0f);
+        const int i = 33, j = 263;
+        std::copy(pair.begin(), pair.begin() + 3, lm.begin() + 3 * i);
+        std::copy(pair.begin() + 3, pair.end(), lm.begin() + 3 * j);
+        const float got[3] = {facemesh::dist(lm.data(), i, j), facemesh::pitch(lm.data(), i, j),
+                              facemesh::angle(lm.data(), i, j)};
+        const float want[3] = {dist, pitch, angle};
+        for (int k = 0; k < 3; ++k)
+            QVERIFY2(std::fabs(got[k] - want[k]) < 1e-4f,
+                     qPrintable(QStringLiteral("%1: %2, expected %3").arg(k).arg(got[k]).arg(want[k])));
+    }
+
+    void faceLeftRight()
+    {
+        std::vector<float> lm(478 * 3, 0.5f);
+        lm[3 * 127] = 0.3f;  // face outline
+        lm[3 * 356] = 0.7f;  // face outline
+        lm[3 * 463] = 0.45f; // face outline, inside the span
+        lm[3 * 0] = 0.05f;   // not on the outline
+        lm[3 * 477] = 0.95f; // not on the outline
+        float lo = -1, hi = -1;
+        facemesh::facemeshLeftRight(lm.data(), &lo, &hi);
+        QCOMPARE(lo, 0.3f);
+        QCOMPARE(hi, 0.7f);
+    }
+
+    // Two eye contours of 16 landmarks each, every landmark of a contour at one point.
+    void yawShift_data()
+    {
+        QTest::addColumn<QVector<float>>("eyes"); // x, y, z of the first contour, then of the second
+        QTest::addColumn<float>("aspect");
+        QTest::addColumn<float>("shift");
+        QTest::newRow("facing the camera") << QVector<float>{0.4f, 0.4f, 0, 0.6f, 0.4f, 0} << 1.f << 0.f;
+        // b = 0.2, f = 0.25: 0.2 x 0.25^0.7 + 0.025.
+        QTest::newRow("second eye further away")
+            << QVector<float>{0.4f, 0.4f, 0, 0.6f, 0.4f, 0.15f} << 1.f << -0.1007858f;
+        QTest::newRow("first eye further away")
+            << QVector<float>{0.4f, 0.4f, 0.15f, 0.6f, 0.4f, 0} << 1.f << 0.1007858f;
+        // f = 0.447 is more than 1.9 b = 0.38: no shift.
+        QTest::newRow("turned too far") << QVector<float>{0.4f, 0.4f, 0, 0.6f, 0.4f, 0.4f} << 1.f << 0.f;
+        // The y difference of 0.2 counts as 0.1: b = 0.2236, f = 0.2693.
+        QTest::newRow("wide image") << QVector<float>{0.4f, 0.3f, 0, 0.6f, 0.5f, 0.15f} << 2.f << -0.0963556f;
+    }
+
+    void yawShift()
+    {
+        QFETCH(QVector<float>, eyes);
+        QFETCH(float, aspect);
+        QFETCH(float, shift);
+        const int first[16] = {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246};
+        const int second[16] = {362, 382, 381, 380, 374, 373, 390, 249,
+                                263, 466, 388, 387, 386, 385, 384, 398};
+        std::vector<float> lm(478 * 3, 0.9f);
+        for (int k = 0; k < 16; ++k) {
+            std::copy(eyes.begin(), eyes.begin() + 3, lm.begin() + 3 * first[k]);
+            std::copy(eyes.begin() + 3, eyes.end(), lm.begin() + 3 * second[k]);
+        }
+        const float got = facemesh::facemeshCenterXShiftDueToYaw(lm.data(), aspect);
+        QVERIFY2(std::fabs(got - shift) < 1e-6f, qPrintable(QString::number(double(got), 'g', 9)));
+    }
+
+    void dot_data()
+    {
+        QTest::addColumn<bool>("is16");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QRect>("filled"); // the pixels of the square in a 10 x 8 buffer
+        QTest::newRow("centred, 8-bit") << false << QPointF(0.5, 0.5) << 2 << QRect(4, 3, 2, 2);
+        QTest::newRow("centred, 16-bit") << true << QPointF(0.5, 0.5) << 2 << QRect(4, 3, 2, 2);
+        QTest::newRow("off centre") << false << QPointF(0.3, 0.25) << 4 << QRect(1, 0, 4, 4);
+        QTest::newRow("clamped at the top left") << false << QPointF(0, 0) << 4 << QRect(0, 0, 4, 4);
+        QTest::newRow("clamped at the bottom right, 16-bit")
+            << true << QPointF(1, 1) << 4 << QRect(6, 4, 4, 4);
+    }
+
+    void dot()
+    {
+        QFETCH(bool, is16);
+        QFETCH(QPointF, at);
+        QFETCH(int, n);
+        QFETCH(QRect, filled);
+        const int width = 10, height = 8;
+        std::vector<uint16_t> wide(width * height, 7);
+        std::vector<uint8_t> narrow(width * height, 7);
+        void *buffer = is16 ? static_cast<void *>(wide.data()) : static_cast<void *>(narrow.data());
+        facemesh::drawDot(buffer, width, height, is16, float(at.x()), float(at.y()), n, 200);
+        // 16-bit buffers take the value times 256.
+        const int inside = is16 ? 200 * 256 : 200;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int v = is16 ? wide[size_t(y * width + x)] : narrow[size_t(y * width + x)];
+                QVERIFY2(v == (filled.contains(x, y) ? inside : 7),
+                         qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(v)));
+            }
+        }
     }
 };
 

@@ -385,6 +385,176 @@ private slots:
             QVERIFY2(std::fabs(got[i] - want[i]) < 1e-6, qPrintable(QString::number(i)));
     }
 
+    // Matrix2d on hand-worked points: p = (10, 20) through transformPoint, and (250, 140) turned
+    // about (200, 150) in a 400 x 300 image through flipRotatePoint.
+    void matrix_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QPointF>("transformed");
+        QTest::addColumn<QPointF>("turned");
+        QTest::newRow("identity") << QStringList() << QPointF(10, 20) << QPointF(250, 140);
+        QTest::newRow("flip horizontal") << QStringList{"flip h"} << QPointF(-10, 20) << QPointF(150, 140);
+        QTest::newRow("flip vertical") << QStringList{"flip v"} << QPointF(10, -20) << QPointF(250, 160);
+        QTest::newRow("rotate 90") << QStringList{"rotate 90"} << QPointF(20, -10) << QPointF(210, 200);
+        QTest::newRow("rotate -90") << QStringList{"rotate -90"} << QPointF(-20, 10) << QPointF(190, 100);
+        QTest::newRow("rotate 450") << QStringList{"rotate 450"} << QPointF(20, -10) << QPointF(210, 200);
+        QTest::newRow("rotate 180") << QStringList{"rotate 180"} << QPointF(-10, -20) << QPointF(150, 160);
+        QTest::newRow("translations add up")
+            << QStringList{"translate 5 -3", "translate 5 -3"} << QPointF(20, 14) << QPointF(250, 140);
+        QTest::newRow("flip vertical, then rotate 90")
+            << QStringList{"flip v", "rotate 90"} << QPointF(20, 10) << QPointF(190, 200);
+        QTest::newRow("flip horizontal, rotate 90, translate")
+            << QStringList{"flip h", "rotate 90", "translate 100 50"} << QPointF(80, 40) << QPointF(210, 100);
+    }
+
+    void matrix()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QPointF, transformed);
+        QFETCH(QPointF, turned);
+        Matrix2d m(400, 300);
+        for (const QString &step : qAsConst(steps)) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            if (w[0] == QLatin1String("flip"))
+                m.flip(w[1] == QLatin1String("h"));
+            else if (w[0] == QLatin1String("rotate"))
+                m.rotate(w[1].toDouble());
+            else
+                m.translate(w[1].toDouble(), w[2].toDouble());
+        }
+        const auto near = [](QPointF a, QPointF b) {
+            return std::fabs(a.x() - b.x()) < 1e-4 && std::fabs(a.y() - b.y()) < 1e-4;
+        };
+        const QPointF t = m.transformPoint(QPointF(10, 20));
+        QVERIFY2(near(t, transformed), qPrintable(QStringLiteral("%1, %2").arg(t.x()).arg(t.y())));
+        const QPointF r = m.flipRotatePoint(QPointF(200, 150), QPointF(250, 140));
+        QVERIFY2(near(r, turned), qPrintable(QStringLiteral("%1, %2").arg(r.x()).arg(r.y())));
+    }
+
+    void matrixClampsTurnedPoints()
+    {
+        Matrix2d m(400, 300);
+        m.rotate(90);
+        // (390, 150) turned about the centre lands at (200, 340), below the image.
+        QCOMPARE(m.flipRotatePoint(QPointF(200, 150), QPointF(390, 150)), QPointF(200, 300));
+        m.flip(false);
+        // (200, -100) lands at (-50, 150), left of the image.
+        QCOMPARE(m.flipRotatePoint(QPointF(200, 150), QPointF(200, -100)), QPointF(0, 150));
+        // (200, 500) lands at (550, 150), right of it.
+        QCOMPARE(m.flipRotatePoint(QPointF(200, 150), QPointF(200, 500)), QPointF(400, 150));
+    }
+
+    void cropRectangles()
+    {
+        PlatformCropSettings c;
+        c.setCrop_center_x(0.25f);
+        c.setCrop_center_y(0.375f);
+        c.setCrop_w(0.5f);
+        c.setCrop_h(0.25f);
+        // Origin at the bottom left: the crop's top edge at 0.25 of the height is 0.5 up from below.
+        QCOMPARE(c.getRectInImageSize(400, 300), QRectF(0, 150, 200, 75));
+        QCOMPARE(c.getCropRectInImageSize(400, 300), QRectF(0, 75, 200, 75));
+    }
+
+    // A crop of 0.5 x 0.25 centred at (0.25, 0.125) of a 400 x 300 image: its centre turned and
+    // mirrored about the image centre, and its rectangle in the turned image.
+    void cropInRotatedImage_data()
+    {
+        QTest::addColumn<bool>("flipX");
+        QTest::addColumn<bool>("flipY");
+        QTest::addColumn<float>("alpha");
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<QRectF>("rect");
+        QTest::newRow("not turned") << false << false << 0.f << QPointF(0.25, 0.125) << QRectF(0, 0, 200, 75);
+        QTest::newRow("90") << false << false << 90.f << QPointF(0.875, 0.25) << QRectF(300, 0, 100, 150);
+        QTest::newRow("90, mirrored in x")
+            << true << false << 90.f << QPointF(0.125, 0.25) << QRectF(0, 0, 100, 150);
+        QTest::newRow("180") << false << false << 180.f << QPointF(0.75, 0.875) << QRectF(200, 225, 200, 75);
+        QTest::newRow("270") << false << false << 270.f << QPointF(0.125, 0.75) << QRectF(0, 150, 100, 150);
+        QTest::newRow("mirrored in y")
+            << false << true << 0.f << QPointF(0.25, 0.875) << QRectF(0, 225, 200, 75);
+    }
+
+    void cropInRotatedImage()
+    {
+        QFETCH(bool, flipX);
+        QFETCH(bool, flipY);
+        QFETCH(float, alpha);
+        QFETCH(QPointF, centre);
+        QFETCH(QRectF, rect);
+        PlatformCropSettings c;
+        c.setBFlipX(flipX);
+        c.setBFlipY(flipY);
+        c.setCrop_alpha(alpha);
+        c.setCrop_center_x(0.25f);
+        c.setCrop_center_y(0.125f);
+        c.setCrop_w(0.5f);
+        c.setCrop_h(0.25f);
+        const QPointF p = c.flipRotateAroundUnitCenter(QPointF(0.25, 0.125));
+        QVERIFY2(std::fabs(p.x() - centre.x()) < 1e-6 && std::fabs(p.y() - centre.y()) < 1e-6,
+                 qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+        const QRectF r = c.getRectInRotatedImageRect(400, 300);
+        const double got[4] = {r.x(), r.y(), r.width(), r.height()};
+        const double want[4] = {rect.x(), rect.y(), rect.width(), rect.height()};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(std::fabs(got[i] - want[i]) < 1e-3,
+                     qPrintable(
+                         QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    }
+
+    void makeEqualTo_data()
+    {
+        QTest::addColumn<float>("quality"); // the other's fixed JPEG quality; 0: none fixed
+        QTest::addColumn<float>("expected");
+        QTest::newRow("fixed quality") << 0.5f << 0.5f;
+        // Without a fixed quality the copy falls back to the quality of its (copied) resize mode.
+        QTest::newRow("no fixed quality") << 0.f << 0.80f;
+    }
+
+    void makeEqualTo()
+    {
+        QFETCH(float, quality);
+        QFETCH(float, expected);
+        SaveSettings other;
+        other.iWhereMode = 1;
+        other.bSubfolder = true;
+        other.iNameTemplate = 2;
+        other.iOverwriteMode = 2;
+        other.iFileType = 3;
+        other.bResize = true;
+        other.iResizeMode = 5;
+        other.bShowDialog = false;
+        other.iColorSpace = 2;
+        other.iCustomW = 640;
+        other.iCustomH = 480;
+        other.bSharpen = true;
+        other.bAutoShapren = true;
+        other.iSharpen = 35;
+        other.depth = 16;
+        other.iDefaultDPI = 300;
+        other.sSubfolder = QStringLiteral("out");
+        other.sPrefix = QStringLiteral("trip");
+        other.sLastLocations = QStringLiteral("/a\n/b");
+        other.setSaveLocation(QStringLiteral("/elsewhere"));
+        if (quality > 0)
+            other.setJPEGQuality(quality);
+
+        SaveSettings copy;
+        copy.setSaveLocation(QStringLiteral("/mine"));
+        copy.setJPEGQuality(0.3f);
+        copy.makeEqualTo(other);
+        const auto values = [](const SaveSettings &s) {
+            return QVariantList{s.iWhereMode,  s.bSubfolder,  s.iNameTemplate, s.iOverwriteMode, s.iFileType,
+                                s.bResize,     s.iResizeMode, s.bShowDialog,   s.iColorSpace,    s.iCustomW,
+                                s.iCustomH,    s.bSharpen,    s.bAutoShapren,  s.iSharpen,       s.depth,
+                                s.iDefaultDPI, s.sSubfolder,  s.sPrefix,       s.sLastLocations};
+        };
+        QCOMPARE(values(copy), values(other));
+        QCOMPARE(copy.getJPEGQuality(), expected);
+        // The folder of the settings' own image is not a property that is copied.
+        QCOMPARE(copy._selfFolder, QStringLiteral("/mine"));
+    }
+
     void boundingRect()
     {
         BVXCropSettings r;

@@ -697,7 +697,37 @@ private slots:
         QVERIFY(stack.layers[1].skipFaceBeautification);
         stack.skip = true;
         QVERIFY(!stack.doRedEye() && !stack.doNoise() && stack.Skip());
-        stack.setForDetector(nullptr);
+    }
+
+    // A detector is accepted and changes nothing, a null one neither.
+    void setForDetectorChangesNothing()
+    {
+        ParametersBVStack stack(2);
+        stack.layers[0].isFresh = stack.layers[1].isFresh = false;
+        stack.layers[1].exposureOn = 1;
+        stack.masks[1].type = MASK_RADIAL;
+        stack.saveValue = 9;
+        BVX_FACE face = {};
+        face.id = 4;
+        stack.CopyFaces(&face, 1);
+        ParametersBVStack before(2);
+        before.CopyParams(&stack);
+        QVERIFY(stack.IsEqual(&before));
+
+        BVXDetector detector;
+        std::memset(static_cast<void *>(&detector), 0x5a, sizeof detector);
+        const QByteArray detectorBytes(reinterpret_cast<const char *>(&detector), int(sizeof detector));
+        for (BVXDetector *d : {static_cast<BVXDetector *>(nullptr), &detector}) {
+            stack.setForDetector(d);
+            QVERIFY(stack.IsEqual(&before));
+            QCOMPARE(stack.count, 2);
+            QCOMPARE(stack.saveValue, 9);
+            QCOMPARE(stack.faceCount, 1);
+            QCOMPARE(stack.faces[0].id, 4);
+            QCOMPARE(stack.numStackRuns(), 2);
+            QVERIFY(stack.doBV());
+        }
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&detector), int(sizeof detector)), detectorBytes);
     }
 };
 

@@ -584,7 +584,7 @@ void drawDot(void *buffer, int width, int height, bool is16, float x, float y, i
         for (int c = left; c < left + n; ++c) {
             if (is16)
                 static_cast<uint16_t *>(buffer)[std::size_t(r) * width + c] =
-                    uint16_t(std::clamp(value, 0, 255) * 257);
+                    uint16_t(std::clamp(value, 0, 255) * 256);
             else
                 static_cast<uint8_t *>(buffer)[std::size_t(r) * width + c] =
                     uint8_t(std::clamp(value, 0, 255));
