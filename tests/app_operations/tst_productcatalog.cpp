@@ -187,6 +187,14 @@ private slots:
         ProductCatalog catalog(url, folder.path());
         QSignalSpy upgrade(&catalog, &ProductCatalog::needsUpgrade);
         const QStringList before = describe(catalog.products());
+        if (readOnly) {
+            // The catalog arrived and is shown; only the cache stays as it was, with no partial file.
+            QVERIFY(catalog.sync());
+            QCOMPARE(fileContent(file), kOne);
+            QVERIFY(describe(catalog.products()) != before);
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"product_catalog.json"});
+            return;
+        }
         QVERIFY(!catalog.sync());
         QCOMPARE(upgrade.count(), upgradeSignals);
         QCOMPARE(fileContent(file), kOne);
