@@ -40,6 +40,14 @@ void BVXPlatformImpl::init(const char *productId, const char *binDir, const char
     m_usePSMM = true;
     m_librariesMissing = !LoadDynamicLibs();
     m_detectionData = std::make_unique<DetectionData>(this);
+    // The LUT library over the built-in tree of the bin folder and the user's LUT folder; slot 8's
+    // skin-tone LUTs come from the engine.
+    m_lutLibrary = std::make_unique<LutLibrary>(QString::fromStdString(this->binDir()),
+                                                QString::fromStdString(this->lutDir()));
+    m_lutLibrary->fillMapLutPaths(true);
+    m_lutLibrary->fillMapLutPaths(false);
+    if (m_engineEntries.BVX_GetAutoSkintoneParameters)
+        m_lutLibrary->setSkintoneLookup(m_engineEntries.BVX_GetAutoSkintoneParameters);
 }
 
 bool BVXPlatformImpl::LoadDynamicLibs()
@@ -62,6 +70,8 @@ void BVXPlatformImpl::teardown()
 {
     std::lock_guard<std::mutex> processing(m_processingLock);
     m_librariesMissing = true;
+    // The library asks the engine for skin-tone LUTs: it goes before the engine's library.
+    m_lutLibrary.reset();
     if (m_engine && m_engineEntries.BVX_DestroyEngine)
         m_engineEntries.BVX_DestroyEngine(m_engine);
     m_engine = nullptr;

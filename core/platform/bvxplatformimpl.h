@@ -9,6 +9,7 @@
 #include "platform/engineloader.h"
 #include "platform/facemesh/detectiondata.h"
 #include "platform/host/filterrecord.h"
+#include "platform/lutlibrary.h"
 
 #include <memory>
 #include <mutex>
@@ -54,6 +55,9 @@ public:
     void setLowRes(bool lowRes);
     // True when either library failed to open (or the platform was released).
     bool librariesMissing() const;
+    // The LUT library of this platform: made by init over the bin folder's built-in tree and the
+    // LUT folder, with the engine's skin-tone entry; gone with Release.
+    LutLibrary *lutLibrary() const { return m_lutLibrary.get(); }
 
     // The engine handle and entries, for the engine calls. Entries are null until found.
     BVXENGINE getBVX_Engine() const { return m_engine; }
@@ -125,5 +129,6 @@ private:
     mutable std::mutex m_stateLock; // texts, custom masks and the delegate
     std::shared_ptr<const CustomMask> m_customMasks[2];
     std::unique_ptr<DetectionData> m_detectionData;
+    std::unique_ptr<LutLibrary> m_lutLibrary;
     IBVXProcessingDelegate *m_delegate = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "vortest.h"
 
 #include "environment/bvxprocessingdelegate.h"
+#include "params/parametersbv.h"
 
 using namespace platformtest;
 
@@ -145,6 +146,19 @@ private slots:
         QCOMPARE(b, 5);
         QVERIFY(!p->GetAutoSkintoneParameters(99, &a, &b));
         QCOMPARE(a, 0);
+    }
+
+    void lutLibraryOfThePlatform()
+    {
+        // Made by init over the bin folder's built-in tree, with the engine's skin-tone entry.
+        PlatformPtr p(newPlatform());
+        LutLibrary *library = p->lutLibrary();
+        QVERIFY(library);
+        QVERIFY(library->getLut(ParametersBV::GetVibrancyLutGuid(), true));
+        int a = 0, b = 0;
+        const char *skin = p->GetAutoSkintoneParameters(1, &a, &b);
+        QVERIFY(skin);
+        QVERIFY(library->getLut(skin, true));
     }
 
     void customMaskAnswersGreyMasksOfTheSize_data()
