@@ -36,12 +36,7 @@ QString lookupName(const QMap<QString, QString> &names, QString lang)
 {
     if (lang.isNull())
         lang = Environment::languageIsoCode();
-    for (const QString &key : {lang, QStringLiteral("user"), QStringLiteral("en")}) {
-        auto it = names.constFind(key);
-        if (it != names.constEnd())
-            return it.value();
-    }
-    return names.isEmpty() ? QString() : names.first();
+    return presettext::firstOf(names, {lang, QStringLiteral("user"), QStringLiteral("en")});
 }
 
 // Joins path parts with single "/" between them.

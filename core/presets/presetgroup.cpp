@@ -63,12 +63,9 @@ QString PresetGroup::name(QString lang) const
 {
     if (lang.isNull())
         lang = Environment::languageIsoCode();
-    for (const QString &key : {QStringLiteral("user"), lang, QStringLiteral("en")}) {
-        auto it = m_names.constFind(key);
-        if (it != m_names.constEnd())
-            return it.value();
-    }
-    return m_names.isEmpty() ? QString(QLatin1String("")) : m_names.first();
+    const QString name = presettext::firstOf(m_names, {QStringLiteral("user"), lang, QStringLiteral("en")});
+    // No names at all: an empty (not a null) text.
+    return name.isNull() ? QString(QLatin1String("")) : name;
 }
 
 QString PresetGroup::displayName() const
