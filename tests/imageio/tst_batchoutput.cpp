@@ -9,6 +9,7 @@
 #include "platform/io/cropsettings.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"
+#include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
 
 #include <QDir>
@@ -344,6 +345,8 @@ private slots:
         QTest::newRow("heic output") << "source" << "o.heic" << -1 << -1;
         QTest::newRow("undecodable source") << "garbage" << "o.jpg" << -1 << -1;
         QTest::newRow("missing source") << "missing" << "o.jpg" << -1 << -1;
+        // Metadata merge fails: the source's XMP does not fit into a JPEG segment.
+        QTest::newRow("merge failure") << "bigxmp" << "o.jpg" << -1 << -1;
         QTest::newRow("image too small to analyse") << "source" << "o.jpg" << 0 << -1;
         QTest::newRow("analysis failed") << "photo" << "o.png" << 3 << -1;
         QTest::newRow("correction refused -9") << "photo" << "o.tif" << BVX_ERROR_IMAGE << -9;
@@ -370,6 +373,13 @@ private slots:
             QVERIFY(QFile::copy(m_source, src));
         else if (source == QLatin1String("photo"))
             QVERIFY(QFile::copy(m_photo, src));
+        if (source == QLatin1String("bigxmp")) {
+            src = dir + QStringLiteral("/in.png");
+            QVERIFY(QImageWriter(src, "png").write(fixtures::pattern(40, 30, false)));
+            fixtures::editMetadata(src, [](Exiv2::ExifData &, Exiv2::XmpData &xmp) {
+                xmp["Xmp.dc.source"] = std::string(70000, 'a');
+            });
+        }
         const QByteArray before = fixtures::readAll(src);
         QString out = output.isEmpty() ? QString() : dir + QLatin1Char('/') + output;
         if (output == QLatin1String("=source")) {
@@ -540,7 +550,21 @@ private slots:
         save.bResize = false;
         const QString out = outDir(QStringLiteral("raw")) + QStringLiteral("/r.jpg");
         QCOMPARE(BitmapUtils::processImageFromPath(dng, out, nullptr, save, &crop, false, QString(), nullptr, ctx), 0);
-        QCOMPARE(ImageCodecs::decodeFile(out).image.size(), QSize(24, 64));
+        const QImage plain = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out));
+        QCOMPARE(plain.size(), QSize(24, 64));
+        // With a platform the development is corrected with the raw record's embedded parameters.
+        BVXRAWParams rawParams;
+        BVXRawEngine::setToDefault(&rawParams);
+        rawParams.params.bGroupQuickCorrect = true;
+        rawParams.params.iDeltaG = 60;
+        ctx.platform = m_platform.get();
+        ctx.rawParams = &rawParams;
+        QCOMPARE(BitmapUtils::processImageFromPath(dng, out, nullptr, save, &crop, false, QString(), nullptr, ctx), 0);
+        const QImage corrected = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out));
+        QVERIFY2(meanGreen(corrected) > meanGreen(plain) + 30,
+                 qPrintable(QStringLiteral("%1 %2").arg(meanGreen(corrected)).arg(meanGreen(plain))));
+        ctx.platform = nullptr;
+        ctx.rawParams = nullptr;
         // Without the library the file is decoded as what it also is, a TIFF: its first image (the
         // preview), turned upright by the file's orientation.
         ctx.rawLibHandle = nullptr;
