@@ -109,7 +109,8 @@ SaveSettings saveSettings()
 
 QImage workingBitmap()
 {
-    return BitmapUtils::sRGBA8FromCGImageRef(BitmapUtils::CreateCGImageFromPath(QString::fromStdString(sources()[0])));
+    return BitmapUtils::sRGBA8FromCGImageRef(
+        BitmapUtils::CreateCGImageFromPath(QString::fromStdString(sources()[0])));
 }
 
 BrivexQuentaImageTransfer transferOf(QImage &image)
@@ -122,7 +123,10 @@ class WallClock
 {
 public:
     void start() { m_start = std::chrono::steady_clock::now(); }
-    void stop() { m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+    void stop()
+    {
+        m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
     void report(benchmark::State &state) const
     {
         if (m_seconds > 0)
@@ -149,8 +153,8 @@ void BM_Batch_Ours(benchmark::State &state)
         for (size_t i = 0; i < sources().size(); ++i) {
             ctx.fileNum = int(i);
             if (BitmapUtils::processImageFromPath(QString::fromStdString(sources()[i]),
-                                                  QString::fromStdString(outputOf(i)), stack.get(), save, &crop,
-                                                  true, QStringLiteral("bench"), nullptr, ctx) != 0)
+                                                  QString::fromStdString(outputOf(i)), stack.get(), save,
+                                                  &crop, true, QStringLiteral("bench"), nullptr, ctx) != 0)
                 state.SkipWithError("batch file failed");
         }
         clock.stop();
@@ -196,9 +200,9 @@ void BM_Stage2_Analysis(benchmark::State &state)
         QImage preview = BitmapUtils::scaledImageRep(bitmap, 1, 1200, 8);
         const BrivexQuentaImageTransfer full = transferOf(bitmap), small = transferOf(preview);
         PrecalcParams analysis(benchplatform::platform());
-        if (analysis.precalculateParams(&full, &small, nullptr, 400, "Maker Body", false, nullptr, stack->doBV(),
-                                        stack->doNoise(), stack->doRedEye(), stack->doFB(), false, false, false, 0,
-                                        nullptr, 0, "", nullptr) != 0)
+        if (analysis.precalculateParams(&full, &small, nullptr, 400, "Maker Body", false, nullptr,
+                                        stack->doBV(), stack->doNoise(), stack->doRedEye(), stack->doFB(),
+                                        false, false, false, 0, nullptr, 0, "", nullptr) != 0)
             state.SkipWithError("analysis failed");
     }
 }
@@ -210,11 +214,11 @@ void BM_Stage3_Correction(benchmark::State &state)
     QImage preview = BitmapUtils::scaledImageRep(bitmap, 1, 1200, 8);
     const BrivexQuentaImageTransfer full = transferOf(bitmap), small = transferOf(preview);
     PrecalcParams analysis(benchplatform::platform());
-    analysis.precalculateParams(&full, &small, nullptr, 400, "Maker Body", false, nullptr, true, false, false, false,
-                                false, false, false, 0, nullptr, 0, "", nullptr);
+    analysis.precalculateParams(&full, &small, nullptr, 400, "Maker Body", false, nullptr, true, false, false,
+                                false, false, false, false, 0, nullptr, 0, "", nullptr);
     for (auto _ : state)
-        applyCorrectionToBufferStacked(full, nullptr, stack.get(), &analysis, nullptr, 400, "Maker Body", nullptr, 0,
-                                       10, nullptr, nullptr);
+        applyCorrectionToBufferStacked(full, nullptr, stack.get(), &analysis, nullptr, 400, "Maker Body",
+                                       nullptr, 0, 10, nullptr, nullptr);
 }
 
 void BM_Stage4_CropRotate(benchmark::State &state)
@@ -232,8 +236,8 @@ void BM_Stage4_CropRotate(benchmark::State &state)
 
 void BM_Stage5_EncodeWithMetadata(benchmark::State &state)
 {
-    const QImage out = BitmapUtils::createCropRotatedBitmapImageRep(workingBitmap(), cropSettings(), saveSettings(),
-                                                                    QColorSpace());
+    const QImage out = BitmapUtils::createCropRotatedBitmapImageRep(workingBitmap(), cropSettings(),
+                                                                    saveSettings(), QColorSpace());
     const QString path = QString::fromStdString(tempPath("stage.jpg"));
     OutputMetadata om;
     om.software = QStringLiteral("bench");
