@@ -30,7 +30,7 @@ struct BVXRAWParams;
 struct BatchContext
 {
     QString binFolder;                       // the ProPhoto profile lies below it
-    BVXPlatformImpl *platform = nullptr;     // correction, engine resize and sharpen; skipped without
+    BVXPlatformImpl *platform = nullptr;     // analyses, raw correction, engine resize and sharpen
     PrecalcParams *precalc = nullptr;        // an analysis of this very image (never re-run); null: made here
     IBVXAIEngine *dynamicEngine = nullptr;   // given to an analysis made here
     void *rawLibHandle = nullptr;            // LibRaw, opened by the host

@@ -55,9 +55,9 @@ void copyText(char *buffer, size_t capacity, const char *text)
     std::snprintf(buffer, capacity, "%s", text ? text : "");
 }
 
-// Corrects a development in place with a raw record's embedded parameters: one layer, its LUTs
-// from the platform's library, an analysis made for the platform (not run: the record's own
-// settings apply).
+// Corrects a development in place with a raw record's embedded parameters: one layer with its
+// LUTs from the platform's library and a new, unanalysed analysis of the platform, so the steps
+// that need an engine analysis (the engine's core pass, red eye) do nothing here.
 void correctDevelopment(const BVXImageTransfer &image, const BVXParams &embedded, BVXPlatformImpl *platform)
 {
     if (!platform || !image.data[0])
