@@ -3,11 +3,13 @@
 #include "dngwriter.h"
 #include "fixtures.h"
 #include "params/parametersbv.h"
+#include "pipelinefixture.h"
 #include "platform/engineloader.h"
 #include "platform/io/bitmaputils.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"
+#include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
 
 #include <QDir>
@@ -56,7 +58,27 @@ class TestBatchOutput : public QObject
 
     QTemporaryDir m_dir;
     QString m_source;
+    QString m_photo; // large enough to be analysed
     BatchContext m_ctx;
+    platformtest::StandIns *m_standIns = nullptr;
+    platformtest::PlatformPtr m_platform;
+
+    // A stack whose core pass brightens.
+    static std::unique_ptr<ParametersBVStack> brighteningStack()
+    {
+        std::unique_ptr<ParametersBVStack> stack(new ParametersBVStack(1));
+        stack->layers[0] = pipelinetest::brighteningLayer();
+        return stack;
+    }
+    // Mean of the green samples of an image.
+    static double meanGreen(const QImage &image)
+    {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += image.pixelColor(x, y).green();
+        return sum / (double(image.width()) * image.height());
+    }
 
     QString outDir(const QString &name)
     {
@@ -78,8 +100,29 @@ private slots:
             exif["Exif.Photo.DateTimeOriginal"] = std::string("2020:02:03 04:05:06");
             exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
         });
+        m_photo = m_dir.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(QImageWriter(m_photo, "jpeg").write(fixtures::pattern(96, 64, false)));
+        fixtures::editMetadata(m_photo, [](Exiv2::ExifData &exif, Exiv2::XmpData &) {
+            exif["Exif.Image.Make"] = std::string("Maker");
+            exif["Exif.Image.Model"] = std::string("Body");
+            exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+        });
         m_ctx.binFolder = EngineLoader::binFolder();
         QVERIFY(QFile::exists(BitmapUtils::proPhotoProfilePath(m_ctx.binFolder)));
+        m_standIns = new platformtest::StandIns;
+        m_platform.reset(platformtest::newPlatform());
+    }
+
+    void init()
+    {
+        EngineLoader::setCpuFlagsForTesting(0);
+        m_standIns->resetAll();
+    }
+
+    void cleanupTestCase()
+    {
+        m_platform.reset();
+        delete m_standIns;
     }
 
     void proPhotoPathJoinsComponents()
@@ -296,28 +339,31 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<int>("correction"); // 0: none given
+        QTest::addColumn<int>("calcFault"); // -1: no correction; else the engine analysis' error code (0: none)
         QTest::addColumn<int>("result");
-        QTest::newRow("unknown output type") << "source" << "o.webp" << 0 << -1;
-        QTest::newRow("heic output") << "source" << "o.heic" << 0 << -1;
-        QTest::newRow("undecodable source") << "garbage" << "o.jpg" << 0 << -1;
-        QTest::newRow("missing source") << "missing" << "o.jpg" << 0 << -1;
-        QTest::newRow("analysis could not run") << "source" << "o.jpg" << -1 << -1;
-        QTest::newRow("correction refused -9") << "source" << "o.tif" << -9 << -9;
-        QTest::newRow("correction refused -10") << "source" << "o.bmp" << -10 << -10;
-        QTest::newRow("output is the source") << "source" << "=source" << 0 << -1;
-        QTest::newRow("output is the source through a link") << "source" << "=link" << 0 << -1;
-        QTest::newRow("output folder missing") << "source" << "nofolder/o.jpg" << 0 << -1;
-        QTest::newRow("empty output path") << "source" << "" << 0 << -1;
+        QTest::newRow("unknown output type") << "source" << "o.webp" << -1 << -1;
+        QTest::newRow("heic output") << "source" << "o.heic" << -1 << -1;
+        QTest::newRow("undecodable source") << "garbage" << "o.jpg" << -1 << -1;
+        QTest::newRow("missing source") << "missing" << "o.jpg" << -1 << -1;
+        // Metadata merge fails: the source's XMP does not fit into a JPEG segment.
+        QTest::newRow("merge failure") << "bigxmp" << "o.jpg" << -1 << -1;
+        QTest::newRow("image too small to analyse") << "source" << "o.jpg" << 0 << -1;
+        QTest::newRow("analysis failed") << "photo" << "o.png" << 3 << -1;
+        QTest::newRow("correction refused -9") << "photo" << "o.tif" << BVX_ERROR_IMAGE << -9;
+        QTest::newRow("correction refused -10") << "photo" << "o.bmp" << BVX_ERROR_MEMORY << -10;
+        QTest::newRow("output is the source") << "source" << "=source" << -1 << -1;
+        QTest::newRow("output is the source through a link") << "source" << "=link" << -1 << -1;
+        QTest::newRow("output folder missing") << "source" << "nofolder/o.jpg" << -1 << -1;
+        QTest::newRow("empty output path") << "source" << "" << -1 << -1;
     }
 
     void failuresWriteNothing()
     {
         QFETCH(QString, source);
         QFETCH(QString, output);
-        QFETCH(int, correction);
+        QFETCH(int, calcFault);
         QFETCH(int, result);
-        const QString dir = outDir(QStringLiteral("fail-") + QString::number(QTest::currentDataTag()[0]));
+        const QString dir = outDir(QStringLiteral("fail-") + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
         for (const QString &f : entriesOf(dir))
             QFile::remove(dir + QLatin1Char('/') + f);
         QString src = dir + QStringLiteral("/in.jpg");
@@ -325,6 +371,15 @@ private slots:
             QVERIFY(fixtures::writeAll(src, QByteArray(5000, 'x')));
         else if (source == QLatin1String("source"))
             QVERIFY(QFile::copy(m_source, src));
+        else if (source == QLatin1String("photo"))
+            QVERIFY(QFile::copy(m_photo, src));
+        if (source == QLatin1String("bigxmp")) {
+            src = dir + QStringLiteral("/in.png");
+            QVERIFY(QImageWriter(src, "png").write(fixtures::pattern(40, 30, false)));
+            fixtures::editMetadata(src, [](Exiv2::ExifData &, Exiv2::XmpData &xmp) {
+                xmp["Xmp.dc.source"] = std::string(70000, 'a');
+            });
+        }
         const QByteArray before = fixtures::readAll(src);
         QString out = output.isEmpty() ? QString() : dir + QLatin1Char('/') + output;
         if (output == QLatin1String("=source")) {
@@ -335,65 +390,114 @@ private slots:
         }
         const QStringList filesBefore = entriesOf(dir);
         BatchContext ctx = m_ctx;
-        ParametersBVStack params(1);
-        if (correction != 0)
-            ctx.correction = [correction](BVXImageTransfer &, BVXImageTransfer &, ParametersBVStack *, int,
-                                          const char *, bool) { return correction; };
-        QCOMPARE(BitmapUtils::processImageFromPath(src, out, correction ? &params : nullptr, SaveSettings(), nullptr,
-                                                   true, QString(), nullptr, ctx),
+        ctx.platform = m_platform.get();
+        const auto stack = brighteningStack();
+        if (calcFault > 0)
+            m_standIns->engine.setFault(BVXTEST_FAULT_CALC_ERROR, calcFault);
+        QCOMPARE(BitmapUtils::processImageFromPath(src, out, calcFault >= 0 ? stack.get() : nullptr, SaveSettings(),
+                                                   nullptr, true, QString(), nullptr, ctx),
                  result);
         QCOMPARE(entriesOf(dir), filesBefore);
         QCOMPARE(fixtures::readAll(src), before);
+        QCOMPARE(m_standIns->engine.liveObjects(BVXTEST_PROFILES), 0);
     }
 
     void correctionRunsOnTheFullBitmap()
     {
         BatchContext ctx = m_ctx;
-        int calls = 0;
-        QSize full, preview;
-        int iso = 0;
-        QByteArray camera;
-        ctx.correction = [&](BVXImageTransfer &f, BVXImageTransfer &p, ParametersBVStack *params, int i,
-                             const char *cam, bool) {
-            ++calls;
-            full = QSize(f.width, f.height);
-            preview = QSize(p.width, p.height);
-            iso = i;
-            camera = cam;
-            if (!params)
-                return -1;
-            for (int y = 0; y < f.height; ++y)
-                for (int x = 0; x < f.width; ++x) {
-                    unsigned char *px = f.data[0] + size_t(y) * size_t(f.stride) + size_t(x) * size_t(f.bytesPerPixel);
-                    px[0] = 255, px[1] = 0, px[2] = 0;
-                }
-            return 0;
-        };
+        ctx.platform = m_platform.get();
         QList<double> progress;
         ctx.progress = [&](double v) { progress << v; };
         ctx.fileNum = 1;
         ctx.fromTotal = 4;
-        ParametersBVStack params(1);
+        const auto stack = brighteningStack();
         const QString out = outDir(QStringLiteral("corrected")) + QStringLiteral("/c.png");
         SaveSettings save;
         save.iColorSpace = 0;
         save.bResize = false;
-        QCOMPARE(BitmapUtils::processImageFromPath(m_source, out, &params, save, nullptr, true, QString(), nullptr, ctx), 0);
-        QCOMPARE(calls, 1);
-        QCOMPARE(full, QSize(40, 30));
-        QCOMPARE(preview, QSize(40, 30));
-        QCOMPARE(iso, 400);
-        QCOMPARE(camera, QByteArray("Maker Body"));
-        QCOMPARE(ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out)).pixelColor(5, 5), QColor(255, 0, 0));
+        QCOMPARE(BitmapUtils::processImageFromPath(m_photo, out, stack.get(), save, nullptr, true, QString(), nullptr,
+                                                   ctx),
+                 0);
+        // Analysed once, on an analysis made for the call and released with it; corrected at full size.
+        QCOMPARE(m_standIns->engine.callCount("BVX_Calc"), 1);
+        QCOMPARE(m_standIns->engine.callCount("BVX_Apply"), 1);
+        QCOMPARE(m_standIns->engine.liveObjects(BVXTEST_PROFILES), 0);
+        const QImage written = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out));
+        const QImage source = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(m_photo));
+        QCOMPARE(written.size(), QSize(96, 64));
+        QVERIFY2(meanGreen(written) > meanGreen(source) + 5,
+                 qPrintable(QStringLiteral("%1 %2").arg(meanGreen(written)).arg(meanGreen(source))));
         QCOMPARE(progress, (QList<double>{37.5, 43.75, 49.75}));
+    }
 
-        // Another failure than -1, -9 and -10 writes the file uncorrected.
-        ctx.correction = [](BVXImageTransfer &, BVXImageTransfer &, ParametersBVStack *, int, const char *, bool) {
-            return 3;
-        };
+    // An analysis that is given (the holder's own, of the image it shows) serves 8-bit bitmaps as
+    // it stands: it is never analysed again, so the holder keeps what it had. 16-bit bitmaps get an
+    // analysis of their own, released afterwards.
+    void givenAnalysisIsNeverRerun_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<bool>("sixteen");
+        QTest::addColumn<int>("calcCalls");
+        QTest::newRow("8-bit, given") << true << false << 0;
+        QTest::newRow("16-bit, given") << true << true << 1;
+        QTest::newRow("8-bit, none given") << false << false << 1;
+    }
+
+    void givenAnalysisIsNeverRerun()
+    {
+        QFETCH(bool, given);
+        QFETCH(bool, sixteen);
+        QFETCH(int, calcCalls);
+        platformtest::Image shown(80, 60, false, 4);
+        shown.fillPattern(3);
+        const auto holder = pipelinetest::analysedOn(m_platform.get(), shown);
+        const std::string fingerprint = holder->imageFingerprint();
+        m_standIns->engine.reset();
+        QCOMPARE(m_standIns->engine.liveObjects(BVXTEST_PROFILES), 1);
+
+        QImage bitmap = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(m_photo));
+        if (sixteen)
+            bitmap = bitmap.convertToFormat(QImage::Format_RGBA64);
+        const double before = meanGreen(bitmap);
+        const auto stack = brighteningStack();
+        QCOMPARE(BitmapUtils::processFullScaleImage(bitmap, stack.get(), 400, QStringLiteral("Maker Body"), false,
+                                                    given ? holder.get() : nullptr, m_platform.get(), nullptr),
+                 0);
+        QCOMPARE(m_standIns->engine.callCount("BVX_Calc"), calcCalls);
+        QCOMPARE(holder->imageWidth(), 80);
+        QCOMPARE(holder->imageFingerprint(), fingerprint);
+        QCOMPARE(m_standIns->engine.liveObjects(BVXTEST_PROFILES), 1);
+        QVERIFY(meanGreen(bitmap) > before + 5);
+
+        // A batch call hands the holder's analysis on the same way.
+        m_standIns->engine.reset();
+        BatchContext ctx = m_ctx;
+        ctx.platform = m_platform.get();
+        ctx.precalc = given ? holder.get() : nullptr;
+        const QString out = outDir(QStringLiteral("given")) + QStringLiteral("/g.jpg");
         QFile::remove(out);
-        QCOMPARE(BitmapUtils::processImageFromPath(m_source, out, &params, save, nullptr, true, QString(), nullptr, ctx), 0);
-        QVERIFY(ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out)).pixelColor(5, 5).green() > 50);
+        QCOMPARE(BitmapUtils::processImageFromPath(m_photo, out, stack.get(), SaveSettings(), nullptr, true, QString(),
+                                                   nullptr, ctx),
+                 0);
+        QCOMPARE(m_standIns->engine.callCount("BVX_Calc"), given ? 0 : 1);
+        QCOMPARE(holder->imageWidth(), 80);
+        QCOMPARE(holder->imageFingerprint(), fingerprint);
+        QCOMPARE(m_standIns->engine.liveObjects(BVXTEST_PROFILES), 1);
+    }
+
+    void correctionWithoutParametersOrPlatform()
+    {
+        QImage bitmap = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(m_photo));
+        const QImage before = bitmap.copy();
+        const auto stack = brighteningStack();
+        QCOMPARE(BitmapUtils::processFullScaleImage(bitmap, nullptr, 400, QString(), false, nullptr,
+                                                    m_platform.get(), nullptr),
+                 -1);
+        QCOMPARE(BitmapUtils::processFullScaleImage(bitmap, stack.get(), 400, QString(), false, nullptr, nullptr,
+                                                    nullptr),
+                 -1);
+        QCOMPARE(bitmap, before);
+        QCOMPARE(m_standIns->engine.callCount("BVX_Calc"), 0);
     }
 
     void orientationFixedOrKept_data()
@@ -446,7 +550,21 @@ private slots:
         save.bResize = false;
         const QString out = outDir(QStringLiteral("raw")) + QStringLiteral("/r.jpg");
         QCOMPARE(BitmapUtils::processImageFromPath(dng, out, nullptr, save, &crop, false, QString(), nullptr, ctx), 0);
-        QCOMPARE(ImageCodecs::decodeFile(out).image.size(), QSize(24, 64));
+        const QImage plain = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out));
+        QCOMPARE(plain.size(), QSize(24, 64));
+        // With a platform the development is corrected with the raw record's embedded parameters.
+        BVXRAWParams rawParams;
+        BVXRawEngine::setToDefault(&rawParams);
+        rawParams.params.bGroupQuickCorrect = true;
+        rawParams.params.iDeltaG = 60;
+        ctx.platform = m_platform.get();
+        ctx.rawParams = &rawParams;
+        QCOMPARE(BitmapUtils::processImageFromPath(dng, out, nullptr, save, &crop, false, QString(), nullptr, ctx), 0);
+        const QImage corrected = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out));
+        QVERIFY2(meanGreen(corrected) > meanGreen(plain) + 30,
+                 qPrintable(QStringLiteral("%1 %2").arg(meanGreen(corrected)).arg(meanGreen(plain))));
+        ctx.platform = nullptr;
+        ctx.rawParams = nullptr;
         // Without the library the file is decoded as what it also is, a TIFF: its first image (the
         // preview), turned upright by the file's orientation.
         ctx.rawLibHandle = nullptr;

@@ -2,6 +2,7 @@
 
 #include "dngwriter.h"
 #include "fixtures.h"
+#include "platformfixture.h"
 #include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
 #include "platform/raw/tifftags.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -59,6 +61,8 @@ class TestRawEngine : public QObject
     QTemporaryDir m_dir;
     void *m_lib = nullptr;
     QString m_dng, m_dng6;
+    platformtest::StandIns *m_standIns = nullptr;
+    platformtest::PlatformPtr m_platform;
 
 private slots:
     void initTestCase()
@@ -72,9 +76,16 @@ private slots:
         dngfixture::Options o;
         o.orientation = 6;
         QVERIFY(dngfixture::write(m_dng6.toStdString(), o));
+        m_standIns = new platformtest::StandIns;
+        m_platform.reset(platformtest::newPlatform());
     }
 
-    void cleanupTestCase() { QCOMPARE(LibRawEngine::terminateLibRaw(m_lib), 0); }
+    void cleanupTestCase()
+    {
+        m_platform.reset();
+        delete m_standIns;
+        QCOMPARE(LibRawEngine::terminateLibRaw(m_lib), 0);
+    }
 
     void initLibRawRefusesOthers_data()
     {
@@ -252,10 +263,8 @@ private slots:
         BVXRawEngine::setToDefault(&record);
         record.iOutputBits = outputBits;
         TransferGuard out;
-        int corrections = 0;
-        QVERIFY(engine.deliverImage(1, 0, &out.t, &record,
-                                    [&](BVXImageTransfer &, const BVXParams &) { ++corrections; }));
-        QCOMPARE(corrections, 1);
+        // The default record's embedded parameters leave the development as LibRaw made it.
+        QVERIFY(engine.deliverImage(1, 0, &out.t, &record, m_platform.get()));
         QCOMPARE(out.t.is16Bit, outputBits);
         QCOMPARE(out.t.bytesPerPixel, outputBits ? 6 : 3);
         QCOMPARE(engine.imageFinalW(), out.t.width);
@@ -284,6 +293,63 @@ private slots:
         const QByteArray ours(reinterpret_cast<const char *>(out.t.data[0]), out.t.stride * out.t.height);
         QCOMPARE(ours.size(), pixels.size());
         QVERIFY(ours == pixels);
+    }
+
+    // Every development is corrected with the record's embedded parameters, once: a development
+    // that is handed out again starts from LibRaw's image, not from the corrected copy.
+    void developmentIsCorrectedWithEmbeddedParameters_data()
+    {
+        QTest::addColumn<int>("outputBits");
+        QTest::newRow("8 bit") << 0;
+        QTest::newRow("16 bit") << 1;
+    }
+
+    void developmentIsCorrectedWithEmbeddedParameters()
+    {
+        QFETCH(int, outputBits);
+        BVXRAWParams record;
+        BVXRawEngine::setToDefault(&record);
+        record.iOutputBits = outputBits;
+        TransferGuard plain;
+        {
+            BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
+            QVERIFY(engine.initWithFile(QFile::encodeName(m_dng).constData()));
+            QVERIFY(engine.deliverImage(1, 0, &plain.t, &record));
+        }
+        record.params.bGroupQuickCorrect = true;
+        record.params.iDeltaR = 40;
+        record.params.iDeltaB = -30;
+        BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
+        QVERIFY(engine.initWithFile(QFile::encodeName(m_dng).constData()));
+        for (int round = 0; round < 2; ++round) {
+            TransferGuard out;
+            QVERIFY(engine.deliverImage(1, 0, &out.t, &record, m_platform.get()));
+            QCOMPARE(engine.developCount(), 1);
+            QCOMPARE(out.t.stride, plain.t.stride);
+            QCOMPARE(out.t.height, plain.t.height);
+            const int scale = outputBits ? 256 : 1, top = outputBits ? 65535 : 255;
+            int changed = 0;
+            for (int y = 0; y < out.t.height; ++y)
+                for (int x = 0; x < out.t.width; ++x) {
+                    int a[3], b[3];
+                    for (int c = 0; c < 3; ++c) {
+                        const size_t at = size_t(y) * size_t(out.t.stride) + size_t(x) * size_t(out.t.bytesPerPixel);
+                        if (outputBits) {
+                            uint16_t u, v;
+                            std::memcpy(&u, plain.t.data[0] + at + 2 * c, 2);
+                            std::memcpy(&v, out.t.data[0] + at + 2 * c, 2);
+                            a[c] = u, b[c] = v;
+                        } else {
+                            a[c] = plain.t.data[0][at + c], b[c] = out.t.data[0][at + c];
+                        }
+                    }
+                    QCOMPARE(b[0], std::min(top, a[0] + 40 * scale));
+                    QCOMPARE(b[1], a[1]);
+                    QCOMPARE(b[2], std::max(0, a[2] - 30 * scale));
+                    changed += b[0] != a[0] ? 1 : 0;
+                }
+            QVERIFY(changed > 0);
+        }
     }
 
     void redevelopOnlyWhenSettingsChange()

@@ -1,13 +1,16 @@
 #include "platform/io/bitmaputils.h"
 
 #include "params/parametersbv.h"
+#include "platform/bvxplatformimpl.h"
 #include "platform/engineloader.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/engineresize.h"
 #include "platform/io/imagemetadata.h"
 #include "platform/io/metadatapatch.h"
 #include "platform/io/savesettings.h"
+#include "platform/pipeline/correctionpipeline.h"
 #include "platform/pipeline/masks.h"
+#include "platform/precalc/precalcparams.h"
 #include "platform/raw/bvxrawengine.h"
 
 #include <QDir>
@@ -167,21 +170,16 @@ QImage imageOfTransfer(const BVXImageTransfer &t)
     return QImage();
 }
 
-BVXImageTransfer transferOf(QImage &image)
+// The engine-side description of an RGBA bitmap's pixels.
+BrivexQuentaImageTransfer quentaOf(QImage &image)
 {
-    BVXImageTransfer t{};
-    const bool sixteen = is16(image);
-    t.is16Bit = sixteen ? 1 : 0;
+    BrivexQuentaImageTransfer t{};
+    t.is16Bit = is16(image) ? 1 : 0;
     t.width = image.width();
     t.height = image.height();
     t.stride = int(image.bytesPerLine());
     t.bytesPerPixel = image.depth() / 8;
-    t.hasAlpha = image.hasAlphaChannel();
-    t.isBGR = false;
-    const int sample = sixteen ? 2 : 1;
-    t.data[0] = image.bits();
-    t.data[1] = t.data[0] + sample;
-    t.data[2] = t.data[0] + 2 * sample;
+    t.data = image.bits();
     return t;
 }
 
@@ -572,24 +570,45 @@ QString BitmapUtils::proPhotoProfilePath(const QString &binFolder)
 }
 
 int BitmapUtils::processFullScaleImage(QImage &bitmap, ParametersBVStack *params, int iso,
-                                       const QString &cameraModel, bool flashNotFired,
-                                       const FullScaleCorrection &correction)
+                                       const QString &cameraModel, bool flashNotFired, PrecalcParams *precalc,
+                                       BVXPlatformImpl *platform, IBVXAIEngine *dynamicEngine)
 {
     if (!params || bitmap.isNull())
         return -1;
-    if (!correction)
-        return 0;
     char camera[256] = {0};
     std::snprintf(camera, sizeof camera, "%s", cameraModel.toLatin1().constData());
     const int bps = is16(bitmap) ? 16 : 8;
-    QImage preview = scaledImageRep(bitmap, 1, 1200, bps);
-    if (preview.isNull())
-        return -1;
-    if (bitmap.format() != QImage::Format_RGBA8888 && bitmap.format() != QImage::Format_RGBA64)
+    if (bitmap.format() != rgbaFormat(bps))
         bitmap = bitmap.convertToFormat(rgbaFormat(bps));
-    BVXImageTransfer full = transferOf(bitmap);
-    BVXImageTransfer small = transferOf(preview);
-    return correction(full, small, params, iso, camera, flashNotFired);
+    if (bitmap.isNull())
+        return -1;
+    BrivexQuentaImageTransfer full = quentaOf(bitmap);
+
+    // The holder's analysis is its own: it is used, never analysed again. 16-bit bitmaps and
+    // calls without one get an analysis of their own, released on return.
+    PrecalcParams *analysis = bps == 8 ? precalc : nullptr;
+    std::unique_ptr<PrecalcParams> own;
+    if (!analysis) {
+        if (!platform)
+            return -1;
+        QImage preview = scaledImageRep(bitmap, 1, 1200, bps);
+        if (preview.isNull())
+            return -1;
+        BrivexQuentaImageTransfer small = quentaOf(preview);
+        own.reset(new (std::nothrow) PrecalcParams(platform));
+        if (!own)
+            return -1;
+        const int rc = own->precalculateParams(&full, &small, nullptr, iso, camera, flashNotFired, nullptr,
+                                               params->doBV(), params->doNoise(), params->doRedEye(),
+                                               params->doFB(), false, false, false, 0, params->faces,
+                                               params->faceCount, "", dynamicEngine);
+        if (rc != 0)
+            return rc;
+        analysis = own.get();
+    }
+    applyCorrectionToBufferStacked(full, nullptr, params, analysis, nullptr, iso, camera, nullptr, 0, 10, nullptr,
+                                   nullptr);
+    return 0;
 }
 
 namespace {
@@ -611,7 +630,7 @@ QImage developRaw(const QString &path, const BatchContext &ctx)
     else
         BVXRawEngine::setToDefault(record.get());
     BVXImageTransfer t{};
-    if (!engine.deliverImage(1, 0, &t, record.get(), ctx.rawCorrection))
+    if (!engine.deliverImage(1, 0, &t, record.get(), ctx.platform))
         return QImage();
     QImage image = imageOfTransfer(t).copy();
     std::free(t.data[0]);
@@ -748,15 +767,15 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
     const bool merge = kind != OutKind::Bmp && meta.needsXmpMerge();
 
     if (params) {
-        const int rc = processFullScaleImage(working, params, iso, camera, flashNotFired, ctx.correction);
-        if (rc == -9 || rc == -10 || rc == -1)
-            return rc; // refused, or the analysis could not run: nothing is written
+        const int rc = processFullScaleImage(working, params, iso, camera, flashNotFired, ctx.precalc, ctx.platform,
+                                             ctx.dynamicEngine);
         if (rc != 0)
-            qCWarning(lcBitmap, "processImageFromPath: correction failed (%d), written uncorrected", rc);
+            return rc; // refused, or the analysis could not run: nothing is written
     }
     if (!fixOrientation)
         bitmapExifCompensated(working, orientation, true);
 
+    const BVXEngineEntries *engine = ctx.platform ? &ctx.platform->engineEntries() : nullptr;
     TempOutput temp(outputPath);
     if (temp.path().isEmpty()) {
         qCWarning(lcBitmap, "Write file %s failed, probably insufficient rights!", qPrintable(outputPath));
@@ -765,7 +784,7 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
     QString error;
     bool written = false;
     if (kind == OutKind::Bmp) {
-        applyBVXResizeAndSharp(working, saveSettings, ctx.engine);
+        applyBVXResizeAndSharp(working, saveSettings, engine);
         written = ImageCodecs::writeBmp(working, temp.path(), &error);
     } else {
         if (kind == OutKind::Jpeg)
@@ -775,7 +794,7 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
         if (out.isNull())
             return -1;
         applyWatermark(watermark, out);
-        applyBVXResizeAndSharp(out, saveSettings, ctx.engine);
+        applyBVXResizeAndSharp(out, saveSettings, engine);
         const QByteArray icc = ImageCodecs::iccOfColorSpace(outputSpace);
         ImageCodecs::convertFromSRGB(out, icc);
         const double dpiX = imageProperties.value(QStringLiteral("DPIWidth")).toDouble();

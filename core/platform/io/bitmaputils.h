@@ -17,32 +17,24 @@
 
 #include <functional>
 
+class BVXPlatformImpl;
+class IBVXAIEngine;
 class PlatformCropSettings;
+class PrecalcParams;
 class SaveSettings;
 class ParametersBVStack;
 struct BVXEngineEntries;
 struct BVXRAWParams;
 
-// The correction step of processFullScaleImage: the full bitmap and its preview (at most 1200
-// pixels, shorter side at least 600) as transfers, the stack, ISO, camera text (256-byte ASCII
-// buffer) and flash-not-fired. It corrects `full` in place and returns 0, or the precalculation's
-// error (-1: the analysis could not run; -9, -10: the correction was refused).
-using FullScaleCorrection =
-    std::function<int(BVXImageTransfer &full, BVXImageTransfer &preview, ParametersBVStack *params, int iso,
-                      const char *cameraModel, bool flashNotFired)>;
-
-// The correction of a raw development with the record's embedded parameters (in place).
-using RawCorrection = std::function<void(BVXImageTransfer &image, const BVXParams &params)>;
-
 // What a batch call needs of its platform.
 struct BatchContext
 {
-    QString binFolder;                        // the ProPhoto profile lies below it
-    const BVXEngineEntries *engine = nullptr; // resize and sharpen; skipped without
-    void *rawLibHandle = nullptr;             // LibRaw, opened by the host
-    const BVXRAWParams *rawParams = nullptr;  // null: the raw defaults
-    FullScaleCorrection correction;           // null: written without correction
-    RawCorrection rawCorrection;
+    QString binFolder;                       // the ProPhoto profile lies below it
+    BVXPlatformImpl *platform = nullptr;     // analyses, raw correction, engine resize and sharpen
+    PrecalcParams *precalc = nullptr;        // an analysis of this very image (never re-run); null: made here
+    IBVXAIEngine *dynamicEngine = nullptr;   // given to an analysis made here
+    void *rawLibHandle = nullptr;            // LibRaw, opened by the host
+    const BVXRAWParams *rawParams = nullptr; // null: the raw defaults
     std::function<void(double percent)> progress;
     int fileNum = 0;
     int fromTotal = 1;
@@ -94,8 +86,14 @@ public:
 
     static bool isRaw(const QString &path);
 
+    // Corrects the bitmap in place with the stack. A given analysis is used as it stands for 8-bit
+    // bitmaps (it belongs to its holder and is never analysed again); otherwise the bitmap is
+    // analysed on a preview (at most 1200 pixels, shorter side at least 600) by an analysis made
+    // for the platform and released afterwards. 0 on success, -1 without parameters, bitmap or
+    // platform, else the analysis' error (-1, -9, -10).
     static int processFullScaleImage(QImage &bitmap, ParametersBVStack *params, int iso, const QString &cameraModel,
-                                     bool flashNotFired, const FullScaleCorrection &correction);
+                                     bool flashNotFired, PrecalcParams *precalc, BVXPlatformImpl *platform,
+                                     IBVXAIEngine *dynamicEngine);
     static int processImageFromPath(const QString &sourcePath, const QString &outputPath, ParametersBVStack *params,
                                     const SaveSettings &saveSettings, const PlatformCropSettings *cropSettings,
                                     bool fixOrientation, const QString &exifComment,

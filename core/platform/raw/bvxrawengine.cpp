@@ -1,6 +1,10 @@
 #include "platform/raw/bvxrawengine.h"
 
+#include "params/parametersbv.h"
+#include "platform/bvxplatformimpl.h"
 #include "platform/io/imagecodecs.h"
+#include "platform/pipeline/correctionpipeline.h"
+#include "platform/precalc/precalcparams.h"
 
 #include <libraw/libraw.h>
 
@@ -49,6 +53,24 @@ void copyText(char *buffer, size_t capacity, const char *text)
     if (!buffer || capacity == 0)
         return;
     std::snprintf(buffer, capacity, "%s", text ? text : "");
+}
+
+// Corrects a development in place with a raw record's embedded parameters: one layer with its
+// LUTs from the platform's library and a new, unanalysed analysis of the platform, so the steps
+// that need an engine analysis (the engine's core pass, red eye) do nothing here.
+void correctDevelopment(const BVXImageTransfer &image, const BVXParams &embedded, BVXPlatformImpl *platform)
+{
+    if (!platform || !image.data[0])
+        return;
+    ParametersBVStack stack(1);
+    stack.layers[0].FromBVXParams(&embedded);
+    if (LutLibrary *luts = platform->lutLibrary())
+        luts->fillLutContextsInParams(&stack);
+    PrecalcParams analysis(platform);
+    const BrivexQuentaImageTransfer t{image.is16Bit, image.width, image.height, image.stride, image.bytesPerPixel,
+                                      image.data[0]};
+    applyCorrectionToBuffer(t, nullptr, &stack.layers[0], &analysis, nullptr, -1, "", nullptr, 0, 10, nullptr,
+                            nullptr);
 }
 
 } // namespace
@@ -303,7 +325,7 @@ bool BVXRawEngine::fillTransfer(int width, int height, int bits, const unsigned 
 }
 
 bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *transfer, BVXRAWParams *record,
-                                const Correction &correction)
+                                BVXPlatformImpl *platform)
 {
     if (m_type != BVXRAWENGINE_LIBRAW || !m_data || !transfer || !record)
         return false;
@@ -417,7 +439,6 @@ bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *
     m_last.fExposure = eff.exposure ? eff.fExposure : 0;
     m_last.iGammaMode = eff.gamma;
     m_last.iOutputBits = eff.outputBits;
-    if (correction)
-        correction(*transfer, record->params);
+    correctDevelopment(*transfer, record->params, platform);
     return true;
 }

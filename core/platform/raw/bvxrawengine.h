@@ -6,7 +6,8 @@
 #include "params/bvxrecords.h"
 
 #include <cstddef>
-#include <functional>
+
+class BVXPlatformImpl;
 
 enum BVXRAWENGINE_TYPE
 {
@@ -20,9 +21,6 @@ public:
     // Longest path (UTF-8 bytes, without the terminating NUL) that is opened; longer ones are
     // refused, never truncated.
     static constexpr size_t kMaxPathBytes = 511;
-
-    // Corrects a development in place with the record's embedded parameters.
-    using Correction = std::function<void(BVXImageTransfer &image, const BVXParams &params)>;
 
     BVXRawEngine(int type, void *libraryHandle);
     ~BVXRawEngine();
@@ -43,11 +41,13 @@ public:
     bool getRawProperties(char *cameraBuffer, size_t cameraCapacity, char *lensBuffer, size_t lensCapacity) const;
     bool needsRawConversion(const BVXRAWParams *record) const;
 
-    // kind 1 or 2: a full development; anything else: the embedded thumbnail when both its sides
-    // are below thumbnailLimit. The transfer's buffer (std::malloc memory, the caller frees it)
-    // is allocated or replaced when missing or too small. False, transfer untouched, on failure.
+    // kind 1 or 2: a full development, corrected in place with the record's embedded parameters
+    // through the platform's pipeline (uncorrected without a platform); anything else: the
+    // embedded thumbnail when both its sides are below thumbnailLimit. The transfer's buffer
+    // (std::malloc memory, the caller frees it) is allocated or replaced when missing or too
+    // small. False, transfer untouched, on failure.
     bool deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *transfer, BVXRAWParams *record,
-                      const Correction &correction = {});
+                      BVXPlatformImpl *platform = nullptr);
     // EXIF orientation of the embedded thumbnail (1, 3, 6 or 8); developed images are upright.
     int thumbnailOrientation() const;
 

@@ -1,0 +1,263 @@
+// Batch output of 24-megapixel JPEGs (full-size correction on the stand-in engine, a straightened
+// crop, JPEG at quality 90 with the source's metadata) in files per minute, beside the same batch
+// through djpeg and cjpeg (decode and re-encode only, no correction), and the time of each stage
+// of one file on the same input, in one run. The tools' figures include starting their process.
+
+#include "benchfiles.h"
+#include "benchimage.h"
+#include "benchplatform.h"
+#include "params/parametersbv.h"
+#include "platform/io/bitmaputils.h"
+#include "platform/io/cropsettings.h"
+#include "platform/io/imagecodecs.h"
+#include "platform/io/imagemetadata.h"
+#include "platform/io/savesettings.h"
+#include "platform/pipeline/correctionpipeline.h"
+#include "platform/precalc/precalcparams.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+#include <exiv2/exiv2.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using benchfiles::run;
+using benchfiles::tempPath;
+
+constexpr int kWidth = 6000, kHeight = 4000; // 24 MP
+constexpr int kFiles = 3;                    // files of one batch
+constexpr int kQuality = 90;
+
+// The batch's source files: one photo-like JPEG with camera metadata, copied kFiles times.
+const std::vector<std::string> &sources()
+{
+    static const std::vector<std::string> files = [] {
+        const std::vector<uint8_t> pixels = benchimg::makeImage<uint8_t>(kWidth, kHeight, 3, 255);
+        const QImage image(pixels.data(), kWidth, kHeight, kWidth * 3, QImage::Format_RGB888);
+        const std::string first = tempPath("batch0.jpg");
+        ImageCodecs::writeJpeg(image, QString::fromStdString(first), 92, {}, nullptr);
+        auto meta = Exiv2::ImageFactory::open(first);
+        meta->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = std::string("Maker");
+        exif["Exif.Image.Model"] = std::string("Body");
+        exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+        exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        exif["Exif.Photo.DateTimeOriginal"] = std::string("2024:05:01 09:30:12");
+        meta->setExifData(exif);
+        meta->writeMetadata();
+        std::vector<std::string> out{first};
+        for (int i = 1; i < kFiles; ++i) {
+            out.push_back(tempPath(("batch" + std::to_string(i) + ".jpg").c_str()));
+            QFile::copy(QString::fromStdString(first), QString::fromStdString(out.back()));
+        }
+        return out;
+    }();
+    return files;
+}
+
+std::string outputOf(size_t i)
+{
+    return tempPath(("out" + std::to_string(i) + ".jpg").c_str());
+}
+
+// One layer whose core pass brightens and raises contrast on the engine.
+std::unique_ptr<ParametersBVStack> correctionStack()
+{
+    std::unique_ptr<ParametersBVStack> stack(new ParametersBVStack(1));
+    ParametersBV &p = stack->layers[0];
+    p.SetToDummy();
+    p.bvOpacity = 100;
+    p.bDynamic = false;
+    p.iDynamic = 0;
+    p.exposureOn = 1;
+    p.ASSOn = 0;
+    p.strength = 60;
+    p.contrastOn = 1;
+    p.contrast = 30;
+    for (auto &c : p.lutContexts)
+        c = nullptr;
+    return stack;
+}
+
+// A centred crop of 80 % with a 2-degree straightening.
+PlatformCropSettings cropSettings()
+{
+    PlatformCropSettings crop;
+    crop.setCrop_w(0.8f);
+    crop.setCrop_h(0.8f);
+    crop.setAngle45(2.0f);
+    return crop;
+}
+
+SaveSettings saveSettings()
+{
+    SaveSettings save;
+    save.iColorSpace = 0;
+    save.depth = 0;
+    save.bResize = false;
+    save.setJPEGQuality(kQuality / 100.0f);
+    return save;
+}
+
+QImage workingBitmap()
+{
+    return BitmapUtils::sRGBA8FromCGImageRef(
+        BitmapUtils::CreateCGImageFromPath(QString::fromStdString(sources()[0])));
+}
+
+BrivexQuentaImageTransfer transferOf(QImage &image)
+{
+    return {0, image.width(), image.height(), int(image.bytesPerLine()), 4, image.bits()};
+}
+
+// Wall-clock time of the timed loop, for the files-per-minute figure.
+class WallClock
+{
+public:
+    void start() { m_start = std::chrono::steady_clock::now(); }
+    void stop()
+    {
+        m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+    void report(benchmark::State &state) const
+    {
+        if (m_seconds > 0)
+            state.counters["files_per_min"] = double(state.iterations()) * kFiles * 60.0 / m_seconds;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+    double m_seconds = 0;
+};
+
+void BM_Batch_Ours(benchmark::State &state)
+{
+    BatchContext ctx;
+    ctx.binFolder = QString::fromStdString(benchplatform::exeFolder());
+    ctx.platform = benchplatform::platform();
+    ctx.fromTotal = kFiles;
+    const auto stack = correctionStack();
+    const PlatformCropSettings crop = cropSettings();
+    const SaveSettings save = saveSettings();
+    WallClock clock;
+    for (auto _ : state) {
+        clock.start();
+        for (size_t i = 0; i < sources().size(); ++i) {
+            ctx.fileNum = int(i);
+            if (BitmapUtils::processImageFromPath(QString::fromStdString(sources()[i]),
+                                                  QString::fromStdString(outputOf(i)), stack.get(), save,
+                                                  &crop, true, QStringLiteral("bench"), nullptr, ctx) != 0)
+                state.SkipWithError("batch file failed");
+        }
+        clock.stop();
+    }
+    clock.report(state);
+    state.counters["peak_MB"] = benchplatform::peakRssMB();
+}
+
+// The tools' batch: each file decoded by djpeg into a PPM and encoded again by cjpeg.
+void BM_Batch_DjpegCjpeg(benchmark::State &state)
+{
+    const std::string ppm = tempPath("tool.ppm");
+    WallClock clock;
+    for (auto _ : state) {
+        clock.start();
+        for (size_t i = 0; i < sources().size(); ++i)
+            if (!run({DJPEG_PATH, "-outfile", ppm, sources()[i]}) ||
+                !run({CJPEG_PATH, "-quality", std::to_string(kQuality), "-outfile", outputOf(i), ppm}))
+                state.SkipWithError("tool failed");
+        clock.stop();
+    }
+    clock.report(state);
+}
+
+// Stages of one file.
+
+void BM_Stage1_DecodeToWorkingBitmap(benchmark::State &state)
+{
+    sources();
+    for (auto _ : state) {
+        const QImage bitmap = workingBitmap();
+        if (bitmap.width() != kWidth)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(bitmap.constBits());
+    }
+}
+
+void BM_Stage2_Analysis(benchmark::State &state)
+{
+    QImage bitmap = workingBitmap();
+    const auto stack = correctionStack();
+    for (auto _ : state) {
+        QImage preview = BitmapUtils::scaledImageRep(bitmap, 1, 1200, 8);
+        const BrivexQuentaImageTransfer full = transferOf(bitmap), small = transferOf(preview);
+        PrecalcParams analysis(benchplatform::platform());
+        if (analysis.precalculateParams(&full, &small, nullptr, 400, "Maker Body", false, nullptr,
+                                        stack->doBV(), stack->doNoise(), stack->doRedEye(), stack->doFB(),
+                                        false, false, false, 0, nullptr, 0, "", nullptr) != 0)
+            state.SkipWithError("analysis failed");
+    }
+}
+
+void BM_Stage3_Correction(benchmark::State &state)
+{
+    QImage bitmap = workingBitmap();
+    const auto stack = correctionStack();
+    QImage preview = BitmapUtils::scaledImageRep(bitmap, 1, 1200, 8);
+    const BrivexQuentaImageTransfer full = transferOf(bitmap), small = transferOf(preview);
+    PrecalcParams analysis(benchplatform::platform());
+    analysis.precalculateParams(&full, &small, nullptr, 400, "Maker Body", false, nullptr, true, false, false,
+                                false, false, false, false, 0, nullptr, 0, "", nullptr);
+    for (auto _ : state)
+        applyCorrectionToBufferStacked(full, nullptr, stack.get(), &analysis, nullptr, 400, "Maker Body",
+                                       nullptr, 0, 10, nullptr, nullptr);
+}
+
+void BM_Stage4_CropRotate(benchmark::State &state)
+{
+    const QImage bitmap = workingBitmap();
+    const PlatformCropSettings crop = cropSettings();
+    const SaveSettings save = saveSettings();
+    for (auto _ : state) {
+        const QImage out = BitmapUtils::createCropRotatedBitmapImageRep(bitmap, crop, save, QColorSpace());
+        if (out.isNull())
+            state.SkipWithError("crop failed");
+        benchmark::DoNotOptimize(out.constBits());
+    }
+}
+
+void BM_Stage5_EncodeWithMetadata(benchmark::State &state)
+{
+    const QImage out = BitmapUtils::createCropRotatedBitmapImageRep(workingBitmap(), cropSettings(),
+                                                                    saveSettings(), QColorSpace());
+    const QString path = QString::fromStdString(tempPath("stage.jpg"));
+    OutputMetadata om;
+    om.software = QStringLiteral("bench");
+    om.fixOrientation = true;
+    om.width = out.width();
+    om.height = out.height();
+    for (auto _ : state)
+        if (!ImageCodecs::writeJpeg(out, path, kQuality, {}, nullptr) ||
+            !ImageMetadataIO::write(path, QString::fromStdString(sources()[0]), om, nullptr))
+            state.SkipWithError("write failed");
+}
+
+} // namespace
+
+BENCHMARK(BM_Batch_Ours)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Batch_DjpegCjpeg)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Stage1_DecodeToWorkingBitmap)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Stage2_Analysis)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Stage3_Correction)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Stage4_CropRotate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Stage5_EncodeWithMetadata)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+BENCHMARK_MAIN();
