@@ -246,7 +246,10 @@ int QBVXPlatform::getImage(QImage &image, bool original, bool fullSize)
     }
     const QImage::Format format = transfer->hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
     const bool blueFirst = transfer->isBGR;
+    // Images are sRGB; they are converted only for a display of another colour space.
     const QColorSpace display = Environment::displayColorSpace();
+    const QColorSpace srgb(QColorSpace::SRgb);
+    const bool convert = display.isValid() && display != srgb;
     QImage result;
     if (blueFirst) {
         // Read-only over the platform's pixels; the swapped copy is the application's.
@@ -261,10 +264,10 @@ int QBVXPlatform::getImage(QImage &image, bool original, bool fullSize)
         }
         result = platformPixels.rgbSwapped();
         result.setText(QStringLiteral("owned"), QStringLiteral("app"));
-        if (display.isValid()) {
-            result.setColorSpace(QColorSpace(QColorSpace::SRgb));
+        if (display.isValid())
+            result.setColorSpace(srgb);
+        if (convert)
             result.convertToColorSpace(display);
-        }
     } else {
         // The text is set while this is the only reference, so no copy is made; the reference kept
         // in m_sharedImages then makes every write through a handed-out image copy first, so that
@@ -277,8 +280,9 @@ int QBVXPlatform::getImage(QImage &image, bool original, bool fullSize)
             image = QImage();
             return -1;
         }
-        if (display.isValid()) {
-            shared.setColorSpace(QColorSpace(QColorSpace::SRgb));
+        if (display.isValid())
+            shared.setColorSpace(srgb);
+        if (convert) {
             result = shared.convertedToColorSpace(display);
             result.setText(QStringLiteral("owned"), QStringLiteral("app"));
         } else {
@@ -698,10 +702,11 @@ int QBVXPlatform::addFaces(BVX_FACE *face, int count)
     int faceCount = 0;
     int id = 1;
     if (m_platform->GetFaceList(&faces, &faceCount) == 0) {
-        unsigned largest = 1;
+        // Ids are positive: a stray negative id must not make the new one negative.
+        qint64 largest = 1;
         for (int i = 0; faces && i < faceCount; ++i)
-            largest = std::max(largest, unsigned(faces[i].id));
-        id = int(largest + 1);
+            largest = std::max<qint64>(largest, faces[i].id);
+        id = int(std::min<qint64>(largest + 1, std::numeric_limits<int>::max()));
     }
     face->id = id;
     updateFaceRectAndAngle(face);
