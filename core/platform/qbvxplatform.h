@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 class QBVXParams;
 
@@ -59,16 +60,17 @@ public:
 
     IBVXPlatform *platform() const { return m_platform; }
 
-    // A new wrapper without parent owning a preview-size copy of this platform's image. The copy
-    // has the application's AI engines and processing delegate and, with SINGLETHREADED_BVX, runs
-    // single-threaded. Null when no copy could be made.
+    // A new wrapper without parent owning a preview-size copy of this platform's image (its
+    // platform is null when no copy could be made). The copy has the application's AI engines and
+    // processing delegate and, with SINGLETHREADED_BVX, runs single-threaded.
     QBVXPlatform *createCopy(Modes modes);
 
     // ---- Images -------------------------------------------------------------------------------
 
     // The original or corrected image at preview or full size. 0 on success; otherwise the
-    // platform's status (-1 when it gave no pixels) and a null image. The image is read-only
-    // over the platform's pixels ("owned" = "platform") or a copy ("owned" = "app").
+    // platform's status (-1 when it gave no pixels) and a null image. The image either shares the
+    // platform's pixels ("owned" = "platform"; it changes when the platform corrects again, and a
+    // write to it copies first) or is a copy ("owned" = "app").
     int getImage(QImage &image, bool original, bool fullSize);
     // The platform's 8-bit pixels of the original image, with its size and layout; null without
     // an image. The buffer stays the platform's, valid until the next load or release.
@@ -177,13 +179,17 @@ private:
     // The engine stack of params with its own copy of layer 0 (the platform may change it) and
     // the faces; owns what it points at beyond params' arrays.
     struct PreparedStack;
-    void prepareStack(PreparedStack &prepared, QBVXParams *params, const QBVXAIDetection &detection);
+    bool prepareStack(PreparedStack &prepared, QBVXParams *params, const QList<BVX_FACE> &faces);
     void setUpNewPlatform(Modes modes);
     bool originalSize(bool fullSize, QSize *size);
+    void dropUnusedSharedImages();
 
     IBVXPlatform *m_platform = nullptr;
     bool m_borrowed = false;
     float m_topHeadGap = 0.0f;
+    // One reference to every image handed out over the platform's pixels while others exist, so
+    // that a write through any of them copies the pixels first.
+    std::vector<QImage> m_sharedImages;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(QBVXPlatform::Modes)

@@ -84,6 +84,9 @@ int FakePlatform::log(const char *operation)
 {
     const QString name = QString::fromLatin1(operation);
     calls << name;
+    auto queue = queued.find(name);
+    if (queue != queued.end() && !queue->isEmpty())
+        return queue->takeFirst();
     return results.value(name, 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -44,7 +45,9 @@ public:
     // Status an operation returns, by its name in the interface ("GetImage", "ApplyCorrection",
     // ...); 0 when not set.
     void setResult(const QString &operation, int status) { results[operation] = status; }
-    int result(const QString &operation) const { return results.value(operation, 0); }
+    // Statuses for the next calls of an operation, one per call, before the set one applies again.
+    void queueResults(const QString &operation, const QList<int> &statuses) { queued[operation] << statuses; }
+    int callCount(const QString &operation) const { return calls.count(operation); }
 
     std::vector<BVX_FACE> faces;
     std::vector<BVX_FACE_FD> facesFD;
@@ -61,6 +64,7 @@ public:
 
     QStringList calls;
     QHash<QString, int> results;
+    QHash<QString, QList<int>> queued;
     // What the last correction or batch call was given: a copy of the stack's layers and masks,
     // the faces it carried, the detector and the flags.
     std::vector<BVXParams> lastLayers;
