@@ -5,6 +5,7 @@
 // face-beautification face set and the AI dynamic-correction tables.
 
 #include "params/bvxrecords.h"
+#include "platform/bvxdetection.h"
 #include "platform/bvxengineapi.h"
 #include "platform/host/filterrecord.h"
 #include "platform/redeyeapi.h"
@@ -18,16 +19,6 @@
 
 class BVXPlatformImpl;
 class IBVXAIEngine;
-
-// A face of the engine analysis, scaled to the analysed image.
-struct BVX_FACE_FD
-{
-    int32_t coords[12];
-    bool score1Above50;
-    bool score2Above50;
-    uint8_t padding[2];
-};
-static_assert(sizeof(BVX_FACE_FD) == 52, "BVX_FACE_FD is 52 bytes");
 
 class PrecalcParams
 {

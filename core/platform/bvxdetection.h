@@ -1,0 +1,100 @@
+#pragma once
+
+// The records that travel between the editor, the Qt platform wrapper, the face mesh and the
+// platform: the engine analysis's face record, the scene classifier's answer and the detection
+// a correction takes. One definition each, so that every caller passes what the callee reads.
+
+#include "environment/bvxaiengine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// A rectangle of a face record, pixels of the full-resolution image.
+struct BVXFaceRect
+{
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+
+// A face of the engine analysis, scaled to the analysed image: the face rectangle, the left-eye
+// rectangle and the right-eye rectangle (x, y, width, height each), then one further int made of
+// two score flags (each true when the engine's matching score is above 50) and two padding bytes.
+struct BVX_FACE_FD
+{
+    int32_t coords[12];
+    bool score1Above50;
+    bool score2Above50;
+    uint8_t padding[2];
+
+    BVXFaceRect face() const { return rectAt(0); }
+    BVXFaceRect leftEye() const { return rectAt(4); }
+    BVXFaceRect rightEye() const { return rectAt(8); }
+    // The further int, as its four bytes lie in the record.
+    int32_t further() const
+    {
+        int32_t v;
+        std::memcpy(&v, &score1Above50, sizeof v);
+        return v;
+    }
+
+private:
+    BVXFaceRect rectAt(int i) const { return BVXFaceRect{coords[i], coords[i + 1], coords[i + 2], coords[i + 3]}; }
+};
+static_assert(sizeof(BVX_FACE_FD) == 52, "BVX_FACE_FD is 52 bytes");
+static_assert(offsetof(BVX_FACE_FD, score1Above50) == 48, "the further int follows the three rectangles");
+
+// The scene classifier's answer, laid out as the engine's BVXAIResult.
+struct BVXAIDetection
+{
+    int sceneClass = -1; // -1: nothing found; + 1000: dark skin without skin-tone detection
+    int second = 0;      // the classifier's second value
+    int skinTone = 0;    // the classifier's third value, or the skin-tone model's first
+    int fourth = 0;      // the classifier's fourth value
+    int valid = 0;
+    int darkSkin = 0;
+
+    static BVXAIDetection fromResult(const BVXAIResult &r)
+    {
+        BVXAIDetection d;
+        d.sceneClass = r.values[0];
+        d.second = r.values[1];
+        d.skinTone = r.values[2];
+        d.fourth = r.values[3];
+        d.valid = r.valid;
+        d.darkSkin = r.darkSkin;
+        return d;
+    }
+    BVXAIResult toResult() const
+    {
+        BVXAIResult r;
+        r.values[0] = sceneClass;
+        r.values[1] = second;
+        r.values[2] = skinTone;
+        r.values[3] = fourth;
+        r.valid = valid;
+        r.darkSkin = darkSkin;
+        return r;
+    }
+};
+static_assert(sizeof(BVXAIDetection) == sizeof(BVXAIResult), "BVXAIDetection is laid out as BVXAIResult");
+static_assert(offsetof(BVXAIDetection, skinTone) == offsetof(BVXAIResult, values) + 2 * sizeof(int) &&
+                  offsetof(BVXAIDetection, valid) == offsetof(BVXAIResult, valid) &&
+                  offsetof(BVXAIDetection, darkSkin) == offsetof(BVXAIResult, darkSkin),
+              "BVXAIDetection fields sit where BVXAIResult has them");
+
+// The detection a correction takes: what the editor keeps of the scene classification and of the
+// AI colour model.
+struct QBVXAIDetection
+{
+    int32_t sceneClass = -1;
+    int32_t skinTone = 0;    // chooses the automatic skin-tone parameters; 0: none detected
+    int32_t valid = 0;
+    int32_t darkSkin = 0;
+    int32_t aiColorValid = 0; // the red and blue deltas below come from the AI colour model
+    int32_t redDelta = 0;
+    int32_t blueDelta = 0;
+};
+static_assert(sizeof(QBVXAIDetection) == 28, "QBVXAIDetection is seven 32-bit values");
