@@ -213,8 +213,8 @@ private slots:
         doc.setDetectedAicolorParams(detected);
         const QBVXAIDetection stored = doc.detectedClass();
         QCOMPARE(int(stored.aiColorValid), 1);
-        QCOMPARE(int(stored.aiColorDeltaR), 5);
-        QCOMPARE(int(stored.aiColorDeltaB), -7);
+        QCOMPARE(int(stored.redDelta), 5);
+        QCOMPARE(int(stored.blueDelta), -7);
 
         record.dp2_iDensity = 30;
         record.dp2_fGamma = 2.0f;
@@ -232,7 +232,7 @@ private slots:
 
         detected.dp2_iDeltaR = 9;
         doc.setDetectedAicolorParams(detected);
-        QCOMPARE(int(doc.detectedClass().aiColorDeltaR), 9);
+        QCOMPARE(int(doc.detectedClass().redDelta), 9);
         BVXParams later = *Preset().params(0);
         QVERIFY(doc.fillWithDetectedAicolorParams(&later));
         QCOMPARE(later.dp2_iDeltaR, 5);

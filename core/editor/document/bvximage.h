@@ -281,7 +281,8 @@ private:
     bool m_shouldComputeFullRes = false;
     QImage *m_cachedImages[4] = {nullptr, nullptr, nullptr, nullptr};
     bool m_needsPostprocessBGinDetector = false;
-    QBVXAIDetection m_detectedClass{};
+    // All zero until detection or the AI colour model fill it.
+    QBVXAIDetection m_detectedClass{0, 0, 0, 0, 0, 0, 0};
     bool m_needsCategoryPreset = true;
     QPointer<PresetManager> m_presetManager;
     bool m_aiColorCacheSet = false;

@@ -165,15 +165,17 @@ QRectF BvxImage::getLargestFDFaceRect()
         return QRectF(0, 0, 0, 0);
     const BVX_FACE_FD *largest = nullptr;
     for (int i = 0; i < count; ++i) {
-        if (faces[i].faceWidth > 0 && (!largest || faces[i].faceWidth > largest->faceWidth))
+        if (faces[i].face().width > 0 && (!largest || faces[i].face().width > largest->face().width))
             largest = &faces[i];
     }
     if (!largest)
         return QRectF(0, 0, 0, 0);
-    QRectF rect(largest->faceX, largest->faceY, largest->faceWidth, largest->faceHeight);
-    const QPointF left(largest->leftEyeX + largest->leftEyeWidth / 2, largest->leftEyeY + largest->leftEyeHeight / 2);
-    const QPointF right(largest->rightEyeX + largest->rightEyeWidth / 2,
-                        largest->rightEyeY + largest->rightEyeHeight / 2);
+    const BVXFaceRect f = largest->face();
+    const BVXFaceRect l = largest->leftEye();
+    const BVXFaceRect r = largest->rightEye();
+    QRectF rect(f.x, f.y, f.width, f.height);
+    const QPointF left(l.x + l.width / 2.0, l.y + l.height / 2.0);
+    const QPointF right(r.x + r.width / 2.0, r.y + r.height / 2.0);
     recalcFaceRectFromEyePos(&rect, left, right, m_sizeFullRes.width(), m_sizeFullRes.height());
     return rect;
 }
@@ -408,14 +410,14 @@ QString BvxImage::clipartDetectorSpecimen()
 
 void BvxImage::storeDetectedClass(const BVXAIDetection &detection)
 {
-    m_detectedClass.sceneClassId = detection.sceneClassId;
-    m_detectedClass.skinToneType = detection.skinToneType;
+    m_detectedClass.sceneClass = detection.sceneClass;
+    m_detectedClass.skinTone = detection.skinTone;
     m_detectedClass.valid = detection.valid;
     m_detectedClass.darkSkin = detection.darkSkin;
     if (!m_detector)
-        m_detector = BVX::defaultDetector();
+        m_detector = QBVXPlatform::defaultDetector();
     m_detector->isDarkSkin = detection.darkSkin != 0;
-    m_detector->sceneLabel = detection.sceneClassId;
+    m_detector->sceneLabel = detection.sceneClass;
 }
 
 QBVXAIDetection BvxImage::detectedClass()
@@ -444,8 +446,8 @@ void BvxImage::setDetectedAicolorParams(BVXParams bvxParams)
 {
     QMutexLocker lock(&m_mutex);
     m_detectedClass.aiColorValid = 1;
-    m_detectedClass.aiColorDeltaR = bvxParams.dp2_iDeltaR;
-    m_detectedClass.aiColorDeltaB = bvxParams.dp2_iDeltaB;
+    m_detectedClass.redDelta = bvxParams.dp2_iDeltaR;
+    m_detectedClass.blueDelta = bvxParams.dp2_iDeltaB;
 }
 
 bool BvxImage::fillWithDetectedAicolorParams(BVXParams *bvxParams)
@@ -454,9 +456,9 @@ bool BvxImage::fillWithDetectedAicolorParams(BVXParams *bvxParams)
     if (!bvxParams || !m_detectedClass.aiColorValid)
         return false;
     if (!m_aiColorCacheSet) {
-        m_aiColorCache[0] = m_detectedClass.aiColorDeltaR;
+        m_aiColorCache[0] = m_detectedClass.redDelta;
         m_aiColorCache[1] = 0;
-        m_aiColorCache[2] = m_detectedClass.aiColorDeltaB;
+        m_aiColorCache[2] = m_detectedClass.blueDelta;
         m_aiColorCacheSet = true;
     }
     bvxParams->dp2_bEnable = true;
