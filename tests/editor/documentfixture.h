@@ -30,10 +30,11 @@ inline BVX_FACE face(int id, int x, int y, int w, int h, int lx = 0, int ly = 0,
     return f;
 }
 
-inline BVX_FACE_FD faceFD(int x, int y, int w, int h, int lx, int ly, int rx, int ry, int eyeSize = 10)
+// A face-detector face: face rectangle, then eye rectangles of eyeW x eyeH at (lx, ly) and (rx, ry).
+inline BVX_FACE_FD faceFD(int x, int y, int w, int h, int lx, int ly, int rx, int ry, int eyeW = 10, int eyeH = 10)
 {
     BVX_FACE_FD f{};
-    const int c[12] = {x, y, w, h, lx, ly, eyeSize, eyeSize, rx, ry, eyeSize, eyeSize};
+    const int c[12] = {x, y, w, h, lx, ly, eyeW, eyeH, rx, ry, eyeW, eyeH};
     std::memcpy(f.coords, c, sizeof c);
     return f;
 }
