@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "editor/document/bvximage.h"
-#include "fakeplatform.h"
+#include "documentfixture.h"
 #include "params/bvxdefaults.h"
 #include "presets/preset.h"
 #include "presets/presetgroup.h"
@@ -194,6 +194,67 @@ private slots:
         QCOMPARE(parts.first(), QString("12"));
         QCOMPARE(parts.at(1), QString("0.123457"));
         QCOMPARE(parts.last(), QString("-2"));
+    }
+
+    // The classifier's values are kept by name beside the AI colour values, and the detector
+    // takes the scene and dark skin (one is made when there is none).
+    void detectedClassByName_data()
+    {
+        QTest::addColumn<bool>("hasDetector");
+        QTest::addColumn<int>("darkSkin");
+        QTest::newRow("detector made, dark skin") << false << 1;
+        QTest::newRow("own detector, dark skin 2") << true << 2;
+        QTest::newRow("own detector, no dark skin") << true << 0;
+    }
+
+    void detectedClassByName()
+    {
+        QFETCH(bool, hasDetector);
+        QFETCH(int, darkSkin);
+        documenttest::Fixture fx;
+        BVXDetector *own = nullptr;
+        if (hasDetector) {
+            own = BVX::defaultDetector();
+            own->isDarkSkin = darkSkin == 0;
+            fx.doc->setDetector(own);
+        }
+        BVXParams colour = *Preset().params(0);
+        colour.dp2_iDeltaR = 3;
+        colour.dp2_iDeltaB = 4;
+        fx.doc->setDetectedAicolorParams(colour);
+
+        BVXAIDetection d;
+        d.sceneClass = 7;
+        d.second = 99;
+        d.skinTone = 2;
+        d.fourth = 98;
+        d.valid = 1;
+        d.darkSkin = darkSkin;
+        fx.doc->setDetectedClass(d);
+        const QBVXAIDetection c = fx.doc->detectedClass();
+        QCOMPARE(c.sceneClass, 7);
+        QCOMPARE(c.skinTone, 2);
+        QCOMPARE(c.valid, 1);
+        QCOMPARE(c.darkSkin, darkSkin);
+        QCOMPARE(c.aiColorValid, 1);
+        QCOMPARE(c.redDelta, 3);
+        QCOMPARE(c.blueDelta, 4);
+        QVERIFY(fx.doc->detector());
+        if (hasDetector)
+            QCOMPARE(fx.doc->detector(), own);
+        QCOMPARE(fx.doc->detector()->isDarkSkin, darkSkin != 0);
+        QCOMPARE(fx.doc->detector()->sceneLabel, 7);
+        // Valid: the platform is not asked.
+        QVERIFY2(fx.fake.calls.isEmpty(), qPrintable(fx.fake.calls.join(',')));
+    }
+
+    void detectedClassStartsEmpty()
+    {
+        BvxImage doc("/images/a.jpg");
+        const QBVXAIDetection c = doc.detectedClass();
+        QCOMPARE(c.sceneClass, 0);
+        QCOMPARE(c.valid, 0);
+        QCOMPARE(doc.detector(), nullptr);
     }
 
     // The AI colour values reach the record from the first fill on; later values no longer do.
