@@ -43,6 +43,22 @@ bool near(double a, double b)
     return std::abs(a - b) < 1e-9;
 }
 
+QString describe(const QHeadCropProperties &p)
+{
+    return QString("headSize %1 offX %2 offY %3").arg(p.headSize, 0, 'g', 17).arg(p.offX, 0, 'g', 17).arg(p.offY, 0, 'g', 17);
+}
+
+// A document of 1000 x 800 pixels in face mode 0 whose face detector finds `faces`.
+struct FaceFixture : Fixture
+{
+    explicit FaceFixture(const QList<BVX_FACE_FD> &faces)
+    {
+        doc->setImageSizes(kFull, kPreview);
+        doc->setFaceMode(0);
+        fake.facesFD.assign(faces.begin(), faces.end());
+    }
+};
+
 // The face mesh step as a script: counts its runs and answers with the given landmark lists.
 struct MeshScript
 {
@@ -157,11 +173,10 @@ private slots:
         DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         QFETCH(QList<int>, widths);
         QFETCH(int, expectedX);
-        Fixture fx;
-        fx.doc->setImageSizes(kFull, kPreview);
-        fx.doc->setFaceMode(0);
+        QList<BVX_FACE_FD> faces;
         for (int i = 0; i < widths.size(); ++i)
-            fx.fake.facesFD.push_back(plainFD(100 * (i + 1), 100, widths[i], 100));
+            faces << plainFD(100 * (i + 1), 100, widths[i], 100);
+        FaceFixture fx(faces);
         const QRectF r = fx.doc->getLargestFDFaceRect();
         if (expectedX < 0) {
             QCOMPARE(r, QRectF(0, 0, 0, 0));
@@ -223,16 +238,10 @@ private slots:
         QFETCH(double, headSize);
         QFETCH(double, offX);
         QFETCH(double, offY);
-        Fixture fx;
-        fx.doc->setImageSizes(kFull, kPreview);
-        fx.doc->setFaceMode(0);
-        if (face)
-            fx.fake.facesFD.push_back(plainFD(400, 300, 100, 100));
+        FaceFixture fx(face ? QList<BVX_FACE_FD>({plainFD(400, 300, 100, 100)}) : QList<BVX_FACE_FD>());
         QHeadCropProperties p = in;
         fx.doc->fitHeadCropProperties(&p);
-        QVERIFY2(near(p.headSize, headSize), qPrintable(QString::number(p.headSize, 'g', 17)));
-        QVERIFY2(near(p.offX, offX), qPrintable(QString::number(p.offX, 'g', 17)));
-        QVERIFY2(near(p.offY, offY), qPrintable(QString::number(p.offY, 'g', 17)));
+        QVERIFY2(near(p.headSize, headSize) && near(p.offX, offX) && near(p.offY, offY), qPrintable(describe(p)));
         QCOMPARE(p.widthRatio, in.widthRatio);
         QCOMPARE(p.targetHeadTopGap, in.targetHeadTopGap);
     }
@@ -288,15 +297,10 @@ private slots:
         QFETCH(double, headSize);
         QFETCH(double, offX);
         QFETCH(double, offY);
-        Fixture fx;
-        fx.doc->setImageSizes(kFull, kPreview);
-        fx.doc->setFaceMode(0);
-        fx.fake.facesFD.push_back(fd);
+        FaceFixture fx({fd});
         QHeadCropProperties p = in;
         fx.doc->updateHeadCropPropertiesForCropRect(&p, cropRect);
-        QVERIFY2(near(p.headSize, headSize), qPrintable(QString::number(p.headSize, 'g', 17)));
-        QVERIFY2(near(p.offX, offX), qPrintable(QString::number(p.offX, 'g', 17)));
-        QVERIFY2(near(p.offY, offY), qPrintable(QString::number(p.offY, 'g', 17)));
+        QVERIFY2(near(p.headSize, headSize) && near(p.offX, offX) && near(p.offY, offY), qPrintable(describe(p)));
         QVERIFY(std::isfinite(p.headSize) && std::isfinite(p.offX) && std::isfinite(p.offY));
         // The face modes without the mesh keep the top head gap at -1, which the target takes.
         QCOMPARE(p.targetHeadTopGap, changed ? -1.0 : 0.0);
@@ -341,10 +345,8 @@ private slots:
         DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         QFETCH(int, mode);
         QFETCH(double, headSize);
-        Fixture fx;
-        fx.doc->setImageSizes(kFull, kPreview);
+        FaceFixture fx({plainFD(400, 300, 100, 100)});
         fx.doc->setFaceMode(mode);
-        fx.fake.facesFD.push_back(plainFD(400, 300, 100, 100));
         CropSettings before;
         before.cropRect = QRectF(0.1, 0.1, 0.5, 0.5);
         before.flipX = true;

@@ -254,6 +254,8 @@ private:
     static int slot(ImageType type);
     void runFacemesh();
     QRectF faceRectFor(int headCropType) const;
+    // Both ratio parts and the full-resolution size are positive.
+    bool headCropPossible(const QHeadCropProperties &p) const;
     // Stores the classifier's values; makes a detector when there is none. Caller holds the mutex.
     void storeDetectedClass(const BVXAIDetection &detection);
 

@@ -231,6 +231,11 @@ float *BvxImage::getFacemesh(int *facemeshFacesCount, int *landmarksPerFace)
     return m_facemeshLandmarks.empty() ? nullptr : m_facemeshLandmarks.data();
 }
 
+bool BvxImage::headCropPossible(const QHeadCropProperties &p) const
+{
+    return p.widthRatio > 0 && p.heightRatio > 0 && m_sizeFullRes.width() > 0 && m_sizeFullRes.height() > 0;
+}
+
 void BvxImage::fitHeadCropProperties(QHeadCropProperties *p)
 {
     if (!p)
@@ -239,8 +244,7 @@ void BvxImage::fitHeadCropProperties(QHeadCropProperties *p)
     const QRectF f = faceRectFor(p->type);
     const double imageW = m_sizeFullRes.width();
     const double imageH = m_sizeFullRes.height();
-    if (!positive(f) || p->widthRatio <= 0 || p->heightRatio <= 0 || !(p->headSize > 0) || imageW <= 0
-        || imageH <= 0)
+    if (!positive(f) || !headCropPossible(*p) || !(p->headSize > 0))
         return;
 
     const double a = double(p->widthRatio) / p->heightRatio;
@@ -295,7 +299,7 @@ void BvxImage::updateHeadCropPropertiesForCropRect(QHeadCropProperties *hcp, QRe
     const QRectF f = faceRectFor(hcp->type);
     const double imageW = m_sizeFullRes.width();
     const double imageH = m_sizeFullRes.height();
-    if (!positive(f) || imageW <= 0 || imageH <= 0 || hcp->widthRatio <= 0 || hcp->heightRatio <= 0)
+    if (!positive(f) || !headCropPossible(*hcp))
         return;
     const int faceH = int(f.height());
     if (faceH == 0)
@@ -320,10 +324,10 @@ void BvxImage::updateHeadCropPropertiesForCropRect(QHeadCropProperties *hcp, QRe
 
 QRectF BvxImage::getDefaultRegion(QHeadCropProperties p)
 {
+    if (!headCropPossible(p))
+        return QRectF();
     const double imageW = m_sizeFullRes.width();
     const double imageH = m_sizeFullRes.height();
-    if (p.widthRatio <= 0 || p.heightRatio <= 0 || imageW <= 0 || imageH <= 0)
-        return QRectF();
     const QSizeF size = QSizeF(p.widthRatio, p.heightRatio).scaled(imageW, imageH, Qt::KeepAspectRatio);
     const double x = (imageW - size.width()) / 2;
     const double y = (imageH - size.height()) / 2;
