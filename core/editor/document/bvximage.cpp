@@ -19,6 +19,7 @@ void registerTypes()
         qRegisterMetaType<BVX_FACE>("BVX_FACE");
         qRegisterMetaType<QList<BVX_FACE>>();
         qRegisterMetaType<PushOption>("PushOption");
+        qRegisterMetaType<QBVXPlatform *>("QBVXPlatform*");
         qRegisterMetaType<BvxImage::ImageTypes>();
         qRegisterMetaType<BvxImage::StateProperties>();
         return true;
