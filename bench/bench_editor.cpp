@@ -1,5 +1,6 @@
 // Edits of an image document: time per edit (clone, compare, undo command, signal) and what the
-// undo history keeps alive.
+// undo history keeps alive. Images of a document: taking the corrected preview with its copy and
+// thumbnail, and the full-size original, against a bare copy and scale of the same pixels.
 
 #include <QApplication>
 #include <QSet>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "editor/document/bvximage.h"
+#include "editor/document/imagemodel.h"
+#include "fakeplatform.h"
 #include "presets/preset.h"
 #include "presets/presetgroup.h"
 #include "presets/presetmanager.h"
@@ -127,6 +130,126 @@ void BM_MergeableDrag(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MergeableDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A document over the scripted platform whose images are `preview` (preview size) and `full`.
+struct ImageDocument
+{
+    vortest::FakePlatform fake;
+    QBVXPlatform wrapper{&fake, true};
+    ImageModel model;
+    BvxImage doc{"/bench/portrait.jpg"};
+
+    ImageDocument(const QImage &preview, const QImage &full)
+    {
+        fake.setImage(false, false, preview);
+        fake.setImage(true, false, preview);
+        fake.setImage(true, true, full);
+        doc.setPlatform(&wrapper);
+        doc.setImageSizes(full.size(), preview.size());
+        model.setSize(preview.size(), full.size());
+        doc.setImageModel(&model);
+    }
+    // The wrapper hands out the platform's images (its placeholder hands out none).
+    bool ready()
+    {
+        QImage probe;
+        return wrapper.getImage(probe, false, false) == 0 && !probe.isNull();
+    }
+};
+
+QImage gradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            line[3 * x] = uchar(x);
+            line[3 * x + 1] = uchar(y);
+            line[3 * x + 2] = uchar(x + y);
+        }
+    }
+    return image;
+}
+
+const QSize kPreview2MP(1732, 1155);
+const QSize kFull24MP(6000, 4000);
+
+// setImages(CorrectedLowRes) of a 2 MP preview: the wrapper's image, the document's copy and the
+// thumbnail (172 x 112 at ratio 1).
+void BM_SetImagesCorrectedPreview(benchmark::State &state)
+{
+    ImageDocument d(gradient(kPreview2MP.width(), kPreview2MP.height()), QImage(kFull24MP, QImage::Format_RGB888));
+    if (!d.ready()) {
+        state.SkipWithError("the platform wrapper hands out no images yet");
+        return;
+    }
+    for (auto _ : state)
+        d.doc.setImages(BvxImage::CorrectedLowRes);
+}
+BENCHMARK(BM_SetImagesCorrectedPreview)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// Anchors on the same pixels: the deep copy alone and the smooth scaling to the thumbnail alone.
+void BM_AnchorCopyPreview(benchmark::State &state)
+{
+    const QImage preview = gradient(kPreview2MP.width(), kPreview2MP.height());
+    for (auto _ : state) {
+        QImage copy = preview.copy();
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+BENCHMARK(BM_AnchorCopyPreview)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void BM_AnchorScalePreview(benchmark::State &state)
+{
+    const QImage preview = gradient(kPreview2MP.width(), kPreview2MP.height());
+    for (auto _ : state) {
+        QImage thumb = preview.scaled(172, 112, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        benchmark::DoNotOptimize(thumb.constBits());
+    }
+}
+BENCHMARK(BM_AnchorScalePreview)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// setImages(OriginalFullRes) of 24 MP: the document's own copy of the platform's pixels.
+void BM_SetImagesOriginalFull(benchmark::State &state)
+{
+    ImageDocument d(gradient(300, 200), gradient(kFull24MP.width(), kFull24MP.height()));
+    if (!d.ready()) {
+        state.SkipWithError("the platform wrapper hands out no images yet");
+        return;
+    }
+    for (auto _ : state)
+        d.doc.setImages(BvxImage::OriginalFullRes);
+}
+BENCHMARK(BM_SetImagesOriginalFull)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void BM_AnchorCopyFull(benchmark::State &state)
+{
+    const QImage full = gradient(kFull24MP.width(), kFull24MP.height());
+    for (auto _ : state) {
+        QImage copy = full.copy();
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+BENCHMARK(BM_AnchorCopyFull)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// doFaceCalc in face mode 2 on a 2 MP preview, the mesh forgotten before each run: reading the
+// platform's buffer, the face-mesh step and handing its landmarks to the platform.
+void BM_DoFaceCalcMesh(benchmark::State &state)
+{
+    ImageDocument d(gradient(kPreview2MP.width(), kPreview2MP.height()), QImage(kFull24MP, QImage::Format_RGB888));
+    if (!d.ready()) {
+        state.SkipWithError("the platform wrapper hands out no images yet");
+        return;
+    }
+    for (auto _ : state) {
+        d.doc.resetFacemeshDetection();
+        benchmark::DoNotOptimize(d.doc.doFaceCalc());
+    }
+    int count = 0, perFace = 0;
+    d.doc.getFacemesh(&count, &perFace);
+    state.counters["mesh_faces"] = count;
+}
+BENCHMARK(BM_DoFaceCalcMesh)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace
 

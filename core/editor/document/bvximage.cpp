@@ -19,6 +19,7 @@ void registerTypes()
         qRegisterMetaType<BVX_FACE>("BVX_FACE");
         qRegisterMetaType<QList<BVX_FACE>>();
         qRegisterMetaType<PushOption>("PushOption");
+        qRegisterMetaType<QBVXPlatform *>("QBVXPlatform*");
         qRegisterMetaType<BvxImage::ImageTypes>();
         qRegisterMetaType<BvxImage::StateProperties>();
         return true;
@@ -148,6 +149,7 @@ void BvxImage::setPreset(QSharedPointer<Preset> preset, QString cmdId, PushOptio
         return;
     SharedBvxImageState clone = cloneState();
     clone->preset = preset;
+    clone->presetShared = true;
     const bool persistent = preset->isPersistent();
     if (persistent)
         clone->uber->strength = 100;
@@ -309,6 +311,11 @@ void BvxImage::setPlatform(QBVXPlatform *platform)
     if (platform == m_platform)
         return;
     m_platform = platform;
+    // A face mesh computed before goes to the new platform.
+    if (m_platform && m_facemeshComputed)
+        m_platform->setDetectionFacemesh(m_facemeshFaceCount,
+                                         m_facemeshLandmarks.empty() ? nullptr : m_facemeshLandmarks.data(),
+                                         kFacemeshLandmarks);
 }
 
 void BvxImage::setImageSizes(QSize fullRes, QSize lowRes)
@@ -332,7 +339,16 @@ void BvxImage::setImageModel(ImageModel *model)
 {
     if (model == m_imageModel)
         return;
+    // The previous model no longer re-makes this document's thumbnail.
+    disconnect(m_thumbCropConnection);
+    disconnect(m_thumbTransformConnection);
     m_imageModel = model;
+    if (model) {
+        m_thumbCropConnection =
+            connect(model, &ImageModel::requestCropChange, this, &BvxImage::createAndCacheThumbnail);
+        m_thumbTransformConnection =
+            connect(model, &ImageModel::requestTransformChange, this, &BvxImage::createAndCacheThumbnail);
+    }
     emit requestImageModelChange(model);
 }
 

@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+#include <QPointF>
+
 #include "editor/document/bvximagestate.h"
 #include "editor/document/cropsettings.h"
 #include "editor/document/imagemodel.h"
@@ -27,8 +29,6 @@
 #include "presets/presetmanager.h"
 
 class Preset;
-
-Q_DECLARE_METATYPE(BVX_FACE)
 
 class BvxImage : public Undoable, public UndoState<BvxImageState>
 {
@@ -117,6 +117,52 @@ public:
     // Replaces every zoom whose floor(z x 100) equals floor(zoom x 100 x factor) by zoom x factor.
     void updateMinZoom(float zoom, double factor);
 
+    // Landmarks of one face of the face mesh (three floats each).
+    static constexpr int kFacemeshLandmarks = 478;
+
+    // --- Images ---
+    // The cached copy of `type` when there is one, else the member image; null for other values.
+    QImage image(ImageType type) const;
+
+    // --- Faces and head crop ---
+    // 0: the face detector's largest face, 1: the face list model's first face, 2: the face mesh.
+    int faceMode() const { return m_faceMode; }
+    // Selects the face mode; other values are refused (false). A change forgets the face rectangles.
+    bool setFaceMode(int mode);
+    // Runs the face calculation and returns the rectangle that head-crop type `p.type` follows.
+    QRectF getPrimaryFaceRect(QHeadCropProperties p);
+    // Turns `rect` into the square around the eyes when they sit plausibly in it (upper half, left
+    // eye left), then clamps it to width x height.
+    void recalcFaceRectFromEyePos(QRectF *rect, QPointF leftEye, QPointF rightEye, int width, int height);
+    // Forgets the face mesh so that the next face calculation in mode 2 runs it again.
+    void resetFacemeshDetection();
+    float topHeadGap() const { return m_topHeadGap; }
+    // Makes the head crop of `p` fit inside the image; nothing changes without a face or with
+    // sizes or ratios that are not positive.
+    void fitHeadCropProperties(QHeadCropProperties *p);
+    QRectF getHeadCropRect(QHeadCropProperties p, bool);
+    // The largest centred rectangle of p's aspect ratio, normalised; empty for a ratio or image
+    // size that is not positive.
+    QRectF getDefaultRegion(QHeadCropProperties p);
+
+    // Runs the face mesh on an 8-bit buffer (pixels, width, height, stride, alpha flag, BGR flag)
+    // and fills one landmark list of (x, y, z) floats per face; false when it fails.
+    typedef std::function<bool(unsigned char *, int, int, int, int, int, std::vector<std::vector<float>> *)>
+        FaceMeshRunner;
+    // Test seam: replaces the face-mesh step; null restores the face-mesh engines.
+    static void setFaceMeshRunner(FaceMeshRunner runner);
+
+    // --- Detection ---
+    bool getDetectorBG(unsigned *rgb);
+    // The detector's automatic exposure when the preset asks for it, else the preset's strength;
+    // in the Tessarine application a 0 becomes the finishing exposure when that is on.
+    int exposureStrength();
+    // Writes exposureStrength() into the current preset (a preset the state shares is first
+    // replaced by the state's own copy) and, once per state, into the strength record's base.
+    void updateParamsFromDetector();
+    // The stored detection; asks the platform's scene classifier while it is not valid.
+    QBVXAIDetection detectedClass();
+
     // --- Edits ---
     // Installs `state` (undo and redo call it with NoPush). The first install re-bases the
     // strength record unless `cmdId` is "uber". Refused while a stored state is being re-installed
@@ -157,21 +203,41 @@ public slots:
     void setCorrectionParamsGF(QBVXParams paramsStack, QString cmdId, PushOption opt = Push);
     void setCorrectionParamsRaw(QSharedPointer<BVXRAWParams> params);
     void setUberValue(int value, PushOption opt, bool reset = false);
+    // Takes the images of the set flags from the platform (deep copies, never the platform's
+    // buffer), makes the thumbnail after the corrected preview and drops their cached copies.
+    void setImages(BvxImage::ImageTypes changedImages);
     void setImageSizes(QSize fullRes, QSize lowRes);
     void setLoadStatus(BvxImage::LoadStatus status);
+    // Takes ownership of `detector`; the one it replaces is deleted.
+    void setDetector(BVXDetector *detector, bool needsPostprocessBGinDetector = false);
     void setImageModel(ImageModel *model);
     void setSFBFacesModel(SFBFacesModel *model);
     void setShouldComputeFullRes(bool shouldCompute);
     void setAvailableImages(BvxImage::ImageTypes availableImages);
     void setVisibilityStatus(BvxImage::VisibilityStatus status);
+    void cacheImages();
+    void deleteCachedImages(BvxImage::ImageTypes imageTypes);
     void setSFBFaces(QList<BVX_FACE> sfbFaces);
+    // Draws the corrected preview, cropped, into the thumbnail pixmap cache under the native file
+    // path; false without a preview, image model, path or a crop of positive size.
+    bool createAndCacheThumbnail();
     void setLoadPriority(int iLoadPriority) { m_loadPriority = iLoadPriority; }
+    QString clipartDetectorSpecimen();
+    void setDetectedClass(BVXAIDetection detectedClass);
     void setNeedsCategoryPreset(bool needsCategoryPreset) { m_needsCategoryPreset = needsCategoryPreset; }
     bool needsCategoryPreset() const { return m_needsCategoryPreset; }
+    void setDetectedAicolorParams(BVXParams bvxParams);
+    bool fillWithDetectedAicolorParams(BVXParams *bvxParams);
     void setPresetManager(PresetManager *pm) { m_presetManager = pm; }
     PresetManager *presetManager() const { return m_presetManager.data(); }
+    void setHeadCropSettings(QHeadCropProperties cp);
+    void updateHeadCropPropertiesForCropRect(QHeadCropProperties *hcp, QRectF cropRect);
     void setIsInCropWidget(bool b) { m_inCropWidget = b; }
     bool isInCropWidget() const { return m_inCropWidget; }
+    QRectF getLargestFDFaceRect();
+    // True when the face rectangle of head-crop types other than 3 has a positive size.
+    bool doFaceCalc();
+    float *getFacemesh(int *facemeshFacesCount, int *landmarksPerFace);
     QMap<QString, QString> getToolPresetNames() const { return m_toolPresetNames; }
     void setToolPresetNames(QMap<QString, QString> toolPresetNames) { m_toolPresetNames = toolPresetNames; }
     QString getToolPresetName(QString toolWidget) const { return m_toolPresetNames.value(toolWidget); }
@@ -185,6 +251,13 @@ private:
     // True (with a warning) while a stored state is being re-installed: edits then change nothing.
     bool editRefused(const char *what) const;
     StateProperties changes(const BvxImageState &now, const BvxImageState &before) const;
+    static int slot(ImageType type);
+    void runFacemesh();
+    QRectF faceRectFor(int headCropType) const;
+    // Both ratio parts and the full-resolution size are positive.
+    bool headCropPossible(const QHeadCropProperties &p) const;
+    // Stores the classifier's values; makes a detector when there is none. Caller holds the mutex.
+    void storeDetectedClass(const BVXAIDetection &detection);
 
     QString m_filePath;
     int m_index = -1;
@@ -196,6 +269,8 @@ private:
     QImage m_images[4];
     BVXDetector *m_detector = nullptr;
     QPointer<ImageModel> m_imageModel;
+    QMetaObject::Connection m_thumbCropConnection;
+    QMetaObject::Connection m_thumbTransformConnection;
     QPointer<SFBFacesModel> m_sfbFacesModel;
     ImageTypes m_availableImages;
     VisibilityStatus m_visibilityStatus = VisibilityStatusInitial;
@@ -208,10 +283,12 @@ private:
     bool m_shouldComputeFullRes = false;
     QImage *m_cachedImages[4] = {nullptr, nullptr, nullptr, nullptr};
     bool m_needsPostprocessBGinDetector = false;
+    // All zero until detection or the AI colour model fill it.
+    QBVXAIDetection m_detectedClass{0, 0, 0, 0, 0, 0, 0};
     bool m_needsCategoryPreset = true;
     QPointer<PresetManager> m_presetManager;
-    bool m_aiColorValid = false;
-    int m_aiColorDelta[3] = {0, 0, 0};
+    bool m_aiColorCacheSet = false;
+    int m_aiColorCache[3] = {0, 0, 0};
     bool m_inCropWidget = false;
     int m_faceMode = 2;
     bool m_facemeshComputed = false;

@@ -30,6 +30,10 @@ public:
     // Set by the document when it installs the state for the first time. Later installs (undo and
     // redo) must not re-base the strength record again. Copies start without it.
     bool installedOnce = false;
+
+    // The preset is shared with its owner (a preset group, the manager, older states): it was
+    // installed as it stands by the document. Copies own theirs.
+    bool presetShared = false;
 };
 
 typedef QSharedPointer<BvxImageState> SharedBvxImageState;
