@@ -131,7 +131,11 @@ public:
     // A copy of the unedited image of that size (preview when the full one is gone); null
     // without one. Copied under the reload lock.
     QImage getOriginalRep(bool full);
-    // A thumbnail of a file into the transfer (its memory allocated or replaced with malloc).
+    // The unedited image the analysis ran on: the full one, or the preview in low-res
+    // precalculation mode (or when the full one is gone). False without one.
+    bool getAnalysisImage(BVXImageTransfer *transfer);
+    // A thumbnail of a file into the transfer. Its memory is std::malloc memory, allocated when
+    // the transfer has none or too little; a buffer the transfer already points to is never freed.
     bool CreateThumbnailOS(const char *path, int previewSize, BVXImageTransfer *transfer);
 
     // ---- corrections ----
@@ -165,7 +169,6 @@ public:
     AVFilterContext *getLutWithGuid(BVX_GUID guid, bool builtIn);
     AVFilterContext *getLut(const std::string &guid, bool builtIn);
     void cacheLut(AVFilterContext *context, const std::string &guid);
-    void DestroyLut(const std::string &guid);
     void DestroyLuts();
     void fillLutContextsInParams(ParametersBVStack *stack);
 
@@ -207,15 +210,23 @@ private:
     struct Bitmap
     {
         std::vector<uint8_t> buffer;
-        QImage image; // over buffer; null when there is none
+        QImage image; // over buffer (in a host: over display); null when there is none
+        std::vector<uint8_t> display; // a host's colour-corrected copy of an original
         void reset()
         {
             image = QImage();
             buffer.clear();
             buffer.shrink_to_fit();
+            display.clear();
+            display.shrink_to_fit();
         }
     };
 
+    // Takes the reload lock; an operation of a queue gives up when it is cancelled meanwhile (a
+    // load that holds the lock is waiting for it).
+    bool lockReload(std::unique_lock<std::recursive_timed_mutex> &lock) const;
+    bool applyCorrectionFor(ParametersBVStack *stack, BVXDetector *detector, bool needFull,
+                            const BVXApplyRequest &request);
     static void adoptPixels(Bitmap &target, const QImage &source);
     static bool transferOf(const QImage &image, BVXImageTransfer *transfer);
     BrivexQuentaImageTransfer precalcTransfer(const Bitmap &original) const;
@@ -259,7 +270,8 @@ private:
     std::string _zeltoLibPath, _zeltoSupportPath;
     std::atomic<bool> _destroyed{false};
     std::unique_ptr<ParametersBVStack> _detectionParams;
-    bool _bLowRes = false, _bLowResPrecalc = false, _bNoPrecalc = false;
+    std::atomic<bool> _bLowRes{false};
+    bool _bLowResPrecalc = false, _bNoPrecalc = false;
     int _iFullWidth = 0, _iFullHeight = 0;
     std::string _sourceFilePath;
     int _iPrecalcDim = kDefaultPreviewSize;
