@@ -1,8 +1,18 @@
 #include "platform/bvxplatformimpl.h"
 
+#include "platform/bvxplatformmac.h"
+#include "platform/raw/bvxrawengine.h"
+#include "platform/facemesh/convolve.h"
+#include "platform/io/cropsettings.h"
+#include "platform/pipeline/masks.h"
+
+#include <QRect>
 #include <QString>
 #include <QtDebug>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -18,6 +28,11 @@ BVXPlatformImpl::BVXPlatformImpl() : m_detectionData(std::make_unique<DetectionD
 
 BVXPlatformImpl::~BVXPlatformImpl()
 {
+    // The holder's analysis releases engine objects: it goes before the libraries.
+    if (m_holder) {
+        m_holder->setDestroyed();
+        m_holder.reset();
+    }
     teardown();
 }
 
@@ -48,6 +63,9 @@ void BVXPlatformImpl::init(const char *productId, const char *binDir, const char
     m_lutLibrary->fillMapLutPaths(false);
     if (m_engineEntries.BVX_GetAutoSkintoneParameters)
         m_lutLibrary->setSkintoneLookup(m_engineEntries.BVX_GetAutoSkintoneParameters);
+    m_holder = std::make_unique<BVXPlatformMac>();
+    m_holder->initWithProductID(this->productID(), this->binDir(), this->workDir(), this->lutDir(), this, lowRes,
+                                precalcMode);
 }
 
 bool BVXPlatformImpl::LoadDynamicLibs()
@@ -87,12 +105,22 @@ void BVXPlatformImpl::teardown()
     }
     if (m_detectionData)
         m_detectionData->setDetectionFacemesh(0, nullptr);
+    removeAllThumbnails();
 }
 
 void BVXPlatformImpl::Release()
 {
+    // Running load and precalculation steps stop; the holder lets go of its images and analysis
+    // while the engine is still there.
+    if (m_holder) {
+        m_holder->setDestroyed();
+        std::lock_guard<std::mutex> processing(m_processingLock);
+        m_holder->Destroy(true);
+    }
     teardown();
-    delete this;
+    // A plug-in host may still hold its platform: it stays allocated in the released state.
+    if (!m_filterRecord)
+        delete this;
 }
 
 std::string BVXPlatformImpl::binDir() const
@@ -277,7 +305,7 @@ bool BVXPlatformImpl::getCustomMask(BVXImageTransfer *transfer, int width, int h
     return false;
 }
 
-void BVXPlatformImpl::setDetectionFacemesh(int faceCount, const float *landmarks)
+void BVXPlatformImpl::setDetectionFacemesh(int faceCount, float *landmarks)
 {
     m_detectionData->setDetectionFacemesh(faceCount, landmarks);
 }
@@ -288,15 +316,22 @@ void BVXPlatformImpl::setProcessingDelegate(IBVXProcessingDelegate *delegate)
     m_delegate = delegate;
 }
 
-IBVXProcessingDelegate *BVXPlatformImpl::processingDelegate() const
+IBVXProcessingDelegate *BVXPlatformImpl::processingDelegate()
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
     return m_delegate;
 }
 
-int BVXPlatformImpl::GetImage(BVXImageTransfer *, bool, bool)
+int BVXPlatformImpl::GetImage(BVXImageTransfer *out, bool original, bool fullSize)
 {
-    return -1;
+    if (!out || !m_holder)
+        return -1;
+    // Bytes per pixel and alpha come from the holder's bitmap.
+    BVXImageTransfer image{};
+    if (!m_holder->GetImage(&image, original, fullSize && !m_lowRes))
+        return -1;
+    *out = image;
+    return 0;
 }
 
 int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *, std::string *, int *width, int *height, int *,
@@ -311,12 +346,414 @@ int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *, std::string 
     return -1;
 }
 
-std::shared_ptr<const BGMask> BVXPlatformImpl::getBGMask(const ParametersBV *, bool)
+std::shared_ptr<const BGMask> BVXPlatformImpl::getBGMask(const ParametersBV *params, bool fullSize)
 {
-    return nullptr;
+    return m_holder ? m_holder->getBGMaskforParams(params, fullSize) : nullptr;
 }
 
-const void *BVXPlatformImpl::getOriginalRep(bool)
+QImage BVXPlatformImpl::getOriginalRep(bool full)
 {
-    return nullptr;
+    return m_holder ? m_holder->getOriginalRep(full) : QImage();
+}
+
+BVXRawEngine *BVXPlatformImpl::createRawEngine(int type, void *libraryHandle)
+{
+    return m_holder ? m_holder->createRawEngine(type, libraryHandle) : new BVXRawEngine(type, libraryHandle);
+}
+
+void BVXPlatformImpl::fillLutContextsInParams(ParametersBVStack *stack)
+{
+    if (m_holder)
+        m_holder->fillLutContextsInParams(stack);
+}
+
+int BVXPlatformImpl::CopyImageResizedForAI(BVXImageTransfer *out, bool original, int size, bool keepAspect)
+{
+    if (!out || size < 1)
+        return -1;
+    BVXImageTransfer source{};
+    if (GetImage(&source, original, false) != 0 || !source.data[0] || source.width < 1 || source.height < 1 ||
+        source.is16Bit != 0 || (source.bytesPerPixel != 3 && source.bytesPerPixel != 4))
+        return -1;
+    if (!m_engineEntries.BVX_Resize)
+        return -1;
+    int64_t width = size, height = size;
+    if (keepAspect) {
+        const double r = double(source.width) / double(source.height);
+        if (r > 1)
+            width = int64_t(std::floor(r * size));
+        else
+            height = int64_t(std::floor(size / r));
+    }
+    // The engine writes pixels of the source's layout: 4 bytes with RGBA, else 3.
+    const int bpp = source.bytesPerPixel;
+    const int64_t stride = width * bpp;
+    if (width < 1 || height < 1 || stride > std::numeric_limits<int32_t>::max() ||
+        height > std::numeric_limits<int32_t>::max() / stride)
+        return -1;
+    BVXImageTransfer result{};
+    result.is16Bit = 0;
+    result.width = int32_t(width);
+    result.height = int32_t(height);
+    result.stride = int32_t(stride);
+    result.bytesPerPixel = bpp;
+    result.hasAlpha = source.hasAlpha;
+    result.isBGR = source.isBGR;
+    unsigned char *data = out->data[0];
+    *out = result;
+    if (!data)
+        return 0; // a size query: the caller provides height x stride bytes and asks again
+    out->data[0] = data;
+    out->data[1] = data + 1;
+    out->data[2] = data + 2;
+    const int format = bpp == 4 ? 2 : 1;
+    const BVXIMAGE from{source.width, source.height, source.stride, format, source.data[0]};
+    BVXIMAGE to{result.width, result.height, result.stride, format, data};
+    return m_engineEntries.BVX_Resize(&from, &to) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// Entries of a table scaled by scale, limited to 255 and truncated.
+void scaleTable(const double *counts, float scale, unsigned char *out)
+{
+    for (int i = 0; i < 256; ++i)
+        out[i] = static_cast<unsigned char>(std::min(double(float(counts[i]) * scale), 255.0));
+}
+
+// The largest sum of four neighbouring bins, divided by four (at least 1).
+int64_t histogramPeak(const double *counts)
+{
+    int64_t best = 0;
+    for (int i = 0; i + 4 <= 256; ++i)
+        best = std::max(best, int64_t(counts[i] + counts[i + 1] + counts[i + 2] + counts[i + 3]));
+    return std::max<int64_t>(best / 4, 1);
+}
+
+} // namespace
+
+int BVXPlatformImpl::GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original, int smoothing)
+{
+    if (!histogram)
+        return -1;
+    BVXImageTransfer image{};
+    if (GetImage(&image, original, false) != 0 || !image.data[0] || image.width < 1 || image.height < 1 ||
+        image.is16Bit != 0 || image.bytesPerPixel < 3 || image.stride < image.width * image.bytesPerPixel)
+        return -1;
+    QRect region(0, 0, image.width, image.height);
+    if (crop)
+        region = CropSettings_GetBoundingRect(crop, image.width, image.height).intersected(region);
+    std::memset(histogram, 0, sizeof *histogram);
+    if (region.isEmpty())
+        return 0;
+
+    double counts[4][256] = {};
+    const int step = image.bytesPerPixel == 4 ? 4 : 3;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        const unsigned char *p =
+            image.data[0] + std::size_t(y) * std::size_t(image.stride) + std::size_t(region.left()) * step;
+        for (int x = region.left(); x <= region.right(); ++x, p += step) {
+            counts[0][p[0]] += 1;
+            counts[1][p[1]] += 1;
+            counts[2][p[2]] += 1;
+            const int luminance = int(std::floor(0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]));
+            counts[3][std::clamp(luminance, 0, 255)] += 1;
+        }
+    }
+
+    unsigned char *tables[4] = {histogram->red, histogram->green, histogram->blue, histogram->luminance};
+    if (smoothing > 0) {
+        static const float kernel[7] = {0.006f, 0.061f, 0.242f, 0.383f, 0.242f, 0.061f, 0.006f};
+        float smoothed[4][256];
+        float peak = 1;
+        for (int t = 0; t < 4; ++t) {
+            float input[256];
+            for (int i = 0; i < 256; ++i)
+                input[i] = float(counts[t][i]);
+            convolve_naive(input, smoothed[t], 256, kernel, 7, true);
+            for (int i = 0; i < 256; ++i)
+                peak = std::max(peak, smoothed[t][i]);
+        }
+        for (int t = 0; t < 4; ++t)
+            for (int i = 0; i < 256; ++i)
+                tables[t][i] = static_cast<unsigned char>(std::min(smoothed[t][i] * 254.0f / peak, 255.0f));
+        return 0;
+    }
+    const int64_t colourPeak = std::min({histogramPeak(counts[0]), histogramPeak(counts[1]), histogramPeak(counts[2])});
+    const float colourScale = float(254.0 / double(colourPeak));
+    const float luminanceScale = float(254.0 / double(histogramPeak(counts[3])));
+    for (int t = 0; t < 3; ++t)
+        scaleTable(counts[t], colourScale, tables[t]);
+    scaleTable(counts[3], luminanceScale, tables[3]);
+    return 0;
+}
+
+int BVXPlatformImpl::CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack,
+                                int layerA, int layerB, float aspect, int size, int unitMaskMode)
+{
+    if (!first || !second || !stack || !stack->masks || layerA < 0 || layerB < 0 || layerA >= stack->count ||
+        layerB >= stack->count || layerA == layerB)
+        return -1;
+    float maskAspect = aspect;
+    const BVXCropSettings *crop = stack->crop;
+    if (crop) {
+        if (crop->crop_h != 0)
+            maskAspect = crop->crop_w / crop->crop_h * aspect;
+        if (needSwapWH(crop->crop_alpha))
+            maskAspect = 1.0f / maskAspect;
+    }
+    if (!std::isfinite(maskAspect) || maskAspect <= 0)
+        return -1;
+
+    // The lower layer's mask goes to the record of the lower layer number, the higher one's to
+    // the other.
+    const int low = std::min(layerA, layerB), high = std::max(layerA, layerB);
+    BVXImageTransfer *const lowRecord = layerA < layerB ? first : second;
+    BVXImageTransfer *const highRecord = layerA < layerB ? second : first;
+    struct Made
+    {
+        BVXImageTransfer record{};
+        unsigned char *pixels = nullptr;
+    } made[2];
+    const int layers[2] = {low, high};
+    BVXImageTransfer *const targets[2] = {lowRecord, highRecord};
+    for (int i = 0; i < 2; ++i) {
+        const BVXMask &mask = stack->masks[layers[i]];
+        float scale = 1.0f;
+        std::unique_ptr<uint8_t, decltype(&std::free)> primitive(allocPrimitiveMask(&mask, maskAspect, &scale, size),
+                                                                 &std::free);
+        int width = 0, height = 0;
+        std::unique_ptr<uint8_t, decltype(&std::free)> unit(
+            primitive ? allocUnitMask(&mask, primitive.get(), maskAspect, scale, crop, &width, &height, size,
+                                      unitMaskMode)
+                      : nullptr,
+            &std::free);
+        unsigned char *pixels = unit && width > 0 && height > 0
+                                    ? static_cast<unsigned char *>(std::malloc(std::size_t(width) * 4 * height))
+                                    : nullptr;
+        if (!pixels) {
+            std::free(made[0].pixels);
+            return -1;
+        }
+        const bool flip = (mask.type == MASK_RADIAL) != mask.invert;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t *u = unit.get() + std::size_t(y) * width;
+            unsigned char *p = pixels + std::size_t(y) * width * 4;
+            for (int x = 0; x < width; ++x, p += 4) {
+                int v = u[x] / 2;
+                if (flip)
+                    v = 127 - v;
+                // The first record shows its mask in blue, the second in red.
+                p[0] = targets[i] == first ? 0 : uint8_t(v);
+                p[1] = 0;
+                p[2] = targets[i] == first ? uint8_t(v) : 0;
+                p[3] = uint8_t(v);
+            }
+        }
+        BVXImageTransfer &r = made[i].record;
+        r.is16Bit = 0;
+        r.width = width;
+        r.height = height;
+        r.stride = width * 4;
+        r.bytesPerPixel = 4;
+        r.hasAlpha = true;
+        r.isBGR = false;
+        r.data[0] = pixels;
+        r.data[1] = pixels + 1;
+        r.data[2] = pixels + 2;
+        made[i].pixels = pixels;
+    }
+    addRemoveThumbnail(made[0].pixels, true);
+    addRemoveThumbnail(made[1].pixels, true);
+    *lowRecord = made[0].record;
+    *highRecord = made[1].record;
+    return 0;
+}
+
+int BVXPlatformImpl::ReleaseThumbnail(BVXImageTransfer *thumbnail)
+{
+    if (!thumbnail)
+        return 0;
+    if (thumbnail->data[0])
+        addRemoveThumbnail(thumbnail->data[0], false);
+    thumbnail->data[0] = thumbnail->data[1] = thumbnail->data[2] = nullptr;
+    return 0;
+}
+
+void BVXPlatformImpl::addRemoveThumbnail(void *data, bool add)
+{
+    if (!data)
+        return;
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    const auto it = std::find(m_thumbnails.begin(), m_thumbnails.end(), data);
+    if (add) {
+        if (it == m_thumbnails.end())
+            m_thumbnails.push_back(data);
+        return;
+    }
+    // Only memory the platform handed out is freed; other pointers are left alone.
+    if (it != m_thumbnails.end()) {
+        std::free(*it);
+        m_thumbnails.erase(it);
+    }
+}
+
+void BVXPlatformImpl::removeAllThumbnails()
+{
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    for (void *data : m_thumbnails)
+        std::free(data);
+    m_thumbnails.clear();
+}
+
+int BVXPlatformImpl::thumbnailCount() const
+{
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    return int(m_thumbnails.size());
+}
+
+int BVXPlatformImpl::GetFinishingLut(BVX_HISTOGRAM *, BVXParams *, int, int, int, int)
+{
+    return -1;
+}
+
+// ---- operations served by the image holder ----
+
+void BVXPlatformImpl::initWithPlatform(BVXPlatformImpl *other, int previewSize, bool lowRes, bool lowResPrecalc)
+{
+    if (!other)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_binDir = other->binDir();
+        m_workDir = other->workDir();
+        m_lutDir = other->lutDir();
+        m_productId = other->productID();
+        m_sourceFilePath = other->sourceFilePath();
+        m_customMasks[0].reset();
+        m_customMasks[1].reset();
+    }
+    m_filterRecord = other->filterRecord();
+    m_usePSMM = other->getUsePSMM();
+    m_lowRes = lowRes || other->isLowRes();
+    m_lowResPrecalc = lowResPrecalc && m_lowRes;
+    {
+        std::shared_ptr<const CustomMask> masks[2];
+        {
+            std::lock_guard<std::mutex> lock(other->m_stateLock);
+            masks[0] = other->m_customMasks[0];
+            masks[1] = other->m_customMasks[1];
+        }
+        setCustomMask(masks[0] ? masks[0]->record : BVXImageTransfer{}, masks[1] ? masks[1]->record : BVXImageTransfer{});
+    }
+    m_detectionData = std::make_unique<DetectionData>(this);
+    m_detectionData->copyFrom(other->detectionData());
+    m_librariesMissing = !LoadDynamicLibs();
+    m_lutLibrary = std::make_unique<LutLibrary>(QString::fromStdString(binDir()), QString::fromStdString(lutDir()));
+    m_lutLibrary->fillMapLutPaths(true);
+    m_lutLibrary->fillMapLutPaths(false);
+    if (m_engineEntries.BVX_GetAutoSkintoneParameters)
+        m_lutLibrary->setSkintoneLookup(m_engineEntries.BVX_GetAutoSkintoneParameters);
+    // The holder loads the other's unedited images (the preview again for a low-res copy).
+    m_holder = std::make_unique<BVXPlatformMac>();
+    m_holder->initWithProductID(productID(), binDir(), workDir(), lutDir(), this, m_lowRes, m_lowResPrecalc ? 1 : 0);
+    m_holder->setSourceFilePath(sourceFilePath());
+    if (BVXPlatformMac *source = other->holder()) {
+        int iso = 0;
+        std::string camera, lens;
+        float aperture = 0, focalLength = 0, exposure = 0, shutter = 0;
+        source->getImagePropertiesIso(&iso, &camera, &lens, &aperture, &focalLength, &exposure, &shutter);
+        const QImage preview = source->getOriginalRep(false);
+        const QImage full = m_lowRes ? preview : source->getOriginalRep(true);
+        if (!preview.isNull() && !full.isNull())
+            m_holder->LoadImageFromImageData(preview, full, m_filterRecord, previewSize);
+        // After the load, which starts from "unknown" properties.
+        m_holder->setImagePropertiesIso(&iso, &camera, &lens, &aperture, &focalLength, &exposure, &shutter);
+    }
+}
+
+int BVXPlatformImpl::LoadImageFromPath(const char *, BVXParamsStack *, int, float *, void *, BVXRAWParams *,
+                                       IBVXAIEngine *)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::LoadImageFromPhotoshop(FilterRecord *, BVXParamsStack *, int, float *, bool, const char *,
+                                            IBVXAIEngine *)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::ApplyCorrection(BVXParamsStack *, BVXDetector *, bool)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::ApplyCorrectionFullAsync(BVXParamsStack *, BVXProgressCallback, void *, BVXDetector *)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::ApplyPhotoshopColorCorrection(bool)
+{
+    return 0;
+}
+
+int BVXPlatformImpl::ProcessImageFromPath(const char *, const char *, BVXParamsStack *, bool, BVXSaveSettings *,
+                                          BVXCropSettings *, bool, const char *, BVXImageTransfer *,
+                                          BVXProgressCallback, void *, int, int, void *, BVXRAWParams *,
+                                          IBVXAIEngine *, BVXDetector *)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::ProcessImageForPhotoshop(FilterRecord *, BVXParamsStack *, bool, int, const char *,
+                                              IBVXAIEngine *)
+{
+    return -1;
+}
+
+std::vector<std::string> BVXPlatformImpl::GetListOfLuts()
+{
+    return m_lutLibrary ? m_lutLibrary->GetListOfLuts() : std::vector<std::string>();
+}
+
+int BVXPlatformImpl::GetFaceList(BVX_FACE **, int *)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::GetFaceListFD(BVX_FACE_FD **, int *)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::ReplaceFace(const BVX_FACE *)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::AddFaces(const BVX_FACE *, int)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::ResetFaces()
+{
+    return -1;
+}
+
+int BVXPlatformImpl::CreateThumbnail(const char *, int, BVXImageTransfer *, int *, void *)
+{
+    return -1;
+}
+
+int BVXPlatformImpl::GetImageFingerprint(std::string *fingerprint)
+{
+    return fingerprint ? -1 : -1;
+}
+
+int BVXPlatformImpl::toLowRes()
+{
+    return 0;
 }
