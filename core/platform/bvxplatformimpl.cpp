@@ -1,11 +1,14 @@
 #include "platform/bvxplatformimpl.h"
 
 #include "platform/bvxplatformmac.h"
+#include "platform/precalc/precalcparams.h"
 #include "platform/raw/bvxrawengine.h"
+#include "platform/sfb/sfbglue.h"
 #include "platform/facemesh/convolve.h"
 #include "platform/io/cropsettings.h"
 #include "platform/pipeline/masks.h"
 
+#include <QFileInfo>
 #include <QRect>
 #include <QString>
 #include <QtDebug>
@@ -312,8 +315,12 @@ void BVXPlatformImpl::setDetectionFacemesh(int faceCount, float *landmarks)
 
 void BVXPlatformImpl::setProcessingDelegate(IBVXProcessingDelegate *delegate)
 {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    m_delegate = delegate;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_delegate = delegate;
+    }
+    if (m_holder)
+        m_holder->setProcessingDelegate(delegate);
 }
 
 IBVXProcessingDelegate *BVXPlatformImpl::processingDelegate()
@@ -332,18 +339,6 @@ int BVXPlatformImpl::GetImage(BVXImageTransfer *out, bool original, bool fullSiz
         return -1;
     *out = image;
     return 0;
-}
-
-int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *, std::string *, int *width, int *height, int *,
-                                        float *, float *, float *, float *)
-{
-    if (isRaw)
-        *isRaw = false;
-    if (width)
-        *width = 0;
-    if (height)
-        *height = 0;
-    return -1;
 }
 
 std::shared_ptr<const BGMask> BVXPlatformImpl::getBGMask(const ParametersBV *params, bool fullSize)
@@ -672,88 +667,312 @@ void BVXPlatformImpl::initWithPlatform(BVXPlatformImpl *other, int previewSize, 
     }
 }
 
-int BVXPlatformImpl::LoadImageFromPath(const char *, BVXParamsStack *, int, float *, void *, BVXRAWParams *,
-                                       IBVXAIEngine *)
+namespace {
+
+// A 4-layer parameter stack (or one of the stack's own layer count) from the host's record.
+std::unique_ptr<ParametersBVStack> stackOf(const BVXParamsStack *stack, int layers,
+                                           const BVXSaveSettings *saveSettings = nullptr)
 {
-    return -1;
+    if (!stack)
+        return nullptr;
+    auto result = std::make_unique<ParametersBVStack>(layers > 0 ? layers : std::max(stack->count, 1));
+    result->FromBVXParamsStack(stack, saveSettings);
+    return result;
 }
 
-int BVXPlatformImpl::LoadImageFromPhotoshop(FilterRecord *, BVXParamsStack *, int, float *, bool, const char *,
-                                            IBVXAIEngine *)
+const char kNoFingerprint[] = "00000000000000000000000000000000";
+
+} // namespace
+
+int BVXPlatformImpl::LoadImageFromPath(const char *path, BVXParamsStack *precalcParams, int previewSize,
+                                       float *originalScaling, void *rawLibHandle, BVXRAWParams *rawParams,
+                                       IBVXAIEngine *aiEngineDynamic)
 {
-    return -1;
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (m_librariesMissing || !m_holder)
+        return -1;
+    if (path)
+        setSourceFilePath(path);
+    const std::unique_ptr<ParametersBVStack> stack = stackOf(precalcParams, 4);
+    return m_holder->LoadImageFromPath(path, stack.get(), previewSize, originalScaling, rawLibHandle, rawParams,
+                                       aiEngineDynamic)
+               ? 0
+               : -1;
 }
 
-int BVXPlatformImpl::ApplyCorrection(BVXParamsStack *, BVXDetector *, bool)
+int BVXPlatformImpl::LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsStack *precalcParams, int previewSize,
+                                            float *originalScaling, bool convertTo8Bit, const char *fingerprint,
+                                            IBVXAIEngine *aiEngineDynamic)
 {
-    return -1;
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (m_librariesMissing || !m_holder)
+        return -1;
+    m_filterRecord = hostRecord;
+    m_usePSMM = BVXPlatformMac::hostSupportsPSMM();
+    const std::unique_ptr<ParametersBVStack> stack = stackOf(precalcParams, 4);
+    return m_holder->LoadImageFromPhotoshop(hostRecord, stack.get(), previewSize, originalScaling, convertTo8Bit,
+                                            fingerprint, aiEngineDynamic)
+               ? 0
+               : -1;
 }
 
-int BVXPlatformImpl::ApplyCorrectionFullAsync(BVXParamsStack *, BVXProgressCallback, void *, BVXDetector *)
+int BVXPlatformImpl::ApplyCorrection(BVXParamsStack *stack, BVXDetector *detector, bool needFull)
 {
-    return -1;
+    if (!stack || !detector || !m_holder)
+        return -1;
+    const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count);
+    return m_holder->applyCorrection(params.get(), detector, needFull) ? 0 : -1;
 }
 
-int BVXPlatformImpl::ApplyPhotoshopColorCorrection(bool)
+int BVXPlatformImpl::ApplyCorrectionFullAsync(BVXParamsStack *stack, BVXProgressCallback callback, void *userData,
+                                              BVXDetector *)
 {
+    if (!stack || !m_holder)
+        return -1;
+    // The holder copies the stack for its queued operation.
+    const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count);
+    m_holder->applyCorrectionFullAsync(params.get(), callback, userData);
     return 0;
 }
 
-int BVXPlatformImpl::ProcessImageFromPath(const char *, const char *, BVXParamsStack *, bool, BVXSaveSettings *,
-                                          BVXCropSettings *, bool, const char *, BVXImageTransfer *,
-                                          BVXProgressCallback, void *, int, int, void *, BVXRAWParams *,
-                                          IBVXAIEngine *, BVXDetector *)
+int BVXPlatformImpl::ApplyPhotoshopColorCorrection(bool fullSize)
 {
-    return -1;
+    if (m_holder)
+        m_holder->applyPhotoshopColorCorrection(fullSize);
+    return 0;
 }
 
-int BVXPlatformImpl::ProcessImageForPhotoshop(FilterRecord *, BVXParamsStack *, bool, int, const char *,
-                                              IBVXAIEngine *)
+int BVXPlatformImpl::ProcessImageFromPath(const char *path, const char *toPath, BVXParamsStack *stack,
+                                          bool doPrecalc, BVXSaveSettings *saveSettings,
+                                          BVXCropSettings *cropSettings, bool fixExifOrientation,
+                                          const char *exifComment, BVXImageTransfer *watermark,
+                                          BVXProgressCallback callback, void *userData, int fileNum, int filesTotal,
+                                          void *rawLibHandle, BVXRAWParams *rawParams,
+                                          IBVXAIEngine *aiEngineDynamic, BVXDetector *)
 {
-    return -1;
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (m_librariesMissing || !m_holder || !stack)
+        return -1;
+    const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count, saveSettings);
+    return m_holder->processImageFromPath(path, toPath, params.get(), doPrecalc, saveSettings, cropSettings,
+                                          fixExifOrientation, exifComment, watermark, callback, userData, fileNum,
+                                          filesTotal, rawLibHandle, rawParams, aiEngineDynamic);
+}
+
+int BVXPlatformImpl::ProcessImageForPhotoshop(FilterRecord *hostRecord, BVXParamsStack *stack, bool doPrecalc,
+                                              int precalcSize, const char *fingerprint,
+                                              IBVXAIEngine *aiEngineDynamic)
+{
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (m_librariesMissing || !m_holder || !stack)
+        return -1;
+    m_usePSMM = BVXPlatformMac::hostSupportsPSMM();
+    const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count);
+    return m_holder->ProcessImageForPhotoshop(hostRecord, params.get(), doPrecalc, precalcSize, fingerprint,
+                                              aiEngineDynamic)
+               ? 0
+               : -1;
 }
 
 std::vector<std::string> BVXPlatformImpl::GetListOfLuts()
 {
-    return m_lutLibrary ? m_lutLibrary->GetListOfLuts() : std::vector<std::string>();
+    return m_holder && m_lutLibrary ? m_lutLibrary->GetListOfLuts() : std::vector<std::string>();
 }
 
-int BVXPlatformImpl::GetFaceList(BVX_FACE **, int *)
+PrecalcParams *BVXPlatformImpl::analysis()
 {
-    return -1;
+    return m_holder ? m_holder->getPrecalcParams() : nullptr;
 }
 
-int BVXPlatformImpl::GetFaceListFD(BVX_FACE_FD **, int *)
+bool BVXPlatformImpl::analysisImage(BrivexQuentaImageTransfer *image)
 {
-    return -1;
+    // The analysis ran on the full original, or on the preview in low-res precalculation mode.
+    BVXImageTransfer t{};
+    if (GetImage(&t, true, !m_lowResPrecalc) != 0 || !t.data[0])
+        return false;
+    *image = BrivexQuentaImageTransfer{t.is16Bit, t.width, t.height, t.stride, t.bytesPerPixel, t.data[0]};
+    return true;
 }
 
-int BVXPlatformImpl::ReplaceFace(const BVX_FACE *)
+int BVXPlatformImpl::GetFaceList(BVX_FACE **faces, int *count)
 {
-    return -1;
+    PrecalcParams *a = analysis();
+    if (!a || !faces || !count)
+        return -1;
+    return SFB_GetFaceList(a, faces, count) ? 0 : -1;
 }
 
-int BVXPlatformImpl::AddFaces(const BVX_FACE *, int)
+int BVXPlatformImpl::GetFaceListFD(BVX_FACE_FD **faces, int *count)
 {
-    return -1;
+    PrecalcParams *a = analysis();
+    if (!a || !faces || !count)
+        return -1;
+    *faces = const_cast<BVX_FACE_FD *>(a->engineFaces());
+    *count = a->engineFaceCount();
+    return 0;
+}
+
+int BVXPlatformImpl::changeFaces(const std::function<bool(PrecalcParams *)> &change)
+{
+    PrecalcParams *a = analysis();
+    if (!a)
+        return -1;
+    // No correction may read the face set while it changes.
+    m_holder->cancelAndWaitFullProcessingQueue();
+    BrivexQuentaImageTransfer image{};
+    if (!analysisImage(&image) || !change(a))
+        return -1;
+    return SFB_AnalyzeFaces(a, true, &image, false) ? 0 : -1;
+}
+
+int BVXPlatformImpl::ReplaceFace(const BVX_FACE *face)
+{
+    if (!face)
+        return -1;
+    return changeFaces([face](PrecalcParams *a) { return SFB_ReplaceFace(a, face); });
+}
+
+int BVXPlatformImpl::AddFaces(const BVX_FACE *faces, int count)
+{
+    if (!faces || count < 1)
+        return -1;
+    return changeFaces([faces, count](PrecalcParams *a) { return SFB_AddFaces(a, faces, count); });
 }
 
 int BVXPlatformImpl::ResetFaces()
 {
-    return -1;
+    PrecalcParams *a = analysis();
+    if (!a)
+        return -1;
+    m_holder->cancelAndWaitFullProcessingQueue();
+    BrivexQuentaImageTransfer image{};
+    if (!analysisImage(&image))
+        return -1;
+    std::lock_guard<std::recursive_mutex> lock(a->kitLock);
+    SFB_DestroyFaceSet(a);
+    a->faceSettings.clear();
+    if (a->kitEngine)
+        a->kitEngine->Destroy();
+    a->kitEngine = nullptr;
+    const SfbEngineCreate_t create = SFB_KitCreateEntry(binDir());
+    SfbEngine *engine = nullptr;
+    if (!create || create(&engine) != SFB_OK || !engine)
+        return -1;
+    a->kitEngine = engine;
+    if (!SFB_DetectFaces(a, &image, false) || a->kitFaceCount < 1)
+        return -1;
+    return SFB_AnalyzeFaces(a, true, &image, false) ? 0 : -1;
 }
 
-int BVXPlatformImpl::CreateThumbnail(const char *, int, BVXImageTransfer *, int *, void *)
+int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width,
+                                        int *height, int *iso, float *aperture, float *focalLength,
+                                        float *exposureCompensation, float *shutterSpeed)
 {
-    return -1;
+    if (isRaw)
+        *isRaw = false;
+    int w = 0, h = 0;
+    if (m_holder) {
+        BVXRawEngine *raw = m_holder->getRawEngine();
+        if (raw && isRaw && cameraModel && lensModel) {
+            char camera[1000] = {}, lens[1000] = {};
+            *isRaw = raw->getRawProperties(camera, sizeof camera, lens, sizeof lens);
+        }
+        m_holder->getFullWidth(&w, &h);
+        m_holder->getImagePropertiesIso(iso, cameraModel, lensModel, aperture, focalLength, exposureCompensation,
+                                        shutterSpeed);
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return w < 1 ? -1 : 0;
+}
+
+namespace {
+
+// A copy of an interleaved 8-bit transfer whose larger side is at most size, in fresh std::malloc
+// memory; the source's memory is freed. False (source freed) when memory runs out.
+bool fitThumbnail(BVXImageTransfer *t, int size)
+{
+    if (std::max(t->width, t->height) <= size || t->is16Bit || (t->bytesPerPixel != 3 && t->bytesPerPixel != 4))
+        return true;
+    const QImage source(t->data[0], t->width, t->height, t->stride,
+                        t->bytesPerPixel == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const std::size_t stride = std::size_t(scaled.width()) * t->bytesPerPixel;
+    auto *data = static_cast<unsigned char *>(std::malloc(stride * std::size_t(scaled.height())));
+    if (data)
+        for (int y = 0; y < scaled.height(); ++y)
+            std::memcpy(data + stride * y, scaled.constScanLine(y), stride);
+    std::free(t->data[0]);
+    t->data[0] = data;
+    if (!data)
+        return false;
+    t->width = scaled.width();
+    t->height = scaled.height();
+    t->stride = int(stride);
+    return true;
+}
+
+} // namespace
+
+int BVXPlatformImpl::CreateThumbnail(const char *path, int size, BVXImageTransfer *out, int *orientation,
+                                     void *rawLibHandle)
+{
+    if (!path || !out || size < 1)
+        return -1;
+    // The thumbnail always gets memory of the platform's own: a buffer the caller passed in is
+    // neither written nor adopted.
+    BVXImageTransfer made{};
+    int madeOrientation = 1;
+    const QString suffix = QFileInfo(QString::fromUtf8(path)).suffix().toLower();
+    bool ok = false;
+    if ((suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) && m_holder)
+        ok = m_holder->CreateThumbnailOS(path, size, &made);
+    if (!ok && rawLibHandle) {
+        made = BVXImageTransfer{};
+        std::unique_ptr<BVXRawEngine> engine(createRawEngine(BVXRAWENGINE_LIBRAW, rawLibHandle));
+        if (engine && engine->initWithFile(path)) {
+            BVXRAWParams params{};
+            BVXRawEngine::setToDefault(&params);
+            params.bRawOption = false;
+            // A developed image is upright; the embedded thumbnail carries its own orientation.
+            const bool develop = size > 500;
+            ok = engine->deliverImage(develop ? 1 : 0, size, &made, &params) && made.data[0];
+            if (ok) {
+                madeOrientation = develop ? 1 : engine->thumbnailOrientation();
+                ok = fitThumbnail(&made, size);
+            }
+        }
+    }
+    if (!ok && m_holder) {
+        made = BVXImageTransfer{};
+        madeOrientation = 1;
+        ok = m_holder->CreateThumbnailOS(path, size, &made);
+    }
+    if (!ok || !made.data[0])
+        return -1;
+    made.data[1] = made.data[0] + 1;
+    made.data[2] = made.data[0] + 2;
+    addRemoveThumbnail(made.data[0], true);
+    *out = made;
+    if (orientation)
+        *orientation = madeOrientation;
+    return 0;
 }
 
 int BVXPlatformImpl::GetImageFingerprint(std::string *fingerprint)
 {
-    return fingerprint ? -1 : -1;
+    if (!fingerprint)
+        return -1;
+    fingerprint->append(m_holder ? m_holder->imageFingerprint() : std::string(kNoFingerprint));
+    return 0;
 }
 
 int BVXPlatformImpl::toLowRes()
 {
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (!m_librariesMissing && !m_lowRes && m_holder && m_holder->toLowRes())
+        m_lowRes = true;
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 class IBVXAIEngine;
 class IBVXProcessingDelegate;
 class ParametersBV;
+class PrecalcParams;
 struct BGMask;
 class BVXPlatformMac;
 class BVXRawEngine;
@@ -182,6 +184,14 @@ public:
 protected:
     // Steps of Release that free resources: engine, libraries, masks and landmarks.
     void teardown();
+
+private:
+    // The holder's analysis once its precalculation is done; null without one.
+    PrecalcParams *analysis();
+    // The image the analysis ran on: the full original, or the preview in low-res precalculation.
+    bool analysisImage(BrivexQuentaImageTransfer *image);
+    // Stops the running correction, changes the face set and analyses the faces again.
+    int changeFaces(const std::function<bool(PrecalcParams *)> &change);
 
 private:
     struct CustomMask;
