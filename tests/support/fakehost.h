@@ -124,6 +124,10 @@ public:
     // Row padding of the served buffers, in bytes (even, so 16-bit rows stay aligned).
     int rowPadding = 6;
 
+    // Called at "advance", "advanced" (the host's own work done) and "progress"; benchmarks time
+    // the platform's steps by them.
+    void (*trace)(const char *event) = nullptr;
+
 private:
     std::size_t index(int x, int y, int plane) const
     {
@@ -178,6 +182,8 @@ private:
         ++h->advanceCalls;
         if (h->advanceCalls == h->failAdvanceAt)
             return -1;
+        if (h->trace)
+            h->trace("advance");
         h->commit();
         FilterRecord &r = h->record;
         h->lastInLo = r.inLoPlane;
@@ -204,10 +210,17 @@ private:
             r.outData = h->m_out.data();
             r.outRowBytes = h->m_outRowBytes;
         }
+        if (h->trace)
+            h->trace("advanced");
         return 0;
     }
 
-    static void report(int32_t done, int32_t total) { current->progress.emplace_back(done, total); }
+    static void report(int32_t done, int32_t total)
+    {
+        current->progress.emplace_back(done, total);
+        if (current->trace)
+            current->trace("progress");
+    }
 
     static int16_t allocate(int32_t size, FilterBufferID *buffer)
     {
