@@ -106,6 +106,7 @@ private slots:
         const std::vector<uint32_t> before = host.document();
         std::unique_ptr<BVXPlatformMac> holder = loaded(host, convertTo8);
         QVERIFY(holder);
+        QVERIFY(holder->isPhotoshopPlugin());
         QCOMPARE(int(host.lastInLo), 0);
         QCOMPARE(int(host.lastInHi), 2);
         std::unique_ptr<ParametersBVStack> stack = quietStack();

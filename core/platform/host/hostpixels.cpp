@@ -25,6 +25,43 @@ template <typename RowFn> void forRows(int height, const RowFn &row)
     });
 }
 
+// Host samples of type T into RGBA rows and back; `in` and `out` map a sample between the scales.
+template <typename T, typename In>
+void toRgba(const uint8_t *host, int hostRowBytes, int samples, uint8_t *rgba, int rgbaRowBytes, int width,
+            int height, In in, T opaque)
+{
+    forRows(height, [&](int y) {
+        const auto *s = reinterpret_cast<const T *>(host + std::ptrdiff_t(y) * hostRowBytes);
+        auto *d = reinterpret_cast<T *>(rgba + std::ptrdiff_t(y) * rgbaRowBytes);
+        for (int x = 0; x < width; ++x, s += samples, d += 4) {
+            d[0] = in(s[0]);
+            d[1] = in(s[1]);
+            d[2] = in(s[2]);
+            d[3] = opaque;
+        }
+    });
+}
+
+template <typename T, typename Out>
+void fromRgba(const uint8_t *rgba, int rgbaRowBytes, uint8_t *host, int hostRowBytes, int samples, int width,
+              int height, Out out)
+{
+    forRows(height, [&](int y) {
+        const auto *s = reinterpret_cast<const T *>(rgba + std::ptrdiff_t(y) * rgbaRowBytes);
+        auto *d = reinterpret_cast<T *>(host + std::ptrdiff_t(y) * hostRowBytes);
+        for (int x = 0; x < width; ++x, s += 4, d += samples) {
+            d[0] = out(s[0]);
+            d[1] = out(s[1]);
+            d[2] = out(s[2]);
+        }
+    });
+}
+
+uint8_t same8(uint8_t v)
+{
+    return v;
+}
+
 } // namespace
 
 void hostRowsToRgba(const uint8_t *host, int hostRowBytes, int samples, int depth, uint8_t *rgba, int rgbaRowBytes,
@@ -32,29 +69,10 @@ void hostRowsToRgba(const uint8_t *host, int hostRowBytes, int samples, int dept
 {
     if (!host || !rgba || width <= 0 || height <= 0 || samples < 3)
         return;
-    if (depth == 16) {
-        forRows(height, [&](int y) {
-            const auto *s = reinterpret_cast<const uint16_t *>(host + std::ptrdiff_t(y) * hostRowBytes);
-            auto *d = reinterpret_cast<uint16_t *>(rgba + std::ptrdiff_t(y) * rgbaRowBytes);
-            for (int x = 0; x < width; ++x, s += samples, d += 4) {
-                d[0] = expand16(s[0]);
-                d[1] = expand16(s[1]);
-                d[2] = expand16(s[2]);
-                d[3] = 0xFFFF;
-            }
-        });
-    } else {
-        forRows(height, [&](int y) {
-            const uint8_t *s = host + std::ptrdiff_t(y) * hostRowBytes;
-            uint8_t *d = rgba + std::ptrdiff_t(y) * rgbaRowBytes;
-            for (int x = 0; x < width; ++x, s += samples, d += 4) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-                d[3] = 0xFF;
-            }
-        });
-    }
+    if (depth == 16)
+        toRgba<uint16_t>(host, hostRowBytes, samples, rgba, rgbaRowBytes, width, height, expand16, 0xFFFF);
+    else
+        toRgba<uint8_t>(host, hostRowBytes, samples, rgba, rgbaRowBytes, width, height, same8, 0xFF);
 }
 
 void rgbaToHostRows(const uint8_t *rgba, int rgbaRowBytes, int depth, uint8_t *host, int hostRowBytes, int samples,
@@ -62,27 +80,10 @@ void rgbaToHostRows(const uint8_t *rgba, int rgbaRowBytes, int depth, uint8_t *h
 {
     if (!host || !rgba || width <= 0 || height <= 0 || samples < 3)
         return;
-    if (depth == 16) {
-        forRows(height, [&](int y) {
-            const auto *s = reinterpret_cast<const uint16_t *>(rgba + std::ptrdiff_t(y) * rgbaRowBytes);
-            auto *d = reinterpret_cast<uint16_t *>(host + std::ptrdiff_t(y) * hostRowBytes);
-            for (int x = 0; x < width; ++x, s += 4, d += samples) {
-                d[0] = compress16(s[0]);
-                d[1] = compress16(s[1]);
-                d[2] = compress16(s[2]);
-            }
-        });
-    } else {
-        forRows(height, [&](int y) {
-            const uint8_t *s = rgba + std::ptrdiff_t(y) * rgbaRowBytes;
-            uint8_t *d = host + std::ptrdiff_t(y) * hostRowBytes;
-            for (int x = 0; x < width; ++x, s += 4, d += samples) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-            }
-        });
-    }
+    if (depth == 16)
+        fromRgba<uint16_t>(rgba, rgbaRowBytes, host, hostRowBytes, samples, width, height, compress16);
+    else
+        fromRgba<uint8_t>(rgba, rgbaRowBytes, host, hostRowBytes, samples, width, height, same8);
 }
 
 } // namespace hostpixels
