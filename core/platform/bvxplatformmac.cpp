@@ -55,13 +55,14 @@ QImage imageOfTransfer(const BVXImageTransfer &t)
             auto *dst = reinterpret_cast<uint16_t *>(out.scanLine(y));
             for (int x = 0; x < t.width; ++x) {
                 uint16_t s[4] = {0, 0, 0, 0xffff};
-                std::memcpy(s, row + std::size_t(x) * std::size_t(t.bytesPerPixel), std::size_t(std::min(samples, 4)) * 2);
+                std::memcpy(s, row + std::size_t(x) * std::size_t(t.bytesPerPixel),
+                            std::size_t(std::min(samples, 4)) * 2);
                 std::memcpy(dst + 4 * x, s, sizeof s);
             }
         }
         return out;
     }
-    const QImage::Format format = t.bytesPerPixel == 4 ? QImage::Format_RGBA8888
+    const QImage::Format format = t.bytesPerPixel == 4   ? QImage::Format_RGBA8888
                                   : t.bytesPerPixel == 3 ? QImage::Format_RGB888
                                                          : QImage::Format_Invalid;
     if (format == QImage::Format_Invalid)
@@ -114,7 +115,8 @@ BVXPlatformMac::~BVXPlatformMac()
 
 BVXPlatformMac *BVXPlatformMac::initWithProductID(const std::string &productId, const std::string &binDir,
                                                   const std::string &workDir, const std::string &lutDir,
-                                                  BVXPlatformImpl *platformImpl, bool modeResolution, int modePrecalc)
+                                                  BVXPlatformImpl *platformImpl, bool modeResolution,
+                                                  int modePrecalc)
 {
     _productID = productId;
     _binDir = binDir;
@@ -132,10 +134,10 @@ BVXPlatformMac *BVXPlatformMac::initWithProductID(const std::string &productId, 
     _sourceFilePath.clear();
     _iPrecalcDim = kDefaultPreviewSize;
     // The raw editor SDK is never opened; its path is kept for the host.
-    _zeltoLibPath = binDir.empty() ? std::string()
-                                   : QDir(QString::fromStdString(binDir))
-                                         .filePath(QStringLiteral("libtembrasdk.so"))
-                                         .toStdString();
+    _zeltoLibPath =
+        binDir.empty()
+            ? std::string()
+            : QDir(QString::fromStdString(binDir)).filePath(QStringLiteral("libtembrasdk.so")).toStdString();
     _zeltoSupportPath.clear();
     _rawEngine.reset();
     DestroyGamma();
@@ -201,8 +203,8 @@ void BVXPlatformMac::DestroyFullImages()
         _detectionParams->layers[0].bPostprocessBG && !originalImageFull.buffer.empty() &&
         !correctedImageFull.image.isNull()) {
         const QImage &c = correctedImageFull.image;
-        _bgMaskManager->createCopyOfOriginal(originalImageFull.buffer.data(), int(c.bytesPerLine()), c.width(),
-                                             c.height(), c.depth() / 8);
+        _bgMaskManager->createCopyOfOriginal(originalImageFull.buffer.data(), int(c.bytesPerLine()),
+                                             c.width(), c.height(), c.depth() / 8);
     }
     originalImageFull.reset();
     correctedImageFull.reset();
@@ -295,9 +297,9 @@ bool BVXPlatformMac::loadFullImage(const QString &path, void *, BVXRAWParams *ra
     bool flashNotFired = false;
     QString camera, lens;
     float aperture = 0, focalLength = 0, exposureCompensation = 0, shutterSpeed = 0;
-    const QImage image = BitmapUtils::sRGBA8imageFromFileName(path, &iso, &orientation, &flashNotFired, &camera,
-                                                              &lens, &aperture, &focalLength,
-                                                              &exposureCompensation, &shutterSpeed);
+    const QImage image =
+        BitmapUtils::sRGBA8imageFromFileName(path, &iso, &orientation, &flashNotFired, &camera, &lens,
+                                             &aperture, &focalLength, &exposureCompensation, &shutterSpeed);
     if (image.isNull()) {
         qCWarning(lcHolder, "Cannot read the image %s", qPrintable(path));
         return false;
@@ -392,8 +394,8 @@ bool BVXPlatformMac::LoadImageFromPath(const char *path, ParametersBVStack *prec
     return startPrecalc(options);
 }
 
-bool BVXPlatformMac::LoadImageFromImageData(const QImage &preview, const QImage &full, FilterRecord *filterRecord,
-                                            int)
+bool BVXPlatformMac::LoadImageFromImageData(const QImage &preview, const QImage &full,
+                                            FilterRecord *filterRecord, int)
 {
     if (preview.isNull())
         return false;
@@ -493,10 +495,10 @@ void BVXPlatformMac::doPrecalcPreview(const BVXPrecalcOptions *options)
         iso = _ISO;
         flashNotFired = _bFlashNotFired;
     }
-    const int rc = _precalc->precalculateParams(&full, &preview, nullptr, iso, camera.c_str(), flashNotFired,
-                                                _filterRecord, o.bDoBV, o.bDoNoise, o.bDoRedEye, o.bDoSFB, false,
-                                                false, false, 0, faces, faceCount,
-                                                o.hasFingerprint ? fingerprint.c_str() : nullptr, o.aiEngineDynamic);
+    const int rc = _precalc->precalculateParams(
+        &full, &preview, nullptr, iso, camera.c_str(), flashNotFired, _filterRecord, o.bDoBV, o.bDoNoise,
+        o.bDoRedEye, o.bDoSFB, false, false, false, 0, faces, faceCount,
+        o.hasFingerprint ? fingerprint.c_str() : nullptr, o.aiEngineDynamic);
     if (rc != 0)
         qCWarning(lcHolder, "Precalculation failed (%d)", rc);
     if (_bLowRes)
@@ -525,7 +527,8 @@ void BVXPlatformMac::adoptPixels(Bitmap &target, const QImage &source)
         target.reset();
         return;
     }
-    target.image = QImage(target.buffer.data(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    target.image =
+        QImage(target.buffer.data(), image.width(), image.height(), image.bytesPerLine(), image.format());
 }
 
 bool BVXPlatformMac::transferOf(const QImage &image, BVXImageTransfer *transfer)
@@ -555,7 +558,8 @@ void BVXPlatformMac::saveOriginalImage(const QImage &bitmap)
         // The host sees its own display colours: a corrected copy over a buffer of its own.
         originalImage.display = originalImage.buffer;
         const QImage &o = originalImage.image;
-        originalImage.image = QImage(originalImage.display.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
+        originalImage.image =
+            QImage(originalImage.display.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
         applyCS4ColorCorrectionTo(originalImage.image);
     }
 }
@@ -579,7 +583,8 @@ void BVXPlatformMac::setCorrectedImage()
         return;
     correctedImage.buffer = originalImage.buffer;
     const QImage &o = originalImage.image;
-    correctedImage.image = QImage(correctedImage.buffer.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
+    correctedImage.image =
+        QImage(correctedImage.buffer.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
     if (_filterRecord)
         applyCS4ColorCorrectionTo(correctedImage.image);
 }
@@ -618,7 +623,8 @@ bool BVXPlatformMac::GetImage(BVXImageTransfer *transfer, bool original, bool fu
     if (!lockReload(lock))
         return false;
     const bool full = fullSize && !_bLowRes;
-    const Bitmap &b = original ? (full ? originalImageFull : originalImage) : (full ? correctedImageFull : correctedImage);
+    const Bitmap &b =
+        original ? (full ? originalImageFull : originalImage) : (full ? correctedImageFull : correctedImage);
     return transferOf(b.image, transfer);
 }
 
@@ -629,11 +635,13 @@ bool BVXPlatformMac::getAnalysisImage(BVXImageTransfer *transfer)
     std::unique_lock<std::recursive_timed_mutex> lock;
     if (!lockReload(lock))
         return false;
-    const Bitmap &b = !_bLowResPrecalc && !originalImageFull.image.isNull() ? originalImageFull : originalImage;
+    const Bitmap &b =
+        !_bLowResPrecalc && !originalImageFull.image.isNull() ? originalImageFull : originalImage;
     if (b.buffer.empty())
         return false;
     // The unedited pixels, as the analysis saw them (not a host's display copy).
-    const QImage raw(b.buffer.data(), b.image.width(), b.image.height(), b.image.bytesPerLine(), b.image.format());
+    const QImage raw(b.buffer.data(), b.image.width(), b.image.height(), b.image.bytesPerLine(),
+                     b.image.format());
     return transferOf(raw, transfer);
 }
 
@@ -645,7 +653,9 @@ QImage BVXPlatformMac::getOriginalRep(bool full)
     const Bitmap &b = full ? originalImageFull : originalImage;
     if (b.buffer.empty() || b.image.isNull())
         return QImage();
-    return QImage(b.buffer.data(), b.image.width(), b.image.height(), b.image.bytesPerLine(), b.image.format()).copy();
+    return QImage(b.buffer.data(), b.image.width(), b.image.height(), b.image.bytesPerLine(),
+                  b.image.format())
+        .copy();
 }
 
 bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXImageTransfer *transfer)
@@ -653,11 +663,13 @@ bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXIma
     if (!path || !transfer || previewSize < 1)
         return false;
     int orientation = 1;
-    const QImage image = BitmapUtils::sRGBA8imageFromFileName(QString::fromUtf8(path), nullptr, &orientation, nullptr,
-                                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const QImage image =
+        BitmapUtils::sRGBA8imageFromFileName(QString::fromUtf8(path), nullptr, &orientation, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr);
     if (image.isNull())
         return false;
-    const QImage full = BitmapUtils::scaledImageRep(image, orientation, std::max(image.width(), image.height()), 8);
+    const QImage full =
+        BitmapUtils::scaledImageRep(image, orientation, std::max(image.width(), image.height()), 8);
     if (full.isNull())
         return false;
     QImage thumb = BitmapUtils::scaledImageRep(full, 1, previewSize, 8);
@@ -856,7 +868,8 @@ int BVXPlatformMac::processImageFromPath(const char *path, const char *toPath, P
                                          const BVXCropSettings *withCropSettings, bool fixExifOrientation,
                                          const char *exifComment, const BVXImageTransfer *watermark,
                                          BVXProgressCallback, void *, int fileNum, int filesTotal,
-                                         void *rawLibHandle, BVXRAWParams *rawParams, IBVXAIEngine *aiEngineDynamic)
+                                         void *rawLibHandle, BVXRAWParams *rawParams,
+                                         IBVXAIEngine *aiEngineDynamic)
 {
     if (!path || !toPath || !withParams || !_platformImpl)
         return -1;
@@ -893,32 +906,31 @@ int BVXPlatformMac::processImageFromPath(const char *path, const char *toPath, P
     context.rawParams = rawParams;
     context.fileNum = fileNum;
     context.fromTotal = filesTotal;
-    context.correction = [platform, analysis, sfb, aiEngineDynamic](BVXImageTransfer &full, BVXImageTransfer &preview,
-                                                                   ParametersBVStack *params, int iso,
-                                                                   const char *cameraModel, bool flashNotFired) {
+    context.correction = [platform, analysis, sfb, aiEngineDynamic](
+                             BVXImageTransfer &full, BVXImageTransfer &preview, ParametersBVStack *params,
+                             int iso, const char *cameraModel, bool flashNotFired) {
         BrivexQuentaImageTransfer fullImage = engineTransferOf(full);
         BrivexQuentaImageTransfer previewImage = engineTransferOf(preview);
         std::unique_ptr<PrecalcParams> own;
         PrecalcParams *a = analysis;
         if (!a) {
             own = std::make_unique<PrecalcParams>(platform);
-            const int rc = own->precalculateParams(&fullImage, &previewImage, nullptr, iso, cameraModel,
-                                                   flashNotFired, nullptr, params->doBV(), params->doNoise(),
-                                                   params->doRedEye(), sfb && params->doFB(), false, false, false, 0,
-                                                   params->faces, params->faceCount, nullptr, aiEngineDynamic);
+            const int rc = own->precalculateParams(
+                &fullImage, &previewImage, nullptr, iso, cameraModel, flashNotFired, nullptr, params->doBV(),
+                params->doNoise(), params->doRedEye(), sfb && params->doFB(), false, false, false, 0,
+                params->faces, params->faceCount, nullptr, aiEngineDynamic);
             if (rc != 0)
                 return rc;
             a = own.get();
         }
         BVXDetector detector{};
-        applyCorrectionToBufferStacked(fullImage, nullptr, params, a, &detector, iso, cameraModel, nullptr, 0, 0,
-                                       nullptr, nullptr);
+        applyCorrectionToBufferStacked(fullImage, nullptr, params, a, &detector, iso, cameraModel, nullptr, 0,
+                                       0, nullptr, nullptr);
         return 0;
     };
-    return BitmapUtils::processImageFromPath(QString::fromUtf8(path), QString::fromUtf8(toPath), withParams, save,
-                                             &crop, fixExifOrientation,
-                                             exifComment ? QString::fromUtf8(exifComment) : QString(), watermark,
-                                             context);
+    return BitmapUtils::processImageFromPath(
+        QString::fromUtf8(path), QString::fromUtf8(toPath), withParams, save, &crop, fixExifOrientation,
+        exifComment ? QString::fromUtf8(exifComment) : QString(), watermark, context);
 }
 
 bool BVXPlatformMac::toLowRes()
@@ -951,11 +963,13 @@ bool BVXPlatformMac::toLowRes()
 bool BVXPlatformMac::hostSupportsPSMM()
 {
     // The application's identifier in reverse-domain form.
-    const QStringList parts = QCoreApplication::organizationDomain().split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    const QStringList parts =
+        QCoreApplication::organizationDomain().split(QLatin1Char('.'), Qt::SkipEmptyParts);
     QStringList reversed;
     for (auto it = parts.crbegin(); it != parts.crend(); ++it)
         reversed << *it;
-    const QString identifier = reversed.join(QLatin1Char('.')) + QLatin1Char('.') + QCoreApplication::applicationName();
+    const QString identifier =
+        reversed.join(QLatin1Char('.')) + QLatin1Char('.') + QCoreApplication::applicationName();
     return !identifier.contains(QLatin1String("com.tolvern"));
 }
 

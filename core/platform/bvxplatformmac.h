@@ -107,9 +107,9 @@ public:
     bool LoadImageFromImageData(const QImage &preview, const QImage &full, FilterRecord *filterRecord,
                                 int previewSize);
     // The plug-in host's document (defined with the host code).
-    bool LoadImageFromPhotoshop(FilterRecord *filterRecord, ParametersBVStack *precalcOnlyFor, int previewSize,
-                                float *originalScaling, bool convertTo8bps, const char *detectionImageFingerprint,
-                                IBVXAIEngine *aiEngineDynamic);
+    bool LoadImageFromPhotoshop(FilterRecord *filterRecord, ParametersBVStack *precalcOnlyFor,
+                                int previewSize, float *originalScaling, bool convertTo8bps,
+                                const char *detectionImageFingerprint, IBVXAIEngine *aiEngineDynamic);
     // The precalculation step; null options: every switch on, no fingerprint, no engine.
     void doPrecalcPreview(const BVXPrecalcOptions *options);
     // Queues doPrecalcPreview on the main thread, runs it at once elsewhere. False when
@@ -140,19 +140,22 @@ public:
 
     // ---- corrections ----
     bool applyCorrection(ParametersBVStack *stack, BVXDetector *detector, bool needFull);
-    void applyCorrectionFullAsync(const ParametersBVStack *stack, BVXProgressCallback callback, void *userData);
+    void applyCorrectionFullAsync(const ParametersBVStack *stack, BVXProgressCallback callback,
+                                  void *userData);
     void _applyAsyncInternal(ParametersBVStack *stack, const BVXApplyRequest &request);
     void updateDetector(BVXDetector *detector, bool done);
-    int processImageFromPath(const char *path, const char *toPath, ParametersBVStack *withParams, bool doPrecalc,
-                             const BVXSaveSettings *withSaveSettings, const BVXCropSettings *withCropSettings,
-                             bool fixExifOrientation, const char *exifComment, const BVXImageTransfer *watermark,
+    int processImageFromPath(const char *path, const char *toPath, ParametersBVStack *withParams,
+                             bool doPrecalc, const BVXSaveSettings *withSaveSettings,
+                             const BVXCropSettings *withCropSettings, bool fixExifOrientation,
+                             const char *exifComment, const BVXImageTransfer *watermark,
                              BVXProgressCallback callback, void *userData, int fileNum, int filesTotal,
                              void *rawLibHandle, BVXRAWParams *rawParams, IBVXAIEngine *aiEngineDynamic);
     bool toLowRes();
 
     // ---- plug-in host (defined with the host code) ----
     bool ProcessImageForPhotoshop(FilterRecord *filterRecord, ParametersBVStack *withParams, bool doPrecalc,
-                                  int precalcDim, const char *imageFingerprint, IBVXAIEngine *aiEngineDynamic);
+                                  int precalcDim, const char *imageFingerprint,
+                                  IBVXAIEngine *aiEngineDynamic);
     bool isPhotoshopPlugin() const { return _filterRecord != nullptr; }
     void applyPhotoshopColorCorrection(bool full);
     void applyCS4ColorCorrectionTo(QImage &bitmap);
@@ -186,8 +189,8 @@ public:
     void getImagePropertiesIso(int *iso, std::string *cameraModel, std::string *lensModel, float *aperture,
                                float *focalLength, float *exposureCompensation, float *shutterSpeed) const;
     void setImagePropertiesIso(const int *iso, const std::string *cameraModel, const std::string *lensModel,
-                               const float *aperture, const float *focalLength, const float *exposureCompensation,
-                               const float *shutterSpeed);
+                               const float *aperture, const float *focalLength,
+                               const float *exposureCompensation, const float *shutterSpeed);
     void setSourceFilePath(const std::string &path);
     std::string sourceFilePath() const;
     std::shared_ptr<const BGMask> getBGMaskforParams(const ParametersBV *params, bool fullRes);
@@ -210,7 +213,7 @@ private:
     struct Bitmap
     {
         std::vector<uint8_t> buffer;
-        QImage image; // over buffer (in a host: over display); null when there is none
+        QImage image;                 // over buffer (in a host: over display); null when there is none
         std::vector<uint8_t> display; // a host's colour-corrected copy of an original
         void reset()
         {
@@ -261,7 +264,7 @@ private:
     {
         BVXProgressCallback callback = nullptr;
         void *userData = nullptr;
-    } _rawCallBack; // not used
+    } _rawCallBack;                                       // not used
     std::map<int, std::string> _inLutNames, _outLutNames; // not used
     GammaCurve _gammaCurve;
     BVXPlatformImpl *_platformImpl = nullptr;

@@ -148,10 +148,7 @@ private slots:
         QVERIFY(dir.isValid());
         s = new StandIns;
     }
-    void cleanupTestCase()
-    {
-        delete s;
-    }
+    void cleanupTestCase() { delete s; }
     void init()
     {
         EngineLoader::setCpuFlagsForTesting(0);
@@ -181,8 +178,8 @@ private slots:
         BVXPlatformMac *holder = platform->holder();
         QVERIFY(holder);
         float scaling = 0;
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, previewSize, &scaling, nullptr, nullptr,
-                                          nullptr));
+        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, previewSize, &scaling, nullptr,
+                                          nullptr, nullptr));
         QVERIFY(holder->getPrecalcParams());
 
         int width = 0, height = 0, iso = 0;
@@ -235,7 +232,8 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("modes.jpg"), 600, 400);
         PlatformPtr platform = makePlatform(lowRes, precalcMode);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 150, nullptr, nullptr, nullptr, nullptr));
+        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 150, nullptr, nullptr, nullptr,
+                                          nullptr));
         QCOMPARE(holder->getPrecalcParams() != nullptr, analysed);
         QCOMPARE(s->engine.callCount("BVX_Calc") > 0, analysed);
         QCOMPARE(holder->imageFingerprint() != "00000000000000000000000000000000", analysed);
@@ -305,8 +303,8 @@ private slots:
         s->engine.setFault(BVXTEST_FAULT_CALC_DELAY, 300);
         bool loaded = false;
         const auto load = [&] {
-            loaded = holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
-                                               nullptr);
+            loaded = holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr,
+                                               nullptr, nullptr);
         };
         if (onWorker)
             std::thread(load).join();
@@ -328,7 +326,8 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("equal.jpg"), 300, 200);
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr, nullptr));
+        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
+                                          nullptr));
         auto stack = brighteningStack();
         const int total = stack->numStackRuns() * 11;
 
@@ -369,7 +368,8 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("newer.jpg"), 300, 200);
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr, nullptr));
+        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
+                                          nullptr));
         auto firstStack = brighteningStack(60);
         auto secondStack = brighteningStack(90);
         const int total = firstStack->numStackRuns() * 11;
@@ -406,7 +406,8 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("redo.jpg"), 300, 200);
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr, nullptr));
+        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
+                                          nullptr));
         auto stack = brighteningStack();
         const int total = stack->numStackRuns() * 11;
 
@@ -420,11 +421,78 @@ private slots:
 
         holder->applyCorrectionFullAsync(stack.get(), progressProc, &again);
         QTRY_VERIFY_WITH_TIMEOUT(again.finished(), vortest::kWaitMs);
-        QVERIFY2(again.snapshot().back() == std::make_pair(total, total), qPrintable(describe(again.snapshot())));
+        QVERIFY2(again.snapshot().back() == std::make_pair(total, total),
+                 qPrintable(describe(again.snapshot())));
         BVXImageTransfer original{}, corrected{};
         QVERIFY(holder->GetImage(&original, true, true));
         QVERIFY(holder->GetImage(&corrected, false, true));
         QVERIFY(imageOf(original) != imageOf(corrected));
+    }
+
+    // Switching to low res drops the full images once the queues are idle.
+    void toLowResDropsFullImages()
+    {
+        const QString path = writeJpeg(QStringLiteral("lowres.jpg"), 600, 400);
+        PlatformPtr platform = makePlatform(false, 0);
+        BVXPlatformMac *holder = platform->holder();
+        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 150, nullptr, nullptr, nullptr,
+                                          nullptr));
+        BVXImageTransfer t{};
+        QVERIFY(holder->GetImage(&t, true, true));
+        QCOMPARE(t.width, 600);
+        QVERIFY(holder->toLowRes());
+        QVERIFY(holder->isLowRes());
+        QVERIFY(holder->GetImage(&t, true, true));
+        QCOMPARE(t.width, 150);
+        QVERIFY(holder->getOriginalRep(true).isNull());
+        QCOMPARE(holder->getOriginalRep(false).width(), 150);
+    }
+
+    // Batch output of one file: the save settings record is read field by field and the stack
+    // corrects the written pixels.
+    void processesFileWithSaveSettings_data()
+    {
+        QTest::addColumn<bool>("resize");
+        QTest::addColumn<bool>("doPrecalc");
+        QTest::addColumn<int>("outWidth");
+        QTest::newRow("as is, own analysis") << false << true << 300;
+        QTest::newRow("halved (resize mode 8), own analysis") << true << true << 150;
+        QTest::newRow("as is, the loaded image's analysis") << false << false << 300;
+    }
+    void processesFileWithSaveSettings()
+    {
+        QFETCH(bool, resize);
+        QFETCH(bool, doPrecalc);
+        QFETCH(int, outWidth);
+        const QString source = writeJpeg(QStringLiteral("batch.jpg"), 300, 200);
+        const QString output = dir.filePath(QStringLiteral("batch-out.jpg"));
+        QFile::remove(output);
+        PlatformPtr platform = makePlatform(false, 0);
+        BVXPlatformMac *holder = platform->holder();
+        if (!doPrecalc)
+            QVERIFY(holder->LoadImageFromPath(source.toUtf8().constData(), nullptr, 100, nullptr, nullptr,
+                                              nullptr, nullptr));
+        BVXSaveSettings save{};
+        save.bResize = resize;
+        save.iResizeMode = 8;
+        save.fJpegQuality = 0.9f;
+        auto stack = brighteningStack(100);
+        QCOMPARE(holder->processImageFromPath(source.toUtf8().constData(), output.toUtf8().constData(),
+                                              stack.get(), doPrecalc, &save, nullptr, true, "test", nullptr,
+                                              nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+                 0);
+        const QImage in(source), out(output);
+        QCOMPARE(out.width(), outWidth);
+        QCOMPARE(out.height(), outWidth * 2 / 3);
+        const auto mean = [](const QImage &img) {
+            double sum = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    sum += qGray(img.pixel(x, y));
+            return sum / (img.width() * img.height());
+        };
+        QVERIFY2(mean(out) > mean(in) + 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(mean(out)).arg(mean(in))));
     }
 
     // Files that cannot be read: false, no analysis queued, no image.
@@ -434,7 +502,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("missing") << QStringLiteral("missing.jpg") << QByteArray();
         QTest::newRow("not an image") << QStringLiteral("text.jpg") << QByteArray("no pixels here\n");
-        QTest::newRow("truncated JPEG header") << QStringLiteral("cut.jpg") << QByteArray("\xff\xd8\xff\xe0\x00\x10", 6);
+        QTest::newRow("truncated JPEG header")
+            << QStringLiteral("cut.jpg") << QByteArray("\xff\xd8\xff\xe0\x00\x10", 6);
     }
     void unreadableFile()
     {
@@ -469,7 +538,8 @@ private slots:
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
         s->engine.setFault(BVXTEST_FAULT_CALC_DELAY, 1500);
-        QVERIFY(holder->LoadImageFromPath(first.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr, nullptr));
+        QVERIFY(holder->LoadImageFromPath(first.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
+                                          nullptr));
         auto stack = brighteningStack();
         Progress progress;
         holder->applyCorrectionFullAsync(stack.get(), progressProc, &progress);
@@ -479,8 +549,8 @@ private slots:
         std::future<bool> loaded = result->get_future();
         const QByteArray secondPath = second.toUtf8();
         std::thread([holder, result, secondPath] {
-            result->set_value(
-                holder->LoadImageFromPath(secondPath.constData(), nullptr, 100, nullptr, nullptr, nullptr, nullptr));
+            result->set_value(holder->LoadImageFromPath(secondPath.constData(), nullptr, 100, nullptr,
+                                                        nullptr, nullptr, nullptr));
         }).detach();
         if (loaded.wait_for(std::chrono::milliseconds(vortest::kWaitMs)) != std::future_status::ready)
             qFatal("The load is blocked by the waiting correction");
