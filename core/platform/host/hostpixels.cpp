@@ -57,10 +57,10 @@ void fromRgba(const uint8_t *rgba, int rgbaRowBytes, uint8_t *host, int hostRowB
     });
 }
 
-uint8_t same8(uint8_t v)
-{
-    return v;
-}
+// Function objects, so that the per-sample maps are inlined.
+const auto same8 = [](uint8_t v) { return v; };
+const auto expand = [](uint16_t v) { return expand16(v); };
+const auto compress = [](uint16_t v) { return compress16(v); };
 
 } // namespace
 
@@ -70,7 +70,7 @@ void hostRowsToRgba(const uint8_t *host, int hostRowBytes, int samples, int dept
     if (!host || !rgba || width <= 0 || height <= 0 || samples < 3)
         return;
     if (depth == 16)
-        toRgba<uint16_t>(host, hostRowBytes, samples, rgba, rgbaRowBytes, width, height, expand16, 0xFFFF);
+        toRgba<uint16_t>(host, hostRowBytes, samples, rgba, rgbaRowBytes, width, height, expand, 0xFFFF);
     else
         toRgba<uint8_t>(host, hostRowBytes, samples, rgba, rgbaRowBytes, width, height, same8, 0xFF);
 }
@@ -81,7 +81,7 @@ void rgbaToHostRows(const uint8_t *rgba, int rgbaRowBytes, int depth, uint8_t *h
     if (!host || !rgba || width <= 0 || height <= 0 || samples < 3)
         return;
     if (depth == 16)
-        fromRgba<uint16_t>(rgba, rgbaRowBytes, host, hostRowBytes, samples, width, height, compress16);
+        fromRgba<uint16_t>(rgba, rgbaRowBytes, host, hostRowBytes, samples, width, height, compress);
     else
         fromRgba<uint8_t>(rgba, rgbaRowBytes, host, hostRowBytes, samples, width, height, same8);
 }
