@@ -3,6 +3,7 @@
 // development with camera white balance, sRGB and the sRGB curve (dcraw_emu), and the LZW TIFF
 // write. The tools' figures include starting their process (a few milliseconds).
 
+#include "benchrun.h"
 #include "dngwriter.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/raw/bvxrawengine.h"
@@ -13,17 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -96,25 +92,7 @@ const std::string &dngFile()
     return path;
 }
 
-// Runs a tool to completion with its output thrown away; false when it fails.
-bool run(std::vector<std::string> args)
-{
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using benchrun::run;
 
 void setPixels(benchmark::State &state)
 {

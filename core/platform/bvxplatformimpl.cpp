@@ -442,19 +442,23 @@ int BVXPlatformImpl::GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *cro
     if (region.isEmpty())
         return 0;
 
-    double counts[4][256] = {};
+    uint64_t bins[4][256] = {};
     const int step = image.bytesPerPixel == 4 ? 4 : 3;
     for (int y = region.top(); y <= region.bottom(); ++y) {
         const unsigned char *p =
             image.data[0] + std::size_t(y) * std::size_t(image.stride) + std::size_t(region.left()) * step;
         for (int x = region.left(); x <= region.right(); ++x, p += step) {
-            counts[0][p[0]] += 1;
-            counts[1][p[1]] += 1;
-            counts[2][p[2]] += 1;
-            const int luminance = int(std::floor(0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]));
-            counts[3][std::clamp(luminance, 0, 255)] += 1;
+            ++bins[0][p[0]];
+            ++bins[1][p[1]];
+            ++bins[2][p[2]];
+            // 0.3, 0.59 and 0.11 in hundredths: the exact floor, at most 255.
+            ++bins[3][(30 * p[0] + 59 * p[1] + 11 * p[2]) / 100];
         }
     }
+    double counts[4][256];
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 256; ++i)
+            counts[t][i] = double(bins[t][i]);
 
     unsigned char *tables[4] = {histogram->red, histogram->green, histogram->blue, histogram->luminance};
     if (smoothing > 0) {
