@@ -321,6 +321,21 @@ private slots:
         s.params.tintMethod = 1; // a different stack, so the correction runs again
         QCOMPARE(p->ApplyCorrectionFullAsync(&s.stack, onProgress, &second, nullptr), 0);
         QTRY_VERIFY_WITH_TIMEOUT(second.total > 0 && second.current == second.total, 60000);
+
+        // A new detection: the kit stand-in of the bin folder finds the faces it was given.
+        void *kit = dlopen(QFile::encodeName(bin("all") + "/libSFBEngine.so").constData(), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY(kit);
+        auto setFaces = reinterpret_cast<void (*)(const BVX_FACE *, int)>(dlsym(kit, "SFBTest_SetFaces"));
+        QVERIFY(setFaces);
+        setFaces(nullptr, 0);
+        QCOMPARE(p->ResetFaces(), -1); // nothing found
+        const BVX_FACE found[2] = {face, face};
+        setFaces(found, 2);
+        QCOMPARE(p->ResetFaces(), 0);
+        QCOMPARE(p->GetFaceList(&faces, &count), 0);
+        QCOMPARE(count, 2);
+        setFaces(nullptr, 0);
+        dlclose(kit);
     }
 
     void fixedAnswers()

@@ -421,6 +421,37 @@ private slots:
         p->Release(); // the leak check at exit finds nothing left
     }
 
+    // A copy starts without custom masks of its own and takes copies of the other's.
+    void copyTakesTheCustomMasks_data()
+    {
+        QTest::addColumn<bool>("withMask");
+        QTest::newRow("other without masks") << false;
+        QTest::newRow("other with a mask") << true;
+    }
+    void copyTakesTheCustomMasks()
+    {
+        QFETCH(bool, withMask);
+        auto p = makePlatform();
+        std::vector<uint8_t> grey(20 * 10, 77);
+        BVXImageTransfer mask{};
+        mask.width = 20;
+        mask.height = 10;
+        mask.stride = 20;
+        mask.bytesPerPixel = 1;
+        mask.data[0] = grey.data();
+        if (withMask)
+            p->setCustomMask(BVXImageTransfer{}, mask);
+        std::unique_ptr<BVXPlatformImpl, Releaser> copy(new BVXPlatformImpl);
+        copy->initWithPlatform(p.get(), 1200, false, false);
+        p.reset();
+        grey.assign(grey.size(), 0);
+        BVXImageTransfer found{};
+        std::shared_ptr<const void> keep;
+        QCOMPARE(copy->getCustomMask(&found, 20, 10, &keep), withMask);
+        if (withMask)
+            QCOMPARE(int(found.data[0][199]), 77);
+    }
+
     void fixedAnswers()
     {
         auto p = makePlatform();
