@@ -37,18 +37,7 @@ std::string tempPath(const char *name)
 
 QImage photo()
 {
-    static const QImage img = [] {
-        QImage i(kWidth, kHeight, QImage::Format_RGB888);
-        for (int y = 0; y < kHeight; ++y) {
-            uchar *row = i.scanLine(y);
-            for (int x = 0; x < kWidth; ++x) {
-                row[3 * x] = uchar((x * 255) / kWidth);
-                row[3 * x + 1] = uchar(((x ^ y) & 63) + 96);
-                row[3 * x + 2] = uchar((y * 255) / kHeight);
-            }
-        }
-        return i;
-    }();
+    static const QImage img = benchrun::photo(kWidth, kHeight);
     return img;
 }
 

@@ -28,16 +28,7 @@ const std::string &jpegFile()
         char tmpl[] = "/tmp/vorbenchplatformXXXXXX";
         const char *d = mkdtemp(tmpl);
         const std::string p = std::string(d ? d : "/tmp") + "/photo.jpg";
-        QImage i(kWidth, kHeight, QImage::Format_RGB888);
-        for (int y = 0; y < kHeight; ++y) {
-            uchar *row = i.scanLine(y);
-            for (int x = 0; x < kWidth; ++x) {
-                row[3 * x] = uchar((x * 255) / kWidth);
-                row[3 * x + 1] = uchar(((x ^ y) & 63) + 96);
-                row[3 * x + 2] = uchar((y * 255) / kHeight);
-            }
-        }
-        i.save(QString::fromStdString(p), "JPEG", 90);
+        benchrun::photo(kWidth, kHeight).save(QString::fromStdString(p), "JPEG", 90);
         return p;
     }();
     return path;

@@ -1,7 +1,9 @@
 #pragma once
 
-// Runs a command-line tool to completion with its standard output thrown away, for benchmarks
-// that measure our code against a tool on the same input.
+// For benchmarks that measure our code against a command-line tool on the same input: the tool
+// run to completion with its standard output thrown away, and the photo-like test image.
+
+#include <QImage>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,6 +35,21 @@ inline bool run(std::vector<std::string> args)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Gradients with fine detail, 8-bit RGB.
+inline QImage photo(int width, int height)
+{
+    QImage i(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar *row = i.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uchar((x * 255) / width);
+            row[3 * x + 1] = uchar(((x ^ y) & 63) + 96);
+            row[3 * x + 2] = uchar((y * 255) / height);
+        }
+    }
+    return i;
 }
 
 } // namespace benchrun
