@@ -178,32 +178,35 @@ bool BVXPlatformMac::LoadImageFromPhotoshop(FilterRecord *filterRecord, Paramete
     HostDocument doc;
     if (!hostDocument(filterRecord, &doc))
         return false;
-    Destroy(false);
-    if (isDestroyed())
-        return false;
-    if (precalcOnlyFor)
-        precalcOnlyFor->setDoFB(isSFBEnabled());
-    _filterRecord = filterRecord;
-    {
-        std::lock_guard<std::mutex> lock(_queueLock);
-        _precalcQueue = std::make_shared<SerialQueue>();
-    }
-    _lastAppliedParams.reset(new ParametersBVStack(4));
-    _lastAppliedParamsFull.reset(new ParametersBVStack(4));
-    _detectionParams.reset(new ParametersBVStack(4));
-    if (precalcOnlyFor)
-        _detectionParams->CopyParams(precalcOnlyFor);
-    {
-        std::lock_guard<std::mutex> lock(_propertiesLock);
-        _ISO = -1;
-        _cameraModel.clear();
-        _bFlashNotFired = false;
-    }
-
+    cancelAndDrainQueues();
     {
         std::lock_guard<std::recursive_timed_mutex> lock(_reloadMutex);
-        _iFullWidth = doc.width;
-        _iFullHeight = doc.height;
+        Destroy(false);
+        if (_destroyed)
+            return false;
+        if (precalcOnlyFor)
+            precalcOnlyFor->setDoFB(isSFBEnabled());
+        _filterRecord = filterRecord;
+        {
+            std::lock_guard<std::mutex> queues(_queueLock);
+            _precalcQueue = std::make_shared<SerialQueue>();
+        }
+        {
+            std::lock_guard<std::mutex> detector(_detectorLock);
+            _lastAppliedParams.reset();
+            _lastAppliedParamsFull.reset();
+            _detectionParams = std::make_unique<ParametersBVStack>(4);
+            if (precalcOnlyFor)
+                _detectionParams->CopyParams(precalcOnlyFor);
+        }
+        {
+            std::lock_guard<std::mutex> props(_propertiesLock);
+            _ISO = -1;
+            _cameraModel.clear();
+            _bFlashNotFired = false;
+            _iFullWidth = doc.width;
+            _iFullHeight = doc.height;
+        }
         if (!advanceHost(filterRecord, doc, true, false))
             return false;
         QImage full = BitmapUtils::scaledImageRep(imageFromHost(filterRecord, doc), 1,
@@ -219,6 +222,8 @@ bool BVXPlatformMac::LoadImageFromPhotoshop(FilterRecord *filterRecord, Paramete
             *originalScaling = float(preview.width()) / float(full.width());
         initImage(preview);
         initImageFull(full);
+        if (_destroyed)
+            return false;
     }
 
     BVXPrecalcOptions options;
@@ -288,8 +293,12 @@ bool BVXPlatformMac::ProcessImageForPhotoshop(FilterRecord *filterRecord, Parame
         adoptPixels(originalImageFull, work);
         correctedImageFull.reset();
         _isFullColorCorrected = false;
-        _lastAppliedParams.reset(new ParametersBVStack(4));
-        _lastAppliedParamsFull.reset(new ParametersBVStack(4));
+        {
+            std::lock_guard<std::mutex> detector(_detectorLock);
+            _lastAppliedParams.reset();
+            _lastAppliedParamsFull.reset();
+        }
+        std::lock_guard<std::mutex> props(_propertiesLock);
         _iFullWidth = doc.width;
         _iFullHeight = doc.height;
     }
