@@ -279,7 +279,8 @@ bool BVXPlatformMac::loadFullImage(const QString &path, void *, BVXRAWParams *ra
         else
             BVXRawEngine::setToDefault(&parameters);
         BVXImageTransfer t{};
-        if (!_rawEngine->deliverImage(_bLowResPrecalc ? 1 : 2, 0, &t, &parameters))
+        if (!_rawEngine->deliverImage(_bLowResPrecalc ? 1 : 2, 0, &t, &parameters,
+                                      rawDevelopmentCorrection()))
             return false;
         const QImage bitmap = imageOfTransfer(t);
         std::free(t.data[0]);
@@ -904,6 +905,7 @@ int BVXPlatformMac::processImageFromPath(const char *path, const char *toPath, P
     context.engine = &platform->engineEntries();
     context.rawLibHandle = rawLibHandle;
     context.rawParams = rawParams;
+    context.rawCorrection = rawDevelopmentCorrection();
     context.fileNum = fileNum;
     context.fromTotal = filesTotal;
     context.correction = [platform, analysis, sfb, aiEngineDynamic](
@@ -1067,6 +1069,21 @@ std::string BVXPlatformMac::imageFingerprint()
 BVXRawEngine *BVXPlatformMac::createRawEngine(int type, void *zeltoLibHandle)
 {
     return new BVXRawEngine(type, zeltoLibHandle);
+}
+
+BVXRawEngine::Correction BVXPlatformMac::rawDevelopmentCorrection() const
+{
+    BVXPlatformImpl *platform = _platformImpl;
+    return [platform](BVXImageTransfer &image, const BVXParams &params) {
+        if (!platform || !image.data[0])
+            return;
+        ParametersBVStack stack(1);
+        stack.layers[0].FromBVXParams(&params);
+        platform->fillLutContextsInParams(&stack);
+        PrecalcParams analysis(platform);
+        applyCorrectionToBuffer(engineTransferOf(image), nullptr, &stack.layers[0], &analysis, nullptr, 0,
+                                nullptr, nullptr, 0, 6, nullptr, nullptr);
+    };
 }
 
 SerialQueue *BVXPlatformMac::applyQueue() const

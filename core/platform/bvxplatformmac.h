@@ -15,6 +15,7 @@
 #include "platform/bvxengineapi.h"
 #include "platform/host/filterrecord.h"
 #include "platform/ibvxplatform.h"
+#include "platform/raw/bvxrawengine.h"
 
 #include <QImage>
 #include <QString>
@@ -29,7 +30,6 @@
 
 class BGMaskManager;
 class BVXPlatformImpl;
-class BVXRawEngine;
 class IBVXAIEngine;
 class IBVXProcessingDelegate;
 class PrecalcParams;
@@ -181,6 +181,9 @@ public:
     std::string imageFingerprint();
     BVXRawEngine *getRawEngine() const { return _rawEngine.get(); }
     BVXRawEngine *createRawEngine(int type, void *zeltoLibHandle);
+    // The correction of a raw development with its record's embedded parameters: one layer with
+    // the platform's LUTs, on a fresh analysis of the platform.
+    BVXRawEngine::Correction rawDevelopmentCorrection() const;
     SerialQueue *applyQueue() const;
     SerialQueue *precalcQueue() const;
     BVXProgressCallback callBack() const;

@@ -1,9 +1,11 @@
 // The image holder on the stand-in libraries: loading files, the modes, the analysis queue,
 // synchronous and asynchronous corrections with their progress, cancellation and the reload lock.
 
+#include "dngwriter.h"
 #include "pipelinefixture.h"
 
 #include "platform/bvxplatformmac.h"
+#include "platform/raw/librawengine.h"
 #include "platform/serialqueue.h"
 #include "vortest.h"
 
@@ -427,6 +429,52 @@ private slots:
         QVERIFY(holder->GetImage(&original, true, true));
         QVERIFY(holder->GetImage(&corrected, false, true));
         QVERIFY(imageOf(original) != imageOf(corrected));
+    }
+
+    // A raw file is developed upright by its raw engine; a load without a path develops it again.
+    void loadsRawFile_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("landscape") << 1 << 64 << 48;
+        QTest::newRow("EXIF orientation 6") << 6 << 48 << 64;
+    }
+    void loadsRawFile()
+    {
+        QFETCH(int, orientation);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        dngfixture::Options options;
+        options.orientation = orientation;
+        const QString path = dir.filePath(QStringLiteral("raw-%1.dng").arg(orientation));
+        QVERIFY(dngfixture::write(QFile::encodeName(path).toStdString(), options));
+        LibRawEngine libraw(VOR_LIBRAW_PATH);
+        QVERIFY(libraw.handle());
+        PlatformPtr platform = makePlatform(false, 0);
+        BVXPlatformMac *holder = platform->holder();
+        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 32, nullptr, libraw.handle(),
+                                          nullptr, nullptr));
+        BVXRawEngine *engine = holder->getRawEngine();
+        QVERIFY(engine);
+        int w = 0, h = 0;
+        holder->getFullWidth(&w, &h);
+        QCOMPARE(w, width);
+        QCOMPARE(h, height);
+        std::string camera;
+        holder->getImagePropertiesIso(nullptr, &camera, nullptr, nullptr, nullptr, nullptr, nullptr);
+        QCOMPARE(QString::fromStdString(camera), QStringLiteral("Vorelle Test Body"));
+        BVXImageTransfer full{};
+        QVERIFY(holder->GetImage(&full, true, true));
+        QCOMPARE(full.width, width);
+        QCOMPARE(full.height, height);
+        QVERIFY(holder->getPrecalcParams());
+
+        QVERIFY(holder->LoadImageFromPath(nullptr, nullptr, 32, nullptr, libraw.handle(), nullptr, nullptr));
+        QCOMPARE(holder->getRawEngine(), engine);
+        QVERIFY(holder->GetImage(&full, true, true));
+        QCOMPARE(full.width, width);
+        platform.reset(); // the raw engine goes before the library handle
     }
 
     // Switching to low res drops the full images once the queues are idle.
