@@ -353,20 +353,7 @@ bool BVXPlatformMac::LoadImageFromPath(const char *path, ParametersBVStack *prec
     }
     if (_destroyed)
         return false;
-    {
-        std::lock_guard<std::mutex> queues(_queueLock);
-        _precalcQueue = std::make_shared<SerialQueue>();
-    }
-    {
-        std::lock_guard<std::mutex> detector(_detectorLock);
-        _lastAppliedParams.reset();
-        _lastAppliedParamsFull.reset();
-        _detectionParams = std::make_unique<ParametersBVStack>(4);
-        if (precalcOnlyFor) {
-            precalcOnlyFor->setDoFB(isSFBEnabled());
-            _detectionParams->CopyParams(precalcOnlyFor);
-        }
-    }
+    startNewImage(precalcOnlyFor);
     if (_destroyed)
         return false;
     QImage full;
@@ -404,16 +391,7 @@ bool BVXPlatformMac::LoadImageFromImageData(const QImage &preview, const QImage 
     std::unique_lock<std::recursive_timed_mutex> lock(_reloadMutex);
     Destroy(false);
     _filterRecord = filterRecord;
-    {
-        std::lock_guard<std::mutex> queues(_queueLock);
-        _precalcQueue = std::make_shared<SerialQueue>();
-    }
-    {
-        std::lock_guard<std::mutex> detector(_detectorLock);
-        _lastAppliedParams.reset();
-        _lastAppliedParamsFull.reset();
-        _detectionParams = std::make_unique<ParametersBVStack>(4);
-    }
+    startNewImage(nullptr);
     {
         std::lock_guard<std::mutex> props(_propertiesLock);
         _ISO = -1;
@@ -436,6 +414,22 @@ bool BVXPlatformMac::LoadImageFromImageData(const QImage &preview, const QImage 
         startPrecalc(options);
     }
     return !_destroyed;
+}
+
+void BVXPlatformMac::startNewImage(ParametersBVStack *precalcOnlyFor)
+{
+    {
+        std::lock_guard<std::mutex> queues(_queueLock);
+        _precalcQueue = std::make_shared<SerialQueue>();
+    }
+    std::lock_guard<std::mutex> detector(_detectorLock);
+    _lastAppliedParams.reset();
+    _lastAppliedParamsFull.reset();
+    _detectionParams = std::make_unique<ParametersBVStack>(4);
+    if (precalcOnlyFor) {
+        precalcOnlyFor->setDoFB(isSFBEnabled());
+        _detectionParams->CopyParams(precalcOnlyFor);
+    }
 }
 
 bool BVXPlatformMac::startPrecalc(const BVXPrecalcOptions &options)
@@ -552,55 +546,48 @@ bool BVXPlatformMac::transferOf(const QImage &image, BVXImageTransfer *transfer)
     return true;
 }
 
+void BVXPlatformMac::saveOriginal(Bitmap &original, const QImage &bitmap)
+{
+    adoptPixels(original, bitmap);
+    if (_filterRecord && !original.image.isNull()) {
+        // The host sees its own display colours: a corrected copy over a buffer of its own.
+        original.display = original.buffer;
+        const QImage &o = original.image;
+        original.image = QImage(original.display.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
+        applyCS4ColorCorrectionTo(original.image);
+    }
+}
+
+void BVXPlatformMac::setCorrected(Bitmap &corrected, const Bitmap &original)
+{
+    corrected.reset();
+    if (original.image.isNull())
+        return;
+    corrected.buffer = original.buffer;
+    const QImage &o = original.image;
+    corrected.image = QImage(corrected.buffer.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
+    if (_filterRecord)
+        applyCS4ColorCorrectionTo(corrected.image);
+}
+
 void BVXPlatformMac::saveOriginalImage(const QImage &bitmap)
 {
-    adoptPixels(originalImage, bitmap);
-    if (_filterRecord && !originalImage.image.isNull()) {
-        // The host sees its own display colours: a corrected copy over a buffer of its own.
-        originalImage.display = originalImage.buffer;
-        const QImage &o = originalImage.image;
-        originalImage.image =
-            QImage(originalImage.display.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
-        applyCS4ColorCorrectionTo(originalImage.image);
-    }
+    saveOriginal(originalImage, bitmap);
 }
 
 void BVXPlatformMac::saveOriginalImageFull(const QImage &bitmap)
 {
-    adoptPixels(originalImageFull, bitmap);
-    if (_filterRecord && !originalImageFull.image.isNull()) {
-        originalImageFull.display = originalImageFull.buffer;
-        const QImage &o = originalImageFull.image;
-        originalImageFull.image =
-            QImage(originalImageFull.display.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
-        applyCS4ColorCorrectionTo(originalImageFull.image);
-    }
+    saveOriginal(originalImageFull, bitmap);
 }
 
 void BVXPlatformMac::setCorrectedImage()
 {
-    correctedImage.reset();
-    if (originalImage.image.isNull())
-        return;
-    correctedImage.buffer = originalImage.buffer;
-    const QImage &o = originalImage.image;
-    correctedImage.image =
-        QImage(correctedImage.buffer.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
-    if (_filterRecord)
-        applyCS4ColorCorrectionTo(correctedImage.image);
+    setCorrected(correctedImage, originalImage);
 }
 
 void BVXPlatformMac::setCorrectedImageFull()
 {
-    correctedImageFull.reset();
-    if (originalImageFull.image.isNull())
-        return;
-    correctedImageFull.buffer = originalImageFull.buffer;
-    const QImage &o = originalImageFull.image;
-    correctedImageFull.image =
-        QImage(correctedImageFull.buffer.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
-    if (_filterRecord)
-        applyCS4ColorCorrectionTo(correctedImageFull.image);
+    setCorrected(correctedImageFull, originalImageFull);
 }
 
 void BVXPlatformMac::initImage(const QImage &bitmap)

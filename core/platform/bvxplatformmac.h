@@ -115,6 +115,10 @@ public:
     // Queues doPrecalcPreview on the main thread, runs it at once elsewhere. False when
     // destroyed.
     bool startPrecalc(const BVXPrecalcOptions &options);
+    // The state of a new image, under the reload lock after Destroy(false): a fresh analysis
+    // queue, no last applied stacks, the detection stack (a copy of precalcOnlyFor, whose
+    // face-beautification switch is set to isSFBEnabled, when given).
+    void startNewImage(ParametersBVStack *precalcOnlyFor);
     // Cancels both queues and waits until they are idle; never called under the reload lock.
     void cancelAndDrainQueues();
 
@@ -234,6 +238,8 @@ private:
     bool applyCorrectionFor(ParametersBVStack *stack, BVXDetector *detector, bool needFull,
                             const BVXApplyRequest &request);
     static void adoptPixels(Bitmap &target, const QImage &source);
+    void saveOriginal(Bitmap &original, const QImage &bitmap);
+    void setCorrected(Bitmap &corrected, const Bitmap &original);
     static bool transferOf(const QImage &image, BVXImageTransfer *transfer);
     BrivexQuentaImageTransfer precalcTransfer(const Bitmap &original) const;
     bool loadFullImage(const QString &path, void *rawLibHandle, BVXRAWParams *rawParams, QImage *full);

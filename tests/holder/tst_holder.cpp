@@ -137,6 +137,13 @@ class HolderTest : public QObject
         return path;
     }
 
+    // Loads a file by path without raw library or options.
+    static bool load(BVXPlatformMac *holder, const QString &path, int previewSize)
+    {
+        return holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, previewSize, nullptr, nullptr,
+                                         nullptr, nullptr);
+    }
+
     static QImage imageOf(const BVXImageTransfer &t)
     {
         return QImage(t.data[0], t.width, t.height, t.stride,
@@ -234,8 +241,7 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("modes.jpg"), 600, 400);
         PlatformPtr platform = makePlatform(lowRes, precalcMode);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 150, nullptr, nullptr, nullptr,
-                                          nullptr));
+        QVERIFY(load(holder, path, 150));
         QCOMPARE(holder->getPrecalcParams() != nullptr, analysed);
         QCOMPARE(s->engine.callCount("BVX_Calc") > 0, analysed);
         QCOMPARE(holder->imageFingerprint() != "00000000000000000000000000000000", analysed);
@@ -304,14 +310,11 @@ private slots:
         BVXPlatformMac *holder = platform->holder();
         s->engine.setFault(BVXTEST_FAULT_CALC_DELAY, 300);
         bool loaded = false;
-        const auto load = [&] {
-            loaded = holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr,
-                                               nullptr, nullptr);
-        };
+        const auto run = [&] { loaded = load(holder, path, 100); };
         if (onWorker)
-            std::thread(load).join();
+            std::thread(run).join();
         else
-            load();
+            run();
         QVERIFY(loaded);
         QVERIFY(holder->precalcQueue());
         QCOMPARE(holder->precalcQueue()->operationCount(), onWorker ? 0 : 1);
@@ -328,8 +331,7 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("equal.jpg"), 300, 200);
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
-                                          nullptr));
+        QVERIFY(load(holder, path, 100));
         auto stack = brighteningStack();
         const int total = stack->numStackRuns() * 11;
 
@@ -370,8 +372,7 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("newer.jpg"), 300, 200);
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
-                                          nullptr));
+        QVERIFY(load(holder, path, 100));
         auto firstStack = brighteningStack(60);
         auto secondStack = brighteningStack(90);
         const int total = firstStack->numStackRuns() * 11;
@@ -408,8 +409,7 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("redo.jpg"), 300, 200);
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
-                                          nullptr));
+        QVERIFY(load(holder, path, 100));
         auto stack = brighteningStack();
         const int total = stack->numStackRuns() * 11;
 
@@ -483,8 +483,7 @@ private slots:
         const QString path = writeJpeg(QStringLiteral("lowres.jpg"), 600, 400);
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
-        QVERIFY(holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 150, nullptr, nullptr, nullptr,
-                                          nullptr));
+        QVERIFY(load(holder, path, 150));
         BVXImageTransfer t{};
         QVERIFY(holder->GetImage(&t, true, true));
         QCOMPARE(t.width, 600);
@@ -518,8 +517,7 @@ private slots:
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
         if (!doPrecalc)
-            QVERIFY(holder->LoadImageFromPath(source.toUtf8().constData(), nullptr, 100, nullptr, nullptr,
-                                              nullptr, nullptr));
+            QVERIFY(load(holder, source, 100));
         BVXSaveSettings save{};
         save.bResize = resize;
         save.iResizeMode = 8;
@@ -567,8 +565,7 @@ private slots:
         BVXPlatformMac *holder = platform->holder();
         BVXImageTransfer t{};
         QCOMPARE(platform->GetImage(&t, true, false), -1); // nothing loaded yet
-        QVERIFY(!holder->LoadImageFromPath(path.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
-                                           nullptr));
+        QVERIFY(!load(holder, path, 100));
         QVERIFY(!holder->precalcQueue() || holder->precalcQueue()->operationCount() == 0);
         QVERIFY(!holder->getPrecalcParams());
         QCOMPARE(s->engine.callCount("BVX_Calc"), 0);
@@ -586,8 +583,7 @@ private slots:
         PlatformPtr platform = makePlatform(false, 0);
         BVXPlatformMac *holder = platform->holder();
         s->engine.setFault(BVXTEST_FAULT_CALC_DELAY, 1500);
-        QVERIFY(holder->LoadImageFromPath(first.toUtf8().constData(), nullptr, 100, nullptr, nullptr, nullptr,
-                                          nullptr));
+        QVERIFY(load(holder, first, 100));
         auto stack = brighteningStack();
         Progress progress;
         holder->applyCorrectionFullAsync(stack.get(), progressProc, &progress);
