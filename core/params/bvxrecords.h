@@ -138,6 +138,16 @@ struct BVX_FACE
     unsigned char reserved2[20];
 };
 
+// A face of the engine analysis, scaled to the analysed image (the platform's GetFaceListFD).
+struct BVX_FACE_FD
+{
+    int32_t coords[12];
+    bool score1Above50;
+    bool score2Above50;
+    uint8_t padding[2];
+};
+static_assert(sizeof(BVX_FACE_FD) == 52, "BVX_FACE_FD is 52 bytes");
+
 // Batch-output settings of the engine interface, copied by position into the output settings.
 struct BVXSaveSettings
 {

@@ -19,16 +19,6 @@
 class BVXPlatformImpl;
 class IBVXAIEngine;
 
-// A face of the engine analysis, scaled to the analysed image.
-struct BVX_FACE_FD
-{
-    int32_t coords[12];
-    bool score1Above50;
-    bool score2Above50;
-    uint8_t padding[2];
-};
-static_assert(sizeof(BVX_FACE_FD) == 52, "BVX_FACE_FD is 52 bytes");
-
 class PrecalcParams
 {
 public:
