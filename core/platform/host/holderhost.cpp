@@ -184,21 +184,8 @@ bool BVXPlatformMac::LoadImageFromPhotoshop(FilterRecord *filterRecord, Paramete
         Destroy(false);
         if (_destroyed)
             return false;
-        if (precalcOnlyFor)
-            precalcOnlyFor->setDoFB(isSFBEnabled());
         _filterRecord = filterRecord;
-        {
-            std::lock_guard<std::mutex> queues(_queueLock);
-            _precalcQueue = std::make_shared<SerialQueue>();
-        }
-        {
-            std::lock_guard<std::mutex> detector(_detectorLock);
-            _lastAppliedParams.reset();
-            _lastAppliedParamsFull.reset();
-            _detectionParams = std::make_unique<ParametersBVStack>(4);
-            if (precalcOnlyFor)
-                _detectionParams->CopyParams(precalcOnlyFor);
-        }
+        startNewImage(precalcOnlyFor);
         {
             std::lock_guard<std::mutex> props(_propertiesLock);
             _ISO = -1;
