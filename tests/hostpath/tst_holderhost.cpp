@@ -171,6 +171,25 @@ private slots:
         QVERIFY(!holder->isPhotoshopPlugin());
     }
 
+    // A host that hands no rows for the planes asked for (here: a document of two planes) gets
+    // false and its document back unchanged; nothing is read from or written to a null buffer.
+    void hostWithoutRows()
+    {
+        FakeHost host(16, 12, 2, 8);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                for (int p = 0; p < 2; ++p)
+                    host.setSample(x, y, p, uint32_t(x + y + p));
+        const std::vector<uint32_t> before = host.document();
+        std::unique_ptr<BVXPlatformMac> holder = newHolder();
+        std::unique_ptr<ParametersBVStack> stack = brighteningStack();
+        QVERIFY(!holder->LoadImageFromPhotoshop(&host.record, stack.get(), 24, nullptr, false, nullptr, nullptr));
+        QVERIFY(!holder->ProcessImageForPhotoshop(&host.record, stack.get(), true, 24, nullptr, nullptr));
+        QVERIFY(!holder->ProcessImageForPhotoshop(&host.record, stack.get(), false, 24, nullptr, nullptr));
+        host.commit();
+        QVERIFY(host.document() == before);
+    }
+
     // An advance-state failure at any of the host calls ends the processing with false and leaves
     // the document as it was; without a failure the same correction changes it.
     void advanceStateFails_data()
