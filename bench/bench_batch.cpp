@@ -3,7 +3,7 @@
 // through djpeg and cjpeg (decode and re-encode only, no correction), and the time of each stage
 // of one file on the same input, in one run. The tools' figures include starting their process.
 
-#include "benchfiles.h"
+#include "benchrun.h"
 #include "benchimage.h"
 #include "benchplatform.h"
 #include "params/parametersbv.h"
@@ -28,8 +28,8 @@
 
 namespace {
 
-using benchfiles::run;
-using benchfiles::tempPath;
+using benchrun::run;
+using benchrun::tempPath;
 
 constexpr int kWidth = 6000, kHeight = 4000; // 24 MP
 constexpr int kFiles = 3;                    // files of one batch

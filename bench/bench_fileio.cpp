@@ -3,7 +3,7 @@
 // development with camera white balance, sRGB and the sRGB curve (dcraw_emu), and the LZW TIFF
 // write. The tools' figures include starting their process (a few milliseconds).
 
-#include "benchfiles.h"
+#include "benchrun.h"
 #include "dngwriter.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/raw/bvxrawengine.h"
@@ -21,25 +21,14 @@
 
 namespace {
 
-using benchfiles::run;
-using benchfiles::tempPath;
+using benchrun::run;
+using benchrun::tempPath;
 
 constexpr int kWidth = 6000, kHeight = 4000; // 24 MP
 
 QImage photo()
 {
-    static const QImage img = [] {
-        QImage i(kWidth, kHeight, QImage::Format_RGB888);
-        for (int y = 0; y < kHeight; ++y) {
-            uchar *row = i.scanLine(y);
-            for (int x = 0; x < kWidth; ++x) {
-                row[3 * x] = uchar((x * 255) / kWidth);
-                row[3 * x + 1] = uchar(((x ^ y) & 63) + 96);
-                row[3 * x + 2] = uchar((y * 255) / kHeight);
-            }
-        }
-        return i;
-    }();
+    static const QImage img = benchrun::photo(kWidth, kHeight);
     return img;
 }
 

@@ -1,5 +1,8 @@
 // Anchor of the shared core library; the subsystem libraries are linked into it whole.
+
+#include "vorelleversion.h"
+
 extern "C" const char *vorelleCoreLibraryVersion()
 {
-    return "1.1.0.255";
+    return VORELLE_VERSION;
 }

@@ -64,7 +64,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 PORT=$(cat "$DEMO/port")
-bash scripts/demo/make-content.sh "$DEMO/site" "https://127.0.0.1:$PORT"
+bash scripts/demo/make-content.sh "$DEMO/site" "https://127.0.0.1:$PORT" "$BUILD/generated/vorelleversion.h"
 
 # The scripted run without a display starts from an empty profile, so its screenshots show the
 # products before and after the install.

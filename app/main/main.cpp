@@ -12,6 +12,7 @@
 #include "singleapplication/singleapplication.h"
 
 #include "environment/environment.h"
+#include "vorelleversion.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,7 +26,7 @@
 
 namespace {
 
-const char *const kVersion = "1.1.0.255";
+const char *const kVersion = VORELLE_VERSION;
 
 QString lockFilePath()
 {

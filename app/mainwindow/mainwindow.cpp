@@ -17,6 +17,7 @@
 #include "platform/selfupdate.h"
 
 #include "environment/environment.h"
+#include "vorelleversion.h"
 
 #include "ui_mainwindow.h"
 
@@ -33,7 +34,7 @@
 
 namespace {
 
-const char *const kVersion = "1.1.0.255";
+const char *const kVersion = VORELLE_VERSION;
 const char *const kHeaderStyle = "QLabel { color: rgb(130,130,130); font-size: 14px }";
 
 QString tileKey(const Product &p)

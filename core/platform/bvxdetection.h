@@ -1,50 +1,14 @@
 #pragma once
 
 // The records that travel between the editor, the Qt platform wrapper, the face mesh and the
-// platform: the engine analysis's face record, the scene classifier's answer and the detection
-// a correction takes. One definition each, so that every caller passes what the callee reads.
+// platform: the scene classifier's answer and the detection a correction takes (the engine
+// analysis's face record is params/bvxrecords.h's). One definition each, so that every caller
+// passes what the callee reads.
 
 #include "environment/bvxaiengine.h"
+#include "params/bvxrecords.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-// A rectangle of a face record, pixels of the full-resolution image.
-struct BVXFaceRect
-{
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
-};
-
-// A face of the engine analysis, scaled to the analysed image: the face rectangle, the left-eye
-// rectangle and the right-eye rectangle (x, y, width, height each), then one further int made of
-// two score flags (each true when the engine's matching score is above 50) and two padding bytes.
-struct BVX_FACE_FD
-{
-    int32_t coords[12];
-    bool score1Above50;
-    bool score2Above50;
-    uint8_t padding[2];
-
-    BVXFaceRect face() const { return rectAt(0); }
-    BVXFaceRect leftEye() const { return rectAt(4); }
-    BVXFaceRect rightEye() const { return rectAt(8); }
-    // The further int, as its four bytes lie in the record.
-    int32_t further() const
-    {
-        int32_t v;
-        std::memcpy(&v, &score1Above50, sizeof v);
-        return v;
-    }
-
-private:
-    BVXFaceRect rectAt(int i) const { return BVXFaceRect{coords[i], coords[i + 1], coords[i + 2], coords[i + 3]}; }
-};
-static_assert(sizeof(BVX_FACE_FD) == 52, "BVX_FACE_FD is 52 bytes");
-static_assert(offsetof(BVX_FACE_FD, score1Above50) == 48, "the further int follows the three rectangles");
 
 // The scene classifier's answer, laid out as the engine's BVXAIResult.
 struct BVXAIDetection

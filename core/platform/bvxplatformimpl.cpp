@@ -1,8 +1,21 @@
 #include "platform/bvxplatformimpl.h"
 
+#include "platform/bvxplatformmac.h"
+#include "platform/precalc/precalcparams.h"
+#include "platform/raw/bvxrawengine.h"
+#include "platform/sfb/sfbglue.h"
+#include "platform/facemesh/convolve.h"
+#include "platform/io/cropsettings.h"
+#include "platform/pipeline/masks.h"
+
+#include <QFileInfo>
+#include <QRect>
 #include <QString>
 #include <QtDebug>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -18,6 +31,11 @@ BVXPlatformImpl::BVXPlatformImpl() : m_detectionData(std::make_unique<DetectionD
 
 BVXPlatformImpl::~BVXPlatformImpl()
 {
+    // The holder's analysis releases engine objects: it goes before the libraries.
+    if (m_holder) {
+        m_holder->setDestroyed();
+        m_holder.reset();
+    }
     teardown();
 }
 
@@ -48,6 +66,9 @@ void BVXPlatformImpl::init(const char *productId, const char *binDir, const char
     m_lutLibrary->fillMapLutPaths(false);
     if (m_engineEntries.BVX_GetAutoSkintoneParameters)
         m_lutLibrary->setSkintoneLookup(m_engineEntries.BVX_GetAutoSkintoneParameters);
+    m_holder = std::make_unique<BVXPlatformMac>();
+    m_holder->initWithProductID(this->productID(), this->binDir(), this->workDir(), this->lutDir(), this, lowRes,
+                                precalcMode);
 }
 
 bool BVXPlatformImpl::LoadDynamicLibs()
@@ -87,12 +108,22 @@ void BVXPlatformImpl::teardown()
     }
     if (m_detectionData)
         m_detectionData->setDetectionFacemesh(0, nullptr);
+    removeAllThumbnails();
 }
 
 void BVXPlatformImpl::Release()
 {
+    // Running load and precalculation steps stop; the holder lets go of its images and analysis
+    // while the engine is still there.
+    if (m_holder) {
+        m_holder->setDestroyed();
+        std::lock_guard<std::mutex> processing(m_processingLock);
+        m_holder->Destroy(true);
+    }
     teardown();
-    delete this;
+    // A plug-in host may still hold its platform: it stays allocated in the released state.
+    if (!m_filterRecord)
+        delete this;
 }
 
 std::string BVXPlatformImpl::binDir() const
@@ -277,46 +308,675 @@ bool BVXPlatformImpl::getCustomMask(BVXImageTransfer *transfer, int width, int h
     return false;
 }
 
-void BVXPlatformImpl::setDetectionFacemesh(int faceCount, const float *landmarks)
+void BVXPlatformImpl::setDetectionFacemesh(int faceCount, float *landmarks)
 {
     m_detectionData->setDetectionFacemesh(faceCount, landmarks);
 }
 
 void BVXPlatformImpl::setProcessingDelegate(IBVXProcessingDelegate *delegate)
 {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    m_delegate = delegate;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_delegate = delegate;
+    }
+    if (m_holder)
+        m_holder->setProcessingDelegate(delegate);
 }
 
-IBVXProcessingDelegate *BVXPlatformImpl::processingDelegate() const
+IBVXProcessingDelegate *BVXPlatformImpl::processingDelegate()
 {
     std::lock_guard<std::mutex> lock(m_stateLock);
     return m_delegate;
 }
 
-int BVXPlatformImpl::GetImage(BVXImageTransfer *, bool, bool)
+int BVXPlatformImpl::GetImage(BVXImageTransfer *out, bool original, bool fullSize)
+{
+    if (!out || !m_holder)
+        return -1;
+    // Bytes per pixel and alpha come from the holder's bitmap.
+    BVXImageTransfer image{};
+    if (!m_holder->GetImage(&image, original, fullSize && !m_lowRes))
+        return -1;
+    *out = image;
+    return 0;
+}
+
+std::shared_ptr<const BGMask> BVXPlatformImpl::getBGMask(const ParametersBV *params, bool fullSize)
+{
+    return m_holder ? m_holder->getBGMaskforParams(params, fullSize) : nullptr;
+}
+
+QImage BVXPlatformImpl::getOriginalRep(bool full)
+{
+    return m_holder ? m_holder->getOriginalRep(full) : QImage();
+}
+
+BVXRawEngine *BVXPlatformImpl::createRawEngine(int type, void *libraryHandle)
+{
+    return m_holder ? m_holder->createRawEngine(type, libraryHandle) : new BVXRawEngine(type, libraryHandle);
+}
+
+void BVXPlatformImpl::fillLutContextsInParams(ParametersBVStack *stack)
+{
+    if (m_holder)
+        m_holder->fillLutContextsInParams(stack);
+}
+
+int BVXPlatformImpl::CopyImageResizedForAI(BVXImageTransfer *out, bool original, int size, bool keepAspect)
+{
+    if (!out || size < 1)
+        return -1;
+    BVXImageTransfer source{};
+    if (GetImage(&source, original, false) != 0 || !source.data[0] || source.width < 1 || source.height < 1 ||
+        source.is16Bit != 0 || (source.bytesPerPixel != 3 && source.bytesPerPixel != 4))
+        return -1;
+    if (!m_engineEntries.BVX_Resize)
+        return -1;
+    int64_t width = size, height = size;
+    if (keepAspect) {
+        const double r = double(source.width) / double(source.height);
+        if (r > 1)
+            width = int64_t(std::floor(r * size));
+        else
+            height = int64_t(std::floor(size / r));
+    }
+    // The engine writes pixels of the source's layout: 4 bytes with RGBA, else 3.
+    const int bpp = source.bytesPerPixel;
+    const int64_t stride = width * bpp;
+    if (width < 1 || height < 1 || stride > std::numeric_limits<int32_t>::max() ||
+        height > std::numeric_limits<int32_t>::max() / stride)
+        return -1;
+    BVXImageTransfer result{};
+    result.is16Bit = 0;
+    result.width = int32_t(width);
+    result.height = int32_t(height);
+    result.stride = int32_t(stride);
+    result.bytesPerPixel = bpp;
+    result.hasAlpha = source.hasAlpha;
+    result.isBGR = source.isBGR;
+    unsigned char *data = out->data[0];
+    *out = result;
+    if (!data)
+        return 0; // a size query: the caller provides height x stride bytes and asks again
+    out->data[0] = data;
+    out->data[1] = data + 1;
+    out->data[2] = data + 2;
+    const int format = bpp == 4 ? 2 : 1;
+    const BVXIMAGE from{source.width, source.height, source.stride, format, source.data[0]};
+    BVXIMAGE to{result.width, result.height, result.stride, format, data};
+    return m_engineEntries.BVX_Resize(&from, &to) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// Entries of a table scaled by scale, limited to 255 and truncated.
+void scaleTable(const double *counts, float scale, unsigned char *out)
+{
+    for (int i = 0; i < 256; ++i)
+        out[i] = static_cast<unsigned char>(std::min(double(float(counts[i]) * scale), 255.0));
+}
+
+// The largest sum of four neighbouring bins, divided by four (at least 1).
+int64_t histogramPeak(const double *counts)
+{
+    int64_t best = 0;
+    for (int i = 0; i + 4 <= 256; ++i)
+        best = std::max(best, int64_t(counts[i] + counts[i + 1] + counts[i + 2] + counts[i + 3]));
+    return std::max<int64_t>(best / 4, 1);
+}
+
+} // namespace
+
+int BVXPlatformImpl::GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original, int smoothing)
+{
+    if (!histogram)
+        return -1;
+    BVXImageTransfer image{};
+    if (GetImage(&image, original, false) != 0 || !image.data[0] || image.width < 1 || image.height < 1 ||
+        image.is16Bit != 0 || image.bytesPerPixel < 3 || image.stride < image.width * image.bytesPerPixel)
+        return -1;
+    QRect region(0, 0, image.width, image.height);
+    if (crop)
+        region = CropSettings_GetBoundingRect(crop, image.width, image.height).intersected(region);
+    std::memset(histogram, 0, sizeof *histogram);
+    if (region.isEmpty())
+        return 0;
+
+    uint64_t bins[4][256] = {};
+    const int step = image.bytesPerPixel == 4 ? 4 : 3;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        const unsigned char *p =
+            image.data[0] + std::size_t(y) * std::size_t(image.stride) + std::size_t(region.left()) * step;
+        for (int x = region.left(); x <= region.right(); ++x, p += step) {
+            ++bins[0][p[0]];
+            ++bins[1][p[1]];
+            ++bins[2][p[2]];
+            // 0.3, 0.59 and 0.11 in hundredths: the exact floor, at most 255.
+            ++bins[3][(30 * p[0] + 59 * p[1] + 11 * p[2]) / 100];
+        }
+    }
+    double counts[4][256];
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 256; ++i)
+            counts[t][i] = double(bins[t][i]);
+
+    unsigned char *tables[4] = {histogram->red, histogram->green, histogram->blue, histogram->luminance};
+    if (smoothing > 0) {
+        static const float kernel[7] = {0.006f, 0.061f, 0.242f, 0.383f, 0.242f, 0.061f, 0.006f};
+        float smoothed[4][256];
+        float peak = 1;
+        for (int t = 0; t < 4; ++t) {
+            float input[256];
+            for (int i = 0; i < 256; ++i)
+                input[i] = float(counts[t][i]);
+            convolve_naive(input, smoothed[t], 256, kernel, 7, true);
+            for (int i = 0; i < 256; ++i)
+                peak = std::max(peak, smoothed[t][i]);
+        }
+        for (int t = 0; t < 4; ++t)
+            for (int i = 0; i < 256; ++i)
+                tables[t][i] = static_cast<unsigned char>(std::min(smoothed[t][i] * 254.0f / peak, 255.0f));
+        return 0;
+    }
+    const int64_t colourPeak = std::min({histogramPeak(counts[0]), histogramPeak(counts[1]), histogramPeak(counts[2])});
+    const float colourScale = float(254.0 / double(colourPeak));
+    const float luminanceScale = float(254.0 / double(histogramPeak(counts[3])));
+    for (int t = 0; t < 3; ++t)
+        scaleTable(counts[t], colourScale, tables[t]);
+    scaleTable(counts[3], luminanceScale, tables[3]);
+    return 0;
+}
+
+int BVXPlatformImpl::CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack,
+                                int layerA, int layerB, float aspect, int size, int unitMaskMode)
+{
+    if (!first || !second || !stack || !stack->masks || layerA < 0 || layerB < 0 || layerA >= stack->count ||
+        layerB >= stack->count || layerA == layerB)
+        return -1;
+    float maskAspect = aspect;
+    const BVXCropSettings *crop = stack->crop;
+    if (crop) {
+        if (crop->crop_h != 0)
+            maskAspect = crop->crop_w / crop->crop_h * aspect;
+        if (needSwapWH(crop->crop_alpha))
+            maskAspect = 1.0f / maskAspect;
+    }
+    if (!std::isfinite(maskAspect) || maskAspect <= 0)
+        return -1;
+
+    // The lower layer's mask goes to the record of the lower layer number, the higher one's to
+    // the other.
+    const int low = std::min(layerA, layerB), high = std::max(layerA, layerB);
+    BVXImageTransfer *const lowRecord = layerA < layerB ? first : second;
+    BVXImageTransfer *const highRecord = layerA < layerB ? second : first;
+    struct Made
+    {
+        BVXImageTransfer record{};
+        unsigned char *pixels = nullptr;
+    } made[2];
+    const int layers[2] = {low, high};
+    BVXImageTransfer *const targets[2] = {lowRecord, highRecord};
+    for (int i = 0; i < 2; ++i) {
+        const BVXMask &mask = stack->masks[layers[i]];
+        float scale = 1.0f;
+        std::unique_ptr<uint8_t, decltype(&std::free)> primitive(allocPrimitiveMask(&mask, maskAspect, &scale, size),
+                                                                 &std::free);
+        int width = 0, height = 0;
+        std::unique_ptr<uint8_t, decltype(&std::free)> unit(
+            primitive ? allocUnitMask(&mask, primitive.get(), maskAspect, scale, crop, &width, &height, size,
+                                      unitMaskMode)
+                      : nullptr,
+            &std::free);
+        unsigned char *pixels = unit && width > 0 && height > 0
+                                    ? static_cast<unsigned char *>(std::malloc(std::size_t(width) * 4 * height))
+                                    : nullptr;
+        if (!pixels) {
+            std::free(made[0].pixels);
+            return -1;
+        }
+        const bool flip = (mask.type == MASK_RADIAL) != mask.invert;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t *u = unit.get() + std::size_t(y) * width;
+            unsigned char *p = pixels + std::size_t(y) * width * 4;
+            for (int x = 0; x < width; ++x, p += 4) {
+                int v = u[x] / 2;
+                if (flip)
+                    v = 127 - v;
+                // The first record shows its mask in blue, the second in red.
+                p[0] = targets[i] == first ? 0 : uint8_t(v);
+                p[1] = 0;
+                p[2] = targets[i] == first ? uint8_t(v) : 0;
+                p[3] = uint8_t(v);
+            }
+        }
+        BVXImageTransfer &r = made[i].record;
+        r.is16Bit = 0;
+        r.width = width;
+        r.height = height;
+        r.stride = width * 4;
+        r.bytesPerPixel = 4;
+        r.hasAlpha = true;
+        r.isBGR = false;
+        r.data[0] = pixels;
+        r.data[1] = pixels + 1;
+        r.data[2] = pixels + 2;
+        made[i].pixels = pixels;
+    }
+    addRemoveThumbnail(made[0].pixels, true);
+    addRemoveThumbnail(made[1].pixels, true);
+    *lowRecord = made[0].record;
+    *highRecord = made[1].record;
+    return 0;
+}
+
+int BVXPlatformImpl::ReleaseThumbnail(BVXImageTransfer *thumbnail)
+{
+    if (!thumbnail)
+        return 0;
+    if (thumbnail->data[0])
+        addRemoveThumbnail(thumbnail->data[0], false);
+    thumbnail->data[0] = thumbnail->data[1] = thumbnail->data[2] = nullptr;
+    return 0;
+}
+
+void BVXPlatformImpl::addRemoveThumbnail(void *data, bool add)
+{
+    if (!data)
+        return;
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    const auto it = std::find(m_thumbnails.begin(), m_thumbnails.end(), data);
+    if (add) {
+        if (it == m_thumbnails.end())
+            m_thumbnails.push_back(data);
+        return;
+    }
+    // Only memory the platform handed out is freed; other pointers are left alone.
+    if (it != m_thumbnails.end()) {
+        std::free(*it);
+        m_thumbnails.erase(it);
+    }
+}
+
+void BVXPlatformImpl::removeAllThumbnails()
+{
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    for (void *data : m_thumbnails)
+        std::free(data);
+    m_thumbnails.clear();
+}
+
+int BVXPlatformImpl::thumbnailCount() const
+{
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    return int(m_thumbnails.size());
+}
+
+int BVXPlatformImpl::GetFinishingLut(BVX_HISTOGRAM *, BVXParams *, int, int, int, int)
 {
     return -1;
 }
 
-int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *, std::string *, int *width, int *height, int *,
-                                        float *, float *, float *, float *)
+// ---- operations served by the image holder ----
+
+void BVXPlatformImpl::initWithPlatform(BVXPlatformImpl *other, int previewSize, bool lowRes, bool lowResPrecalc)
+{
+    if (!other)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_binDir = other->binDir();
+        m_workDir = other->workDir();
+        m_lutDir = other->lutDir();
+        m_productId = other->productID();
+        m_sourceFilePath = other->sourceFilePath();
+        m_customMasks[0].reset();
+        m_customMasks[1].reset();
+    }
+    m_filterRecord = other->filterRecord();
+    m_usePSMM = other->getUsePSMM();
+    m_lowRes = lowRes || other->isLowRes();
+    m_lowResPrecalc = lowResPrecalc && m_lowRes;
+    {
+        std::shared_ptr<const CustomMask> masks[2];
+        {
+            std::lock_guard<std::mutex> lock(other->m_stateLock);
+            masks[0] = other->m_customMasks[0];
+            masks[1] = other->m_customMasks[1];
+        }
+        setCustomMask(masks[0] ? masks[0]->record : BVXImageTransfer{}, masks[1] ? masks[1]->record : BVXImageTransfer{});
+    }
+    m_detectionData = std::make_unique<DetectionData>(this);
+    m_detectionData->copyFrom(other->detectionData());
+    m_librariesMissing = !LoadDynamicLibs();
+    m_lutLibrary = std::make_unique<LutLibrary>(QString::fromStdString(binDir()), QString::fromStdString(lutDir()));
+    m_lutLibrary->fillMapLutPaths(true);
+    m_lutLibrary->fillMapLutPaths(false);
+    if (m_engineEntries.BVX_GetAutoSkintoneParameters)
+        m_lutLibrary->setSkintoneLookup(m_engineEntries.BVX_GetAutoSkintoneParameters);
+    // The holder loads the other's unedited images (the preview again for a low-res copy).
+    m_holder = std::make_unique<BVXPlatformMac>();
+    m_holder->initWithProductID(productID(), binDir(), workDir(), lutDir(), this, m_lowRes, m_lowResPrecalc ? 1 : 0);
+    m_holder->setSourceFilePath(sourceFilePath());
+    if (BVXPlatformMac *source = other->holder()) {
+        int iso = 0;
+        std::string camera, lens;
+        float aperture = 0, focalLength = 0, exposure = 0, shutter = 0;
+        source->getImagePropertiesIso(&iso, &camera, &lens, &aperture, &focalLength, &exposure, &shutter);
+        const QImage preview = source->getOriginalRep(false);
+        const QImage full = m_lowRes ? preview : source->getOriginalRep(true);
+        if (!preview.isNull() && !full.isNull())
+            m_holder->LoadImageFromImageData(preview, full, m_filterRecord, previewSize);
+        // After the load, which starts from "unknown" properties.
+        m_holder->setImagePropertiesIso(&iso, &camera, &lens, &aperture, &focalLength, &exposure, &shutter);
+    }
+}
+
+namespace {
+
+// A 4-layer parameter stack (or one of the stack's own layer count) from the host's record.
+std::unique_ptr<ParametersBVStack> stackOf(const BVXParamsStack *stack, int layers,
+                                           const BVXSaveSettings *saveSettings = nullptr)
+{
+    if (!stack)
+        return nullptr;
+    auto result = std::make_unique<ParametersBVStack>(layers > 0 ? layers : std::max(stack->count, 1));
+    result->FromBVXParamsStack(stack, saveSettings);
+    return result;
+}
+
+const char kNoFingerprint[] = "00000000000000000000000000000000";
+
+} // namespace
+
+int BVXPlatformImpl::LoadImageFromPath(const char *path, BVXParamsStack *precalcParams, int previewSize,
+                                       float *originalScaling, void *rawLibHandle, BVXRAWParams *rawParams,
+                                       IBVXAIEngine *aiEngineDynamic)
+{
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (m_librariesMissing || !m_holder)
+        return -1;
+    if (path)
+        setSourceFilePath(path);
+    const std::unique_ptr<ParametersBVStack> stack = stackOf(precalcParams, 4);
+    return m_holder->LoadImageFromPath(path, stack.get(), previewSize, originalScaling, rawLibHandle, rawParams,
+                                       aiEngineDynamic)
+               ? 0
+               : -1;
+}
+
+int BVXPlatformImpl::LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsStack *precalcParams, int previewSize,
+                                            float *originalScaling, bool convertTo8Bit, const char *fingerprint,
+                                            IBVXAIEngine *aiEngineDynamic)
+{
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (m_librariesMissing || !m_holder)
+        return -1;
+    m_filterRecord = hostRecord;
+    m_usePSMM = BVXPlatformMac::hostSupportsPSMM();
+    const std::unique_ptr<ParametersBVStack> stack = stackOf(precalcParams, 4);
+    return m_holder->LoadImageFromPhotoshop(hostRecord, stack.get(), previewSize, originalScaling, convertTo8Bit,
+                                            fingerprint, aiEngineDynamic)
+               ? 0
+               : -1;
+}
+
+int BVXPlatformImpl::ApplyCorrection(BVXParamsStack *stack, BVXDetector *detector, bool needFull)
+{
+    if (!stack || !detector || !m_holder)
+        return -1;
+    const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count);
+    return m_holder->applyCorrection(params.get(), detector, needFull) ? 0 : -1;
+}
+
+int BVXPlatformImpl::ApplyCorrectionFullAsync(BVXParamsStack *stack, BVXProgressCallback callback, void *userData,
+                                              BVXDetector *)
+{
+    if (!stack || !m_holder)
+        return -1;
+    // The holder copies the stack for its queued operation.
+    const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count);
+    m_holder->applyCorrectionFullAsync(params.get(), callback, userData);
+    return 0;
+}
+
+int BVXPlatformImpl::ApplyPhotoshopColorCorrection(bool fullSize)
+{
+    if (m_holder)
+        m_holder->applyPhotoshopColorCorrection(fullSize);
+    return 0;
+}
+
+int BVXPlatformImpl::ProcessImageFromPath(const char *path, const char *toPath, BVXParamsStack *stack,
+                                          bool doPrecalc, BVXSaveSettings *saveSettings,
+                                          BVXCropSettings *cropSettings, bool fixExifOrientation,
+                                          const char *exifComment, BVXImageTransfer *watermark,
+                                          BVXProgressCallback callback, void *userData, int fileNum, int filesTotal,
+                                          void *rawLibHandle, BVXRAWParams *rawParams,
+                                          IBVXAIEngine *aiEngineDynamic, BVXDetector *)
+{
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (m_librariesMissing || !m_holder || !stack)
+        return -1;
+    const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count, saveSettings);
+    return m_holder->processImageFromPath(path, toPath, params.get(), doPrecalc, saveSettings, cropSettings,
+                                          fixExifOrientation, exifComment, watermark, callback, userData, fileNum,
+                                          filesTotal, rawLibHandle, rawParams, aiEngineDynamic);
+}
+
+int BVXPlatformImpl::ProcessImageForPhotoshop(FilterRecord *hostRecord, BVXParamsStack *stack, bool doPrecalc,
+                                              int precalcSize, const char *fingerprint,
+                                              IBVXAIEngine *aiEngineDynamic)
+{
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (m_librariesMissing || !m_holder || !stack)
+        return -1;
+    m_usePSMM = BVXPlatformMac::hostSupportsPSMM();
+    const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count);
+    return m_holder->ProcessImageForPhotoshop(hostRecord, params.get(), doPrecalc, precalcSize, fingerprint,
+                                              aiEngineDynamic)
+               ? 0
+               : -1;
+}
+
+std::vector<std::string> BVXPlatformImpl::GetListOfLuts()
+{
+    return m_holder && m_lutLibrary ? m_lutLibrary->GetListOfLuts() : std::vector<std::string>();
+}
+
+PrecalcParams *BVXPlatformImpl::analysis()
+{
+    return m_holder ? m_holder->getPrecalcParams() : nullptr;
+}
+
+bool BVXPlatformImpl::analysisImage(BrivexQuentaImageTransfer *image)
+{
+    // The analysis ran on the full original, or on the preview in low-res precalculation mode.
+    BVXImageTransfer t{};
+    if (GetImage(&t, true, !m_lowResPrecalc) != 0 || !t.data[0])
+        return false;
+    *image = BrivexQuentaImageTransfer{t.is16Bit, t.width, t.height, t.stride, t.bytesPerPixel, t.data[0]};
+    return true;
+}
+
+int BVXPlatformImpl::GetFaceList(BVX_FACE **faces, int *count)
+{
+    PrecalcParams *a = analysis();
+    if (!a || !faces || !count)
+        return -1;
+    return SFB_GetFaceList(a, faces, count) ? 0 : -1;
+}
+
+int BVXPlatformImpl::GetFaceListFD(BVX_FACE_FD **faces, int *count)
+{
+    PrecalcParams *a = analysis();
+    if (!a || !faces || !count)
+        return -1;
+    *faces = const_cast<BVX_FACE_FD *>(a->engineFaces());
+    *count = a->engineFaceCount();
+    return 0;
+}
+
+int BVXPlatformImpl::changeFaces(const std::function<bool(PrecalcParams *)> &change)
+{
+    PrecalcParams *a = analysis();
+    if (!a)
+        return -1;
+    // No correction may read the face set while it changes.
+    m_holder->cancelAndWaitFullProcessingQueue();
+    BrivexQuentaImageTransfer image{};
+    if (!analysisImage(&image) || !change(a))
+        return -1;
+    return SFB_AnalyzeFaces(a, true, &image, false) ? 0 : -1;
+}
+
+int BVXPlatformImpl::ReplaceFace(const BVX_FACE *face)
+{
+    if (!face)
+        return -1;
+    return changeFaces([face](PrecalcParams *a) { return SFB_ReplaceFace(a, face); });
+}
+
+int BVXPlatformImpl::AddFaces(const BVX_FACE *faces, int count)
+{
+    if (!faces || count < 1)
+        return -1;
+    return changeFaces([faces, count](PrecalcParams *a) { return SFB_AddFaces(a, faces, count); });
+}
+
+int BVXPlatformImpl::ResetFaces()
+{
+    PrecalcParams *a = analysis();
+    if (!a)
+        return -1;
+    m_holder->cancelAndWaitFullProcessingQueue();
+    BrivexQuentaImageTransfer image{};
+    if (!analysisImage(&image))
+        return -1;
+    std::lock_guard<std::recursive_mutex> lock(a->kitLock);
+    SFB_DestroyFaceSet(a);
+    a->faceSettings.clear();
+    if (a->kitEngine)
+        a->kitEngine->Destroy();
+    a->kitEngine = nullptr;
+    const SfbEngineCreate_t create = SFB_KitCreateEntry(binDir());
+    SfbEngine *engine = nullptr;
+    if (!create || create(&engine) != SFB_OK || !engine)
+        return -1;
+    a->kitEngine = engine;
+    if (!SFB_DetectFaces(a, &image, false) || a->kitFaceCount < 1)
+        return -1;
+    return SFB_AnalyzeFaces(a, true, &image, false) ? 0 : -1;
+}
+
+int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width,
+                                        int *height, int *iso, float *aperture, float *focalLength,
+                                        float *exposureCompensation, float *shutterSpeed)
 {
     if (isRaw)
         *isRaw = false;
+    int w = 0, h = 0;
+    if (m_holder) {
+        BVXRawEngine *raw = m_holder->getRawEngine();
+        if (raw && isRaw && cameraModel && lensModel) {
+            char camera[1000] = {}, lens[1000] = {};
+            *isRaw = raw->getRawProperties(camera, sizeof camera, lens, sizeof lens);
+        }
+        m_holder->getFullWidth(&w, &h);
+        m_holder->getImagePropertiesIso(iso, cameraModel, lensModel, aperture, focalLength, exposureCompensation,
+                                        shutterSpeed);
+    }
     if (width)
-        *width = 0;
+        *width = w;
     if (height)
-        *height = 0;
-    return -1;
+        *height = h;
+    return w < 1 ? -1 : 0;
 }
 
-std::shared_ptr<const BGMask> BVXPlatformImpl::getBGMask(const ParametersBV *, bool)
+namespace {
+
+// A copy of an interleaved 8-bit transfer whose larger side is at most size, in fresh std::malloc
+// memory; the source's memory is freed. False (source freed) when memory runs out.
+bool fitThumbnail(BVXImageTransfer *t, int size)
 {
-    return nullptr;
+    if (std::max(t->width, t->height) <= size || t->is16Bit || (t->bytesPerPixel != 3 && t->bytesPerPixel != 4))
+        return true;
+    const QImage source(t->data[0], t->width, t->height, t->stride,
+                        t->bytesPerPixel == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QImage scaled = source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const std::size_t stride = std::size_t(scaled.width()) * t->bytesPerPixel;
+    auto *data = static_cast<unsigned char *>(std::malloc(stride * std::size_t(scaled.height())));
+    if (data)
+        for (int y = 0; y < scaled.height(); ++y)
+            std::memcpy(data + stride * y, scaled.constScanLine(y), stride);
+    std::free(t->data[0]);
+    t->data[0] = data;
+    if (!data)
+        return false;
+    t->width = scaled.width();
+    t->height = scaled.height();
+    t->stride = int(stride);
+    return true;
 }
 
-const void *BVXPlatformImpl::getOriginalRep(bool)
+} // namespace
+
+int BVXPlatformImpl::CreateThumbnail(const char *path, int size, BVXImageTransfer *out, int *orientation,
+                                     void *rawLibHandle)
 {
-    return nullptr;
+    if (!path || !out || size < 1)
+        return -1;
+    // The thumbnail always gets memory of the platform's own: a buffer the caller passed in is
+    // neither written nor adopted.
+    BVXImageTransfer made{};
+    int madeOrientation = 1;
+    const QString suffix = QFileInfo(QString::fromUtf8(path)).suffix().toLower();
+    bool ok = false;
+    if ((suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) && m_holder)
+        ok = m_holder->CreateThumbnailOS(path, size, &made);
+    if (!ok && rawLibHandle) {
+        made = BVXImageTransfer{};
+        std::unique_ptr<BVXRawEngine> engine(createRawEngine(BVXRAWENGINE_LIBRAW, rawLibHandle));
+        if (engine && engine->initWithFile(path)) {
+            BVXRAWParams params{};
+            BVXRawEngine::setToDefault(&params);
+            params.bRawOption = false;
+            // A developed image is upright; the embedded thumbnail carries its own orientation.
+            const bool develop = size > 500;
+            ok = engine->deliverImage(develop ? 1 : 0, size, &made, &params) && made.data[0];
+            if (ok) {
+                madeOrientation = develop ? 1 : engine->thumbnailOrientation();
+                ok = fitThumbnail(&made, size);
+            }
+        }
+    }
+    if (!ok && m_holder) {
+        made = BVXImageTransfer{};
+        madeOrientation = 1;
+        ok = m_holder->CreateThumbnailOS(path, size, &made);
+    }
+    if (!ok || !made.data[0])
+        return -1;
+    made.data[1] = made.data[0] + 1;
+    made.data[2] = made.data[0] + 2;
+    addRemoveThumbnail(made.data[0], true);
+    *out = made;
+    if (orientation)
+        *orientation = madeOrientation;
+    return 0;
+}
+
+int BVXPlatformImpl::GetImageFingerprint(std::string *fingerprint)
+{
+    if (!fingerprint)
+        return -1;
+    fingerprint->append(m_holder ? m_holder->imageFingerprint() : std::string(kNoFingerprint));
+    return 0;
+}
+
+int BVXPlatformImpl::toLowRes()
+{
+    std::lock_guard<std::mutex> processing(m_processingLock);
+    if (!m_librariesMissing && !m_lowRes && m_holder && m_holder->toLowRes())
+        m_lowRes = true;
+    return 0;
 }

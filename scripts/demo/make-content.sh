@@ -7,12 +7,14 @@
 #   help/<slug>/version.txt, 1.rcc    help bundles
 #   help/<slug>/resources/            icon.png and description.<locale>.txt
 #   linux/appcast.xml                 update feed naming the running version (no update offered)
-# Usage: make-content.sh SITE_DIR BASE_URL   (BASE_URL like https://127.0.0.1:8443)
+# Usage: make-content.sh SITE_DIR BASE_URL VERSION_HEADER   (BASE_URL like https://127.0.0.1:8443;
+#        VERSION_HEADER is the build's generated/vorelleversion.h)
 set -euo pipefail
 
 SITE=$1
 BASE=$2
-VERSION=1.1.0.255
+VERSION=$(sed -n 's/^#define VORELLE_VERSION "\(.*\)"$/\1/p' "$3")
+[ -n "$VERSION" ] || { echo "no version in $3" >&2; exit 1; }
 RCC=$(command -v rcc || echo /usr/lib/qt5/bin/rcc)
 CONVERT=/usr/bin/convert # ImageMagick's (a different "convert" may come first in PATH)
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf

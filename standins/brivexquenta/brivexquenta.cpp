@@ -7,7 +7,9 @@
 #include "standincommon.h"
 #include "standintestapi.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <cstdio>
 #include <set>
@@ -243,6 +245,8 @@ STANDIN_EXPORT BVXPROFILE BVX_Calc(const BVXIMAGE *image, const void *, BVXENGIN
     char line[64];
     std::snprintf(line, sizeof line, "BVX_Calc mask=0x%x option=%d", featureMask, option);
     logCall(line);
+    if (const int delay = fault(BVXTEST_FAULT_CALC_DELAY))
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     if (fault(BVXTEST_FAULT_CALC_NULL))
         return nullptr;
     Profile *p = new Profile();

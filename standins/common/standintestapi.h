@@ -25,7 +25,8 @@ enum BVXTestFault
     BVXTEST_FAULT_FACE_COUNT_SHORT = 6, // value n: BVX_FAEFaceCount answers n fewer than it enumerates
     BVXTEST_FAULT_BG_COLOUR = 7,    // value 1: BVX_RGBFromBGProfile gives 300.9, -7.5, 127.9;
                                     // value 2: NaN, +infinity, 64.2
-    BVXTEST_FAULT_COUNT = 8,
+    BVXTEST_FAULT_CALC_DELAY = 8,   // value: milliseconds BVX_Calc waits before it analyses (0 = off)
+    BVXTEST_FAULT_COUNT = 9,
 };
 
 // Faults of the red-eye stand-in.

@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(w, 0);
         QVERIFY(!raw);
         QVERIFY(!p->getBGMask(nullptr, true));
-        QVERIFY(!p->getOriginalRep(true));
+        QVERIFY(p->getOriginalRep(true).isNull());
     }
 };
 

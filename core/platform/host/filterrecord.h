@@ -53,14 +53,40 @@ struct FilterPixelMap
     void *baseAddr;
 };
 
+// The drawing surface handed to the pixel-display procedure as its platform context: interleaved
+// pixels, rows top-down, colour samples red first and alpha (when present) last. 16-bit samples
+// are native-endian on the 0..65535 scale.
+struct FilterPlatformBitmap
+{
+    uint8_t *data;
+    int32_t width;
+    int32_t height;
+    int32_t rowBytes;
+    int16_t bitsPerSample; // 8 or 16
+    int16_t samplesPerPixel;
+    bool hasAlpha;
+};
+
 struct FilterBasicSuite
 {
     int32_t (*acquireSuite)(const char *name, int32_t version, const void **suite);
     int32_t (*releaseSuite)(const char *name, int32_t version);
 };
 
+// The host's colour-space suite, acquired through the basic suite by this name and version.
+constexpr const char kFilterColorSpaceSuiteName[] = "Photoshop ColorSpace Suite for Plug-ins";
+constexpr int32_t kFilterColorSpaceSuiteVersion = 1;
+struct FilterColorSpaceSuite
+{
+    // Converts count colours in place into the host's device colours; each colour is 4 bytes with
+    // the red, green and blue samples at bytes 1 to 3. Non-zero: failure.
+    int32_t (*convert8ToDevice)(uint8_t *colours, int32_t count);
+};
+
 typedef int16_t (*FilterAdvanceStateProc)(void);
 typedef void (*FilterProgressProc)(int32_t done, int32_t total);
+// Draws the source rectangle of a pixel map at (destinationRow, destinationColumn) of the platform
+// context (a FilterPlatformBitmap) in the host's display colours.
 typedef int16_t (*FilterDisplayPixelsProc)(const FilterPixelMap *source, const FilterRect16 *sourceRect,
                                            int32_t destinationRow, int32_t destinationColumn,
                                            void *platformContext);
@@ -71,7 +97,7 @@ struct FilterRecord
     FilterRect16 inRect;
     FilterRect16 outRect;
     FilterRect16 maskRect;
-    int16_t inLoPlane;
+    int16_t inLoPlane; // planes of the input data, interleaved
     int16_t inHiPlane;
     int16_t outLoPlane;
     int16_t outHiPlane;
@@ -79,9 +105,9 @@ struct FilterRecord
     int32_t inputRate; // sampling rates, set to 1
     int32_t maskRate;
     FilterAdvanceStateProc advanceState; // non-zero result: failure
-    void *inData;
+    void *inData; // in rectangle, in planes; 16-bit samples run 0..32768
     int32_t inRowBytes;
-    void *outData;
+    void *outData; // out rectangle, out planes
     int32_t outRowBytes;
     int16_t imageMode;
     int16_t depth; // bits per sample

@@ -1,7 +1,10 @@
 #pragma once
 
-// Shared by the file benchmarks: a temporary folder of the run and the command-line anchors run
-// as child processes with their standard output thrown away.
+// For benchmarks that measure our code against a command-line tool on the same input: the run's
+// temporary folder, the tool run to completion with its standard output thrown away, and the
+// photo-like test image.
+
+#include <QImage>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,7 +17,7 @@
 
 extern char **environ;
 
-namespace benchfiles {
+namespace benchrun {
 
 // A path in the run's own temporary folder.
 inline std::string tempPath(const char *name)
@@ -27,7 +30,7 @@ inline std::string tempPath(const char *name)
     return dir + "/" + name;
 }
 
-// Runs a tool to completion; false when it fails.
+// False when the tool cannot start or fails.
 inline bool run(std::vector<std::string> args)
 {
     std::vector<char *> argv;
@@ -47,4 +50,19 @@ inline bool run(std::vector<std::string> args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-} // namespace benchfiles
+// Gradients with fine detail, 8-bit RGB.
+inline QImage photo(int width, int height)
+{
+    QImage i(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar *row = i.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uchar((x * 255) / width);
+            row[3 * x + 1] = uchar(((x ^ y) & 63) + 96);
+            row[3 * x + 2] = uchar((y * 255) / height);
+        }
+    }
+    return i;
+}
+
+} // namespace benchrun
