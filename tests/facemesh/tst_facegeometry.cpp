@@ -167,12 +167,14 @@ private slots:
         QTest::newRow("0") << 100 << 50 << 0.0f << 1 << 101 << 51;
         QTest::newRow("45") << 100 << 50 << 45.0f << 1 << 107 << 107;
         QTest::newRow("-30 RGBA") << 100 << 50 << -30.0f << 2 << 113 << 94;
+        QTest::newRow("45 BGRA") << 100 << 50 << 45.0f << 5 << 107 << 107;
         QTest::newRow("90") << 100 << 50 << 90.0f << 1 << 51 << 101;
         QTest::newRow("120") << 100 << 50 << 120.0f << 1 << 94 << 113;
         QTest::newRow("one pixel") << 1 << 1 << 30.0f << 1 << 2 << 2;
         QTest::newRow("no width") << 0 << 10 << 10.0f << 1 << 0 << 0;
         QTest::newRow("no height") << 10 << 0 << 10.0f << 1 << 0 << 0;
         QTest::newRow("180") << 100 << 50 << 180.0f << 1 << 0 << 0;
+        QTest::newRow("16-bit") << 100 << 50 << 10.0f << 3 << 0 << 0;
         QTest::newRow("not a number") << 100 << 50 << std::nanf("") << 1 << 0 << 0;
     }
     void rotate45Sizes()
@@ -183,7 +185,7 @@ private slots:
         QFETCH(int, format);
         QFETCH(int, outWidth);
         QFETCH(int, outHeight);
-        const int bpp = format == 2 ? 4 : 3;
+        const int bpp = format == 2 || format == 5 ? 4 : format == 3 ? 6 : 3;
         std::vector<unsigned char> pixels(std::size_t(std::max(1, width * bpp * height)), 200);
         const BVXIMAGE source{width, height, width * bpp, format, pixels.data()};
         BVXIMAGE out{0, 0, 0, 0, nullptr};

@@ -90,9 +90,32 @@ constexpr double kDegreesPerRadian = 57.295776;
 // Faces that fit into the detector's second output area: a count, then 17 ints a face.
 constexpr int kMaxDetectorFaces = int((BVXAI_OUT2_SIZE / sizeof(int32_t) - 1) / 17);
 
+// 8-bit pixel formats: 2 RGBA and 5 BGRA have four bytes, 1 RGB and 0 BGR three.
+int bytesPerPixel(int format)
+{
+    return format == 2 || format == 5 ? 4 : 3;
+}
+
 int bytesPerPixel(const FaceMeshImage &image)
 {
-    return image.format == 2 ? 4 : 3;
+    return bytesPerPixel(image.format);
+}
+
+bool isSixteenBit(int format)
+{
+    return format == 3 || format == 4 || format == 6 || format == 7;
+}
+
+// Models take RGB: blue-first pixels are put in order once they are scaled to the model's input,
+// which gives the same values as converting the whole image first (scaling treats every channel
+// alike).
+void toModelOrder(const FaceMeshImage &image, unsigned char *pixels, std::size_t count)
+{
+    if (image.format != 0 && image.format != 5)
+        return;
+    const int bpp = bytesPerPixel(image);
+    for (std::size_t i = 0; i < count; ++i, pixels += bpp)
+        std::swap(pixels[0], pixels[2]);
 }
 
 bool usable(const FaceMeshImage &image)
@@ -204,16 +227,16 @@ Shift splitShift(double offset)
     return s;
 }
 
-inline void blendPixel(unsigned char *out, const unsigned char *a, const unsigned char *b, int weight, int bpp)
+template <int BPP> inline void blendPixel(unsigned char *out, const unsigned char *a, const unsigned char *b, int weight)
 {
-    for (int c = 0; c < bpp; ++c)
+    for (int c = 0; c < BPP; ++c)
         out[c] = static_cast<unsigned char>((a[c] * (256 - weight) + b[c] * weight + 128) >> 8);
 }
 
 // Moves a line of n pixels by a shift into a line of m pixels: output pixel j takes the input
 // pixels j - whole and j - whole - 1, weighted by the fraction; background outside the input.
-void shearLine(const unsigned char *in, int n, unsigned char *out, int m, Shift shift, int bpp,
-               const unsigned char *background)
+template <int BPP>
+void shearLine(const unsigned char *in, int n, unsigned char *out, int m, Shift shift, const unsigned char *background)
 {
     const int w = shift.weight;
     // Output pixels whose two sources are both inside the input.
@@ -221,51 +244,110 @@ void shearLine(const unsigned char *in, int n, unsigned char *out, int m, Shift 
     const int last = std::clamp(shift.whole + n, first, m); // exclusive
     auto edge = [&](int j) {
         const int k = j - shift.whole;
-        const unsigned char *a = k >= 0 && k < n ? in + std::size_t(k) * bpp : background;
-        const unsigned char *b = k - 1 >= 0 && k - 1 < n ? in + std::size_t(k - 1) * bpp : background;
-        blendPixel(out + std::size_t(j) * bpp, a, b, w, bpp);
+        const unsigned char *a = k >= 0 && k < n ? in + std::size_t(k) * BPP : background;
+        const unsigned char *b = k - 1 >= 0 && k - 1 < n ? in + std::size_t(k - 1) * BPP : background;
+        blendPixel<BPP>(out + std::size_t(j) * BPP, a, b, w);
     };
     for (int j = 0; j < first; ++j)
         edge(j);
     if (last > first) {
-        const unsigned char *a = in + std::size_t(first - shift.whole) * bpp;
-        unsigned char *o = out + std::size_t(first) * bpp;
-        const std::size_t bytes = std::size_t(last - first) * bpp;
+        const unsigned char *a = in + std::size_t(first - shift.whole) * BPP;
+        unsigned char *o = out + std::size_t(first) * BPP;
+        const std::size_t bytes = std::size_t(last - first) * BPP;
         if (w == 0) {
             std::memcpy(o, a, bytes);
         } else {
-            const unsigned char *b = a - bpp;
+            // 16-bit arithmetic is exact here (at most 255 x 256 + 128) and vectorises well.
+            const unsigned char *b = a - BPP;
+            const uint16_t wa = uint16_t(256 - w);
+            const uint16_t wb = uint16_t(w);
             for (std::size_t p = 0; p < bytes; ++p)
-                o[p] = static_cast<unsigned char>((a[p] * (256 - w) + b[p] * w + 128) >> 8);
+                o[p] = static_cast<unsigned char>(uint16_t(uint16_t(a[p] * wa) + uint16_t(b[p] * wb) + 128) >> 8);
         }
     }
     for (int j = last; j < m; ++j)
         edge(j);
 }
 
-// Moves every column x of in by shifts[x] into out (same width, its own height).
-void shearColumns(const Buffer &in, Buffer &out, const std::vector<Shift> &shifts, int bpp,
+// Rows firstRow.. of in with every column x moved down by shifts[x], into out (same width,
+// out.height rows). Works in strips of columns: one output row of a strip reads a few input rows
+// only, where a whole output row would read a short piece of thousands of rows.
+template <int BPP>
+void shearColumns(const Buffer &in, Buffer &out, int firstRow, const std::vector<Shift> &shifts,
                   const unsigned char *background)
 {
-    for (int y = 0; y < out.height; ++y) {
-        unsigned char *o = out.row(y);
-        for (int x = 0; x < out.width; ++x) {
-            const int k = y - shifts[std::size_t(x)].whole;
-            const std::size_t column = std::size_t(x) * bpp;
-            const unsigned char *a = k >= 0 && k < in.height ? in.row(k) + column : background;
-            const unsigned char *b = k - 1 >= 0 && k - 1 < in.height ? in.row(k - 1) + column : background;
-            blendPixel(o + column, a, b, shifts[std::size_t(x)].weight, bpp);
+    constexpr int kStrip = 128;
+    for (int x0 = 0; x0 < out.width; x0 += kStrip) {
+        const int x1 = std::min(out.width, x0 + kStrip);
+        for (int r = 0; r < out.height; ++r) {
+            unsigned char *o = out.row(r);
+            const int y = firstRow + r;
+            for (int x = x0; x < x1; ++x) {
+                const Shift shift = shifts[std::size_t(x)];
+                const int k = y - shift.whole;
+                const std::size_t column = std::size_t(x) * BPP;
+                if (k >= 1 && k < in.height) {
+                    blendPixel<BPP>(o + column, in.row(k) + column, in.row(k - 1) + column, shift.weight);
+                } else {
+                    const unsigned char *a = k >= 0 && k < in.height ? in.row(k) + column : background;
+                    const unsigned char *b = k - 1 >= 0 && k - 1 < in.height ? in.row(k - 1) + column : background;
+                    blendPixel<BPP>(o + column, a, b, shift.weight);
+                }
+            }
         }
     }
+}
+
+// The three shears of a rotation (see Rotate45) for BPP bytes a pixel.
+template <int BPP>
+bool rotateByShears(const BVXIMAGE &source, Buffer &third, double t, double s, int w1, int h2, int w3,
+                    const unsigned char *bg)
+{
+    const int W = source.width;
+    const int H = source.height;
+    // Centres of the picture in each buffer; translations by whole pixels so that an unrotated
+    // picture is not blurred.
+    const double xc0 = (W - 1) / 2.0;
+    const double yc0 = (H - 1) / 2.0;
+    const double dx1 = std::floor((w1 - W) / 2.0 + 0.5);
+    const double dy2 = std::floor((h2 - H) / 2.0 + 0.5);
+    const double cx1 = xc0 + dx1;
+    const double cy2 = yc0 + dy2;
+    const double dx3 = std::floor((w3 - 1) / 2.0 - cx1 + 0.5);
+
+    // x' = x - t y, then y' = y + s x', then x'' = x' - t y': a rotation by theta.
+    Buffer first;
+    if (!first.allocate(w1, H, BPP))
+        return false;
+    const auto *src = static_cast<const unsigned char *>(source.data);
+    for (int y = 0; y < H; ++y)
+        shearLine<BPP>(src + std::size_t(y) * std::size_t(source.stride), W, first.row(y), first.width,
+                       splitShift(-t * (y - yc0) + dx1), bg);
+
+    // The vertical shear runs in bands of rows, each turned by the last shear at once.
+    constexpr int kBand = 64;
+    Buffer band;
+    if (!band.allocate(w1, std::min(kBand, h2), BPP) || !third.allocate(w3, h2, BPP))
+        return false;
+    std::vector<Shift> columnShifts(static_cast<std::size_t>(w1));
+    for (int x = 0; x < w1; ++x)
+        columnShifts[std::size_t(x)] = splitShift(s * (x - cx1) + dy2);
+    for (int y0 = 0; y0 < h2; y0 += kBand) {
+        band.height = std::min(kBand, h2 - y0);
+        shearColumns<BPP>(first, band, y0, columnShifts, bg);
+        for (int r = 0; r < band.height; ++r)
+            shearLine<BPP>(band.row(r), w1, third.row(y0 + r), w3, splitShift(-t * (y0 + r - cy2) + dx3), bg);
+    }
+    return true;
 }
 
 } // namespace
 
 bool Rotate45(const BVXIMAGE *source, BVXIMAGE *destination, float degrees, const unsigned char *background)
 {
-    if (!source || !destination || !source->data || !std::isfinite(degrees))
+    if (!source || !destination || !source->data || !std::isfinite(degrees) || isSixteenBit(source->format))
         return false;
-    const int bpp = source->format == 2 ? 4 : 3;
+    const int bpp = bytesPerPixel(source->format);
     const int W = source->width;
     const int H = source->height;
     if (W < 1 || H < 1 || source->stride / bpp < W)
@@ -291,41 +373,11 @@ bool Rotate45(const BVXIMAGE *source, BVXIMAGE *destination, float degrees, cons
     if (background)
         std::memcpy(bg, background, std::size_t(bpp));
 
-    // Centres of the picture in each buffer; translations by whole pixels so that an unrotated
-    // picture is not blurred.
-    const double xc0 = (W - 1) / 2.0;
-    const double yc0 = (H - 1) / 2.0;
-    const double dx1 = std::floor((w1 - W) / 2.0 + 0.5);
-    const double dy2 = std::floor((h2 - H) / 2.0 + 0.5);
-    const double cx1 = xc0 + dx1;
-    const double cy2 = yc0 + dy2;
-    const double dx3 = std::floor((w3 - 1) / 2.0 - cx1 + 0.5);
-
-    // x' = x - t y, then y' = y + s x', then x'' = x' - t y': a rotation by theta.
-    Buffer first;
-    if (!first.allocate(int(w1), H, bpp))
-        return false;
-    const auto *src = static_cast<const unsigned char *>(source->data);
-    for (int y = 0; y < H; ++y)
-        shearLine(src + std::size_t(y) * std::size_t(source->stride), W, first.row(y), first.width,
-                  splitShift(-t * (y - yc0) + dx1), bpp, bg);
-
-    Buffer second;
-    if (!second.allocate(first.width, int(h2), bpp))
-        return false;
-    std::vector<Shift> columnShifts(std::size_t(first.width));
-    for (int x = 0; x < first.width; ++x)
-        columnShifts[std::size_t(x)] = splitShift(s * (x - cx1) + dy2);
-    shearColumns(first, second, columnShifts, bpp, bg);
-    first.data.reset();
-
     Buffer third;
-    if (!third.allocate(int(w3), second.height, bpp))
+    const bool done = bpp == 4 ? rotateByShears<4>(*source, third, t, s, int(w1), int(h2), int(w3), bg)
+                               : rotateByShears<3>(*source, third, t, s, int(w1), int(h2), int(w3), bg);
+    if (!done)
         return false;
-    for (int y = 0; y < second.height; ++y)
-        shearLine(second.row(y), second.width, third.row(y), third.width, splitShift(-t * (y - cy2) + dx3), bpp,
-                  bg);
-
     destination->width = third.width;
     destination->height = third.height;
     destination->stride = third.stride;
@@ -359,6 +411,7 @@ bool detectBlazeFaceFD(IBVXAIEngine *detector, const FaceMeshImage &image, BVXFa
                      canvas.data() + std::size_t(oy) * canvasStride + std::size_t(ox) * bpp, sw, sh, canvasStride,
                      bpp == 4))
         return false;
+    toModelOrder(image, canvas.data(), std::size_t(inputSize) * inputSize);
 
     ModelOutputs out;
     const BVXAIResult result = out.run(detector, canvas.data(), inputSize, inputSize, canvasStride, 0, 1, bpp == 4);
@@ -470,6 +523,7 @@ bool BVXFaceMesh::meshFace(const FaceMeshImage &image, const BVXFaceBox &box, IB
     if (!scaleImage8(static_cast<const unsigned char *>(input.data), s, s, input.stride, modelInput.data(), size,
                      size, size * bpp, bpp == 4))
         return false;
+    toModelOrder(image, modelInput.data(), std::size_t(size) * size);
     ModelOutputs result;
     if (!result.run(meshEngine, modelInput.data(), size, size, size * bpp, 0, 1, bpp == 4).valid)
         return false;
@@ -540,26 +594,8 @@ bool BVXFaceMesh::detectFaceMesh(unsigned char *pixels, int width, int height, i
     m_records.clear();
     m_faceBox = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
 
-    // Blue-first pixels are turned into RGB order in a copy; the caller's pixels stay as they are.
-    FaceMeshImage image{width, height, stride, bpp == 4 ? 2 : 1, pixels};
-    std::vector<unsigned char> converted;
-    if (blueFirst > 0) {
-        const std::size_t row = std::size_t(width) * bpp;
-        converted.resize(row * std::size_t(height));
-        for (int y = 0; y < height; ++y) {
-            const unsigned char *in = pixels + std::size_t(y) * std::size_t(stride);
-            unsigned char *o = converted.data() + std::size_t(y) * row;
-            for (int x = 0; x < width; ++x, in += bpp, o += bpp) {
-                o[0] = in[2];
-                o[1] = in[1];
-                o[2] = in[0];
-                if (bpp == 4)
-                    o[3] = in[3];
-            }
-        }
-        image.data = converted.data();
-        image.stride = int(row);
-    }
+    // The caller's pixels are only read; blue-first order is put right in the models' inputs.
+    const FaceMeshImage image{width, height, stride, blueFirst > 0 ? (bpp == 4 ? 5 : 0) : (bpp == 4 ? 2 : 1), pixels};
 
     const int threshold = paddedInput ? 75 : 60;
     BVXFaceBox runningBest;

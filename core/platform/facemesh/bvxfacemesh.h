@@ -84,7 +84,8 @@ float intersectionOverUnion(float ax, float ay, float aw, float ah, float bx, fl
 
 } // namespace facemesh
 
-// An 8-bit image for the detectors: pixel format 2 is RGBA, any other RGB.
+// An 8-bit image for the detectors, pixel format 1 RGB, 2 RGBA, 0 BGR or 5 BGRA; the models get
+// RGB(A) in every case.
 using FaceMeshImage = BVXIMAGE;
 
 // One detection pass: letterboxes the image into an inputSize square, runs the detector and maps
@@ -102,7 +103,8 @@ void expandRect(BVXFaceBox *out, const BVXFaceBox &box, float factor);
 bool detectBlendShape(IBVXAIEngine *engine, const std::vector<NormalizedLandmark> &landmarks,
                       std::vector<float> *blendValues);
 
-// Rotated copy of an 8-bit image (format 2 four bytes a pixel, any other three) by three shears.
+// Rotated copy of an 8-bit image (formats 2 and 5 four bytes a pixel, 0 and 1 three; 16-bit formats
+// are refused) by three shears.
 // Positive degrees turn the picture clockwise on the screen, as QTransform::rotate does. Pixels
 // from outside the source take background (3 or 4 bytes, black when null). destination gets the
 // new size and stride, the source's format and pixels from std::malloc, which the caller frees.
@@ -116,7 +118,7 @@ public:
     using FaceRecord = std::array<int, facemesh::kRecordSize>;
 
     // Finds the faces of an 8-bit image and meshes them. Pixels are RGB, RGBA with alpha > 0, in
-    // blue-first order with blueFirst > 0 (converted before detection); stride bytes a row.
+    // blue-first order with blueFirst > 0 (the models get RGB); stride bytes a row; only read.
     // reserved must be 0; the two detectors and the mesh engine are required, the blend-shape
     // engine may be null. With paddedInput the results are wanted for the central half of the
     // image. True when at least one face was meshed.
