@@ -2,6 +2,7 @@
 #include "vortest.h"
 
 #include "platform/facemesh/bvxfacemesh.h"
+#include "platform/facemesh/imagescale.h"
 
 #include <QImage>
 #include <QTransform>
@@ -251,6 +252,62 @@ private slots:
             for (int x = 0; x < turned.width(); ++x)
                 sum += qRed(turned.pixel(x, y));
         QVERIFY2(std::fabs(sum - 9 * 255) < 9 * 255 * 0.05, qPrintable(QString::number(sum)));
+    }
+
+    void scaleRefusesUnusableBuffers_data()
+    {
+        QTest::addColumn<bool>("source");
+        QTest::addColumn<bool>("target");
+        QTest::addColumn<int>("sourceWidth");
+        QTest::addColumn<int>("sourceStride");
+        QTest::addColumn<int>("targetHeight");
+        QTest::addColumn<int>("targetStride");
+        QTest::newRow("no source") << false << true << 8 << 24 << 4 << 12;
+        QTest::newRow("no target") << true << false << 8 << 24 << 4 << 12;
+        QTest::newRow("no width") << true << true << 0 << 24 << 4 << 12;
+        QTest::newRow("negative height") << true << true << 8 << 24 << -4 << 12;
+        QTest::newRow("short source row") << true << true << 8 << 23 << 4 << 12;
+        QTest::newRow("short target row") << true << true << 8 << 24 << 4 << 11;
+    }
+    void scaleRefusesUnusableBuffers()
+    {
+        QFETCH(bool, source);
+        QFETCH(bool, target);
+        QFETCH(int, sourceWidth);
+        QFETCH(int, sourceStride);
+        QFETCH(int, targetHeight);
+        QFETCH(int, targetStride);
+        std::vector<unsigned char> in(24 * 8, 50), out(64, 7);
+        QVERIFY(!scaleImage8(source ? in.data() : nullptr, sourceWidth, 8, sourceStride, target ? out.data() : nullptr,
+                             4, targetHeight, targetStride, false));
+        QVERIFY(std::all_of(out.begin(), out.end(), [](unsigned char v) { return v == 7; }));
+    }
+
+    void largeReductionsMatchTheSmoothFilter()
+    {
+        // A reduction by about 23 (box means first) against Qt's smooth filter alone.
+        QImage source(3001, 2003, QImage::Format_RGB888);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixel(x, y, qRgb(x * 255 / 3000, y * 255 / 2002, ((x / 97 + y / 89) % 2) * 255));
+        const int tw = 128, th = 85;
+        QImage got(tw, th, QImage::Format_RGB888);
+        got.fill(Qt::white);
+        QVERIFY(scaleImage8(source.constBits(), source.width(), source.height(), source.bytesPerLine(), got.bits(), tw,
+                            th, got.bytesPerLine(), false));
+        const QImage want = source.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_RGB888);
+        double total = 0.0;
+        int worst = 0;
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) {
+                const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                total += d;
+            }
+        QVERIFY2(total / (tw * th) < 4.0 && worst < 32, qPrintable(QStringLiteral("%1 %2").arg(total / (tw * th)).arg(worst)));
     }
 
     void faceRecordGoldenValues_data()

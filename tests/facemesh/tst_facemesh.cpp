@@ -339,6 +339,40 @@ private slots:
         QCOMPARE(mesh.runs(), 0);
     }
 
+    void paddedInputTracksTheInnerPicture_data()
+    {
+        QTest::addColumn<int>("score");
+        QTest::addColumn<bool>("tracked");
+        QTest::newRow("found") << 90 << true;
+        QTest::newRow("below 75") << 70 << false;
+    }
+    void paddedInputTracksTheInnerPicture()
+    {
+        QFETCH(int, score);
+        QFETCH(bool, tracked);
+        Picture p(400, 400);
+        p.fill(100, 100, 100);
+        for (int y = 176; y < 184; ++y)
+            for (int x = 226; x < 234; ++x)
+                p.set(x, y, 255, 255, 255);
+        FakeAIEngine first(128), second(128), mesh(192, true);
+        second.answers = {{face(score, 48, 48, 32, 32)}};
+        mesh.meshAnswer = brightCentre;
+        BVXFaceMesh m;
+        const bool ok = m.detectFaceMesh(p.data.data(), p.width, p.height, p.stride, 0, 0, 0, &first, &second,
+                                         &mesh, nullptr, true);
+        QCOMPARE(ok, tracked);
+        QVERIFY(m.landmarkLists().empty());
+        QCOMPARE(int(m.trackedLandmarks().size()), tracked ? facemesh::kLandmarkCount : 0);
+        if (!tracked)
+            return;
+        // The mark at (230, 180) of the padded picture, in the inner picture.
+        const NormalizedLandmark &l = m.trackedLandmarks()[0];
+        QVERIFY(std::fabs(l.x - 0.65f) < 0.01f && std::fabs(l.y - 0.4f) < 0.01f);
+        QVERIFY(std::fabs(m.faceBox()[0] - 0.5f) < 1e-6f && std::fabs(m.faceBox()[1] - 0.5f) < 1e-6f);
+        QVERIFY(std::fabs(m.faceBox()[2] - 0.5f) < 1e-6f && std::fabs(m.faceBox()[3] - 0.5f) < 1e-6f);
+    }
+
     void standInMeshesAndMeasures()
     {
         DynamicLibrary library;

@@ -55,11 +55,11 @@ bool scaleImage8(const unsigned char *source, int sourceWidth, int sourceHeight,
     if (sourceStride / bpp < sourceWidth || targetStride / bpp < targetWidth)
         return false;
     const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
-    // A QImage over const data never writes into it. Reductions beyond twice the target size are
-    // first made by whole factors with a box mean.
+    // A QImage over const data never writes into it. Reductions beyond eight times the target size
+    // are first made by whole factors with a box mean, to at least eight times the target size.
     QImage in(source, sourceWidth, sourceHeight, sourceStride, format);
-    const int fx = std::max(1, sourceWidth / (2 * targetWidth));
-    const int fy = std::max(1, sourceHeight / (2 * targetHeight));
+    const int fx = std::max(1, sourceWidth / (8 * targetWidth));
+    const int fy = std::max(1, sourceHeight / (8 * targetHeight));
     if (fx > 1 || fy > 1) {
         in = boxReduce(source, sourceWidth, sourceHeight, sourceStride, bpp, fx, fy, format);
         if (in.isNull())
