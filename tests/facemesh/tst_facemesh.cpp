@@ -52,6 +52,17 @@ bool detect(BVXFaceMesh &mesh, Picture &p, FakeAIEngine &first, FakeAIEngine &se
                                &second, &meshEngine, blend, false);
 }
 
+// A grey 400 x 400 picture with a white 8 x 8 mark centred at (230, 180).
+Picture markedPicture()
+{
+    Picture p(400, 400);
+    p.fill(100, 100, 100);
+    for (int y = 176; y < 184; ++y)
+        for (int x = 226; x < 234; ++x)
+            p.set(x, y, 255, 255, 255);
+    return p;
+}
+
 // Mesh model answer: every landmark at the centre of the bright pixels (channel 0 above the grey
 // of the fixtures), in model pixels.
 void brightCentre(const FakeAIEngine::Call &call, float *out)
@@ -145,12 +156,8 @@ private slots:
         QFETCH(int, dx);
         QFETCH(int, dy);
         QFETCH(bool, rotated);
-        // Grey picture with a white mark off the face centre; the face box covers 150..250.
-        Picture p(400, 400);
-        p.fill(100, 100, 100);
-        for (int y = 176; y < 184; ++y)
-            for (int x = 226; x < 234; ++x)
-                p.set(x, y, 255, 255, 255);
+        // The face box covers 150..250.
+        Picture p = markedPicture();
         FakeAIEngine first(128), second(128), mesh(192, true);
         first.answers = {{face(90, 48, 48, 32, 32, dx, dy)}};
         mesh.meshAnswer = brightCentre;
@@ -350,11 +357,7 @@ private slots:
     {
         QFETCH(int, score);
         QFETCH(bool, tracked);
-        Picture p(400, 400);
-        p.fill(100, 100, 100);
-        for (int y = 176; y < 184; ++y)
-            for (int x = 226; x < 234; ++x)
-                p.set(x, y, 255, 255, 255);
+        Picture p = markedPicture();
         FakeAIEngine first(128), second(128), mesh(192, true);
         second.answers = {{face(score, 48, 48, 32, 32)}};
         mesh.meshAnswer = brightCentre;
