@@ -120,7 +120,8 @@ void toModelOrder(const FaceMeshImage &image, unsigned char *pixels, std::size_t
 
 bool usable(const FaceMeshImage &image)
 {
-    return image.data && image.width > 0 && image.height > 0 && image.stride / bytesPerPixel(image) >= image.width;
+    return image.data && !isSixteenBit(image.format) && image.width > 0 && image.height > 0 &&
+           image.stride / bytesPerPixel(image) >= image.width;
 }
 
 // The part r of image, sharing its pixels.
