@@ -52,13 +52,13 @@ bool detect(BVXFaceMesh &mesh, Picture &p, FakeAIEngine &first, FakeAIEngine &se
                                &second, &meshEngine, blend, false);
 }
 
-// A grey 400 x 400 picture with a white 8 x 8 mark centred at (230, 180).
-Picture markedPicture()
+// A grey 400 x 400 picture with a white 8 x 8 mark centred at (230, 180), all sizes times scale.
+Picture markedPicture(int scale = 1)
 {
-    Picture p(400, 400);
+    Picture p(400 * scale, 400 * scale);
     p.fill(100, 100, 100);
-    for (int y = 176; y < 184; ++y)
-        for (int x = 226; x < 234; ++x)
+    for (int y = 176 * scale; y < 184 * scale; ++y)
+        for (int x = 226 * scale; x < 234 * scale; ++x)
             p.set(x, y, 255, 255, 255);
     return p;
 }
@@ -146,18 +146,22 @@ private slots:
         QTest::addColumn<int>("dx");
         QTest::addColumn<int>("dy");
         QTest::addColumn<bool>("rotated");
-        QTest::newRow("5 degrees") << 996 << 87 << false;
-        QTest::newRow("20 degrees") << 940 << 342 << true;
-        QTest::newRow("-20 degrees") << 940 << -342 << true;
-        QTest::newRow("60 degrees") << 500 << 866 << true;
+        QTest::addColumn<int>("scale"); // 3: the face square is over twice the model input
+        QTest::newRow("5 degrees") << 996 << 87 << false << 1;
+        QTest::newRow("20 degrees") << 940 << 342 << true << 1;
+        QTest::newRow("-20 degrees") << 940 << -342 << true << 1;
+        QTest::newRow("60 degrees") << 500 << 866 << true << 1;
+        QTest::newRow("20 degrees, large square") << 940 << 342 << true << 3;
+        QTest::newRow("5 degrees, large square") << 996 << 87 << false << 3;
     }
     void tiltedFaceIsStraightened()
     {
         QFETCH(int, dx);
         QFETCH(int, dy);
         QFETCH(bool, rotated);
-        // The face box covers 150..250.
-        Picture p = markedPicture();
+        QFETCH(int, scale);
+        // The face box covers 150..250 (times scale).
+        Picture p = markedPicture(scale);
         FakeAIEngine first(128), second(128), mesh(192, true);
         first.answers = {{face(90, 48, 48, 32, 32, dx, dy)}};
         mesh.meshAnswer = brightCentre;
@@ -170,6 +174,7 @@ private slots:
         const NormalizedLandmark &l = m.landmarkLists().at(0).at(0);
         QVERIFY2(std::fabs(l.x * 400 - 230) < 2.5 && std::fabs(l.y * 400 - 180) < 2.5,
                  qPrintable(QStringLiteral("%1, %2").arg(l.x * 400).arg(l.y * 400)));
+        QCOMPARE(mesh.calls[0].width, 192);
     }
 
     void pixelOrdersGiveTheRgbResult_data()

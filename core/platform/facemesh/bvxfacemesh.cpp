@@ -506,23 +506,35 @@ bool BVXFaceMesh::meshFace(const FaceMeshImage &image, const BVXFaceBox &box, IB
     const int bpp = bytesPerPixel(image);
     const int s = square.width;
 
-    // A tilted face is turned upright first; the centred s x s part of the turned square is meshed.
+    // A tilted face is turned upright first; the centred part of the turned square is meshed. A
+    // square much larger than the model's input is first reduced to twice that size: turning it
+    // then costs a fraction and the model input is the same but for rounding.
     FaceMeshImage input = subImage(image, square);
+    int side = s;
+    std::vector<unsigned char> reduced;
     BVXIMAGE turned{0, 0, 0, 0, nullptr};
     std::unique_ptr<void, decltype(&std::free)> turnedPixels(nullptr, &std::free);
     const bool tilted = std::fabs(box.angle) > 8.0f;
     bool rotated = false;
+    if (tilted && s > 2 * size) {
+        reduced.resize(std::size_t(2 * size) * std::size_t(2 * size) * bpp);
+        if (scaleImage8(static_cast<const unsigned char *>(input.data), s, s, input.stride, reduced.data(),
+                        2 * size, 2 * size, 2 * size * bpp, bpp == 4)) {
+            side = 2 * size;
+            input = FaceMeshImage{side, side, side * bpp, image.format, reduced.data()};
+        }
+    }
     if (tilted && Rotate45(&input, &turned, -box.angle, nullptr)) {
         turnedPixels.reset(turned.data);
-        if (turned.width >= s && turned.height >= s) {
-            input = subImage(turned, {(turned.width - s) / 2, (turned.height - s) / 2, s, s});
+        if (turned.width >= side && turned.height >= side) {
+            input = subImage(turned, {(turned.width - side) / 2, (turned.height - side) / 2, side, side});
             rotated = true;
         }
     }
 
     std::vector<unsigned char> modelInput(std::size_t(size) * size * bpp);
-    if (!scaleImage8(static_cast<const unsigned char *>(input.data), s, s, input.stride, modelInput.data(), size,
-                     size, size * bpp, bpp == 4))
+    if (!scaleImage8(static_cast<const unsigned char *>(input.data), side, side, input.stride, modelInput.data(),
+                     size, size, size * bpp, bpp == 4))
         return false;
     toModelOrder(image, modelInput.data(), std::size_t(size) * size);
     ModelOutputs result;
