@@ -135,6 +135,11 @@ void BM_DetectFaceMesh(benchmark::State &state)
     IBVXAIEngine *second = scenario == 5 ? m.none : m.tilted;
     IBVXAIEngine *blend = scenario == 2 || scenario == 3 ? m.blend : nullptr;
     std::vector<uint8_t> pixels = photo();
+    // One untimed call first: the allocator's first use of large blocks costs page faults that
+    // would otherwise fall on whichever case runs first.
+    BVXFaceMesh warm;
+    warm.detectFaceMesh(pixels.data(), kWidth, kHeight, kWidth * 3, 0, 0, scenario == 3, first, second, m.mesh, blend,
+                        false);
     for (auto _ : state) {
         BVXFaceMesh mesh;
         const bool ok = mesh.detectFaceMesh(pixels.data(), kWidth, kHeight, kWidth * 3, 0, 0, scenario == 3, first,
