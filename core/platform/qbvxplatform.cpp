@@ -5,6 +5,7 @@
 #include "params/bvxdefaults.h"
 #include "params/qbvxparams.h"
 #include "platform/bvxplatformapi.h"
+#include "platform/facemesh/imagescale.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -751,21 +752,8 @@ bool QBVXPlatform::QBVX_Resize(unsigned char *source, unsigned char *target, int
                                int sourceStride, int targetWidth, int targetHeight, int targetStride, bool skip,
                                bool alpha)
 {
-    if (skip || !source || !target || sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0)
-        return false;
-    const int bpp = alpha ? 4 : 3;
-    if (qint64(sourceStride) < qint64(sourceWidth) * bpp || qint64(targetStride) < qint64(targetWidth) * bpp)
-        return false;
-    const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
-    const QImage in(static_cast<const uchar *>(source), sourceWidth, sourceHeight, sourceStride, format);
-    const QImage out =
-        in.scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(format);
-    if (out.width() != targetWidth || out.height() != targetHeight)
-        return false;
-    const std::size_t row = std::size_t(targetWidth) * std::size_t(bpp);
-    for (int y = 0; y < targetHeight; ++y)
-        std::memcpy(target + std::size_t(y) * std::size_t(targetStride), out.constScanLine(y), row);
-    return true;
+    return !skip && scaleImage8(source, sourceWidth, sourceHeight, sourceStride, target, targetWidth, targetHeight,
+                                targetStride, alpha);
 }
 
 bool QBVXPlatform::QBVX_Resize(QBVXIMAGE *source, QBVXIMAGE *target)

@@ -44,56 +44,21 @@ inline bool same(const BVX_FACE &a, const BVX_FACE &b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// What the wrapper must do for a test; the placeholders of a build without the wrapper answer
-// nothing, and the test then waits for it.
-enum class Needs
-{
-    Faces,     // face lists, replace, add, reset
-    FaceRect,  // rectangle and roll from the eyes
-    Images,    // images and pixel buffers
-};
-
-inline bool wrapperAnswers(Needs needs)
-{
-    vortest::FakePlatform fake;
-    QBVXPlatform wrapper(&fake, true);
-    switch (needs) {
-    case Needs::Faces: {
-        fake.faces.push_back(face(1, 0, 0, 10, 10));
-        BVX_FACE *list = nullptr;
-        int count = 0;
-        return wrapper.getFaceList(&list, &count) == 0 && count == 1;
-    }
-    case Needs::FaceRect: {
-        BVX_FACE f = face(1, 0, 0, 0, 0, 100, 100, 160, 100);
-        QBVXPlatform::updateFaceRectAndAngle(&f);
-        return f.w == 132;
-    }
-    case Needs::Images: {
-        QImage image(4, 4, QImage::Format_RGB888);
-        image.fill(Qt::red);
-        fake.setAllImages(image);
-        QImage out;
-        return wrapper.getImage(out, false, false) == 0 && !out.isNull();
-    }
-    }
-    return false;
-}
-
-#define DOCUMENT_NEEDS_WRAPPER(needs)                                                                        \
-    do {                                                                                                     \
-        if (!documenttest::wrapperAnswers(needs))                                                            \
-            QSKIP("waits for the platform wrapper: its placeholder answers nothing yet");                    \
-    } while (0)
-
-// A document with a fake platform behind a borrowed wrapper.
+// A document with a fake platform behind a borrowed wrapper. The platform holds a small loaded
+// image, since the wrapper hands out faces only for a loaded image.
 struct Fixture
 {
     vortest::FakePlatform fake;
     QBVXPlatform wrapper{&fake, true};
     std::unique_ptr<BvxImage> doc{new BvxImage("/images/portrait.jpg")};
 
-    Fixture() { doc->setPlatform(&wrapper); }
+    Fixture()
+    {
+        QImage loaded(8, 8, QImage::Format_RGB888);
+        loaded.fill(Qt::gray);
+        fake.setAllImages(loaded);
+        doc->setPlatform(&wrapper);
+    }
 };
 
 } // namespace documenttest

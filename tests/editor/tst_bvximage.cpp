@@ -342,7 +342,7 @@ private slots:
         BvxImage doc("/x/a.jpg");
         auto *model = new ImageModel;
         auto *manager = new PresetManager;
-        auto *platform = new QBVXPlatform;
+        auto *platform = new QBVXPlatform(static_cast<IBVXPlatform *>(nullptr), true);
         QSignalSpy modelChange(&doc, &BvxImage::requestImageModelChange);
         doc.setImageModel(model);
         doc.setImageModel(model);

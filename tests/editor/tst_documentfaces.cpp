@@ -170,7 +170,6 @@ private slots:
 
     void largestFDFace()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         QFETCH(QList<int>, widths);
         QFETCH(int, expectedX);
         QList<BVX_FACE_FD> faces;
@@ -196,7 +195,6 @@ private slots:
     // The first face of the face list model.
     void faceListMode()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         Fixture fx;
         fx.fake.faces = {face(4, 300, 200, 90, 90), face(2, 10, 20, 30, 30)};
         SFBFacesModel model(fx.doc.get());
@@ -232,7 +230,6 @@ private slots:
 
     void fitHeadCrop()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         QFETCH(QHeadCropProperties, in);
         QFETCH(bool, face);
         QFETCH(double, headSize);
@@ -249,7 +246,6 @@ private slots:
     // Before the sizes are known (-1 x -1) nothing is fitted.
     void fitWithoutImageSize()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         Fixture fx;
         fx.doc->setFaceMode(0);
         fx.fake.facesFD.push_back(plainFD(400, 300, 100, 100));
@@ -289,7 +285,6 @@ private slots:
 
     void cropRectToHeadCrop()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         QFETCH(QHeadCropProperties, in);
         QFETCH(BVX_FACE_FD, fd);
         QFETCH(QRectF, cropRect);
@@ -342,7 +337,6 @@ private slots:
 
     void setHeadCropSettings()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         QFETCH(int, mode);
         QFETCH(double, headSize);
         FaceFixture fx({plainFD(400, 300, 100, 100)});
@@ -367,7 +361,6 @@ private slots:
     // never gives the document a face rectangle.
     void faceMeshRunsOnce()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         MeshScript mesh;
         mesh.faces = {meshFace(1.5f), std::vector<float>(30, 2.0f), meshFace(2.5f)};
         Fixture fx;
@@ -426,7 +419,6 @@ private slots:
     // Without the platform's buffer the mesh runs on the document's original preview as RGB.
     void faceMeshOnDocumentPreview()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         MeshScript mesh;
         Fixture fx;
         QImage preview(20, 10, QImage::Format_ARGB32);
@@ -444,6 +436,7 @@ private slots:
 
         // No pixels at all: the mesh does not run, the platform still hears of it.
         Fixture empty;
+        empty.fake.transfer(true, false).data[0] = nullptr;
         empty.fake.facemeshFaces = 5;
         QVERIFY(!empty.doc->doFaceCalc());
         QCOMPARE(mesh.runs, 1);

@@ -94,7 +94,6 @@ private slots:
 
     void setImages()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         Fixture fx;
         fx.fake.setImage(true, true, plain(Qt::red));
         fx.fake.setImage(true, false, plain(Qt::green));
@@ -130,7 +129,6 @@ private slots:
     // changes nothing the document hands out (the address sanitizer sees any read of it).
     void imagesOutliveThePlatformBuffer()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         auto *fake = new vortest::FakePlatform;
         auto *wrapper = new QBVXPlatform(fake, true);
         fake->setAllImages(fourColours());
@@ -176,7 +174,6 @@ private slots:
 
     void thumbnail()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         QFETCH(bool, vorelle);
         QFETCH(bool, flipped);
         QFETCH(QSize, logicalSize);
@@ -217,7 +214,6 @@ private slots:
 
     void aspectFlag()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         QFETCH(bool, vorelle);
         if (vorelle)
             Environment::setProductId("Vorelle Photo 2");
@@ -260,7 +256,6 @@ private slots:
 
     void noThumbnail()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         QFETCH(QString, missing);
         vortest::FakePlatform fake;
         QBVXPlatform wrapper(&fake, true);
@@ -284,7 +279,6 @@ private slots:
     // Only the current image model re-makes the thumbnail.
     void replacedImageModelIsDisconnected()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         ThumbFixture fx;
         fx.doc->setImages(BvxImage::CorrectedLowRes);
         ImageModel second;
@@ -304,7 +298,6 @@ private slots:
     // The thumbnail follows the corrected preview only.
     void thumbnailAfterCorrectedPreview()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Images);
         ThumbFixture fx;
         fx.fake.setAllImages(fourColours());
         QStringList events;

@@ -78,7 +78,6 @@ private slots:
 
     void emptyPlatform()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         Fixture fx;
         SFBFacesModel model(fx.doc.get());
         QVERIFY(model.faces().isEmpty());
@@ -97,7 +96,6 @@ private slots:
 
     void loadKeepsOtherFaces()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         Fixture fx;
         fx.fake.faces = {face(3, 300, 300, 100, 100, 320, 330, 370, 330), face(1, 10, 10, 50, 50, 20, 25, 40, 25)};
         SFBFacesModel model(fx.doc.get());
@@ -144,7 +142,6 @@ private slots:
 
     void addEyes()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::FaceRect);
         Fixture fx;
         SFBFacesModel model(fx.doc.get());
         QCOMPARE(model.addEye(pt(100, 100)), ushort(2)); // not creating
@@ -177,7 +174,6 @@ private slots:
 
     void addEyeInsideAnotherFace()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         QFETCH(BVX_FACE, other);
         QFETCH(int, x);
         QFETCH(int, y);
@@ -210,8 +206,6 @@ private slots:
 
     void acceptedCreation()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
-        DOCUMENT_NEEDS_WRAPPER(Needs::FaceRect);
         Fixture fx;
         fx.fake.faces = {face(1, 600, 600, 50, 50), face(4, 800, 800, 50, 50)};
         SFBFacesModel model(fx.doc.get());
@@ -244,7 +238,6 @@ private slots:
 
     void creationDropped()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         QFETCH(int, eyes);
         QFETCH(int, addResult);
         Fixture fx;
@@ -265,8 +258,6 @@ private slots:
 
     void editing()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
-        DOCUMENT_NEEDS_WRAPPER(Needs::FaceRect);
         Fixture fx;
         BVX_FACE a = face(1, 0, 0, 0, 0, 100, 100, 160, 100);
         QBVXPlatform::updateFaceRectAndAngle(&a);
@@ -324,7 +315,6 @@ private slots:
 
     void cropFilter()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         Fixture fx;
         fx.fake.faces = {face(1, 0, 0, 100, 100, 20, 30, 70, 30), face(2, 800, 100, 100, 100, 820, 130, 870, 130)};
         SFBFacesModel model(fx.doc.get());
@@ -364,7 +354,6 @@ private slots:
     // A removed face leaves the host's correction at once and stays out of later loads until reset.
     void removeFace()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
         Fixture fx;
         fx.fake.faces = {face(1, 0, 0, 100, 100, 20, 30, 70, 30), face(2, 800, 100, 100, 100, 820, 130, 870, 130)};
         SFBFacesModel model(fx.doc.get());
@@ -402,8 +391,6 @@ private slots:
 
     void withoutPlatform()
     {
-        DOCUMENT_NEEDS_WRAPPER(Needs::Faces);
-        DOCUMENT_NEEDS_WRAPPER(Needs::FaceRect);
         QFETCH(bool, deleteDocument);
         Fixture fx;
         fx.fake.faces = {face(1, 0, 0, 100, 100, 20, 30, 70, 30)};

@@ -12,6 +12,7 @@
 
 #include "environment/environment.h"
 #include "params/bvxdefaults.h"
+#include "platform/facemesh/bvxfacemesh.h"
 #include "presets/preset.h"
 
 namespace {
@@ -22,19 +23,27 @@ BvxImage::FaceMeshRunner &faceMeshRunner()
     return runner;
 }
 
-// The face mesh of the AI engines set in the environment.
+// The face mesh of the AI engines set in the environment: back and front face detectors and the
+// mesh model, no face-shape model.
 bool defaultFaceMesh(unsigned char *pixels, int width, int height, int stride, int alpha, int bgr,
                      std::vector<std::vector<float>> *faces)
 {
-    Q_UNUSED(pixels);
-    Q_UNUSED(width);
-    Q_UNUSED(height);
-    Q_UNUSED(stride);
-    Q_UNUSED(alpha);
-    Q_UNUSED(bgr);
-    Q_UNUSED(faces);
-    qWarning() << "Face mesh not available";
-    return false;
+    BVXFaceMesh mesh;
+    if (!mesh.detectFaceMesh(pixels, width, height, stride, 0, alpha, bgr, Environment::aiEngineFDback(),
+                             Environment::aiEngineFDfront(), Environment::aiEngineFacemesh(), nullptr, false))
+        return false;
+    faces->clear();
+    for (const BVXFaceMesh::Landmarks &list : mesh.landmarkLists()) {
+        std::vector<float> face;
+        face.reserve(list.size() * 3);
+        for (const NormalizedLandmark &l : list) {
+            face.push_back(l.x);
+            face.push_back(l.y);
+            face.push_back(l.z);
+        }
+        faces->push_back(std::move(face));
+    }
+    return true;
 }
 
 bool runFaceMeshEngines(unsigned char *pixels, int width, int height, int stride, int alpha, int bgr,
