@@ -10,6 +10,7 @@
 //   (the same bytes) in the same run.
 
 #include "benchplatform.h"
+#include "testlayers.h"
 #include "fakehost.h"
 #include "params/parametersbv.h"
 #include "platform/bvxplatformmac.h"
@@ -30,24 +31,6 @@ constexpr int kHeight = 4000;
 
 using Clock = std::chrono::steady_clock;
 using namespace benchplatform;
-
-ParametersBV brighteningLayer()
-{
-    ParametersBV p;
-    p.SetToDummy();
-    p.bvOpacity = 100;
-    p.bDynamic = false;
-    p.iDynamic = 0;
-    p.bPortraitLight = false;
-    p.iDarkSkin = 0;
-    p.iSkintoneStrengthLut = 0;
-    for (auto &c : p.lutContexts)
-        c = nullptr;
-    p.exposureOn = 1;
-    p.ASSOn = 0;
-    p.strength = 80;
-    return p;
-}
 
 std::unique_ptr<ParametersBVStack> brighteningStack()
 {

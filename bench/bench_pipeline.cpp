@@ -11,6 +11,7 @@
 
 #include "benchimage.h"
 #include "benchplatform.h"
+#include "testlayers.h"
 #include "environment/bvxaiengine.h"
 #include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
@@ -73,20 +74,6 @@ AVFilterContext *linearLut(float gr, float gg, float gb)
             }
     lut3d_resample16(c->priv, table.data(), 16);
     return c;
-}
-
-ParametersBV quietLayer()
-{
-    ParametersBV p;
-    p.SetToDummy();
-    p.bvOpacity = 100;
-    p.bDynamic = false;
-    p.bPortraitLight = false;
-    p.iDarkSkin = 0;
-    p.iSkintoneStrengthLut = 0;
-    for (auto &c : p.lutContexts)
-        c = nullptr;
-    return p;
 }
 
 std::unique_ptr<PrecalcParams> analysisOf(const Buffer &b, IBVXAIEngine *dynamicEngine = nullptr)
@@ -196,11 +183,11 @@ void BM_LutGroup(benchmark::State &state)
                                            linearLut(0.97f, 0.97f, 1), linearLut(1, 0.97f, 0.97f),
                                            separate ? createLutContext() : linearLut(0.98f, 0.98f, 0.98f)};
     ParametersBV p = quietLayer();
-    const int slots[6] = {ParametersBV::LUT_NEUTRAL_DENSITY, ParametersBV::LUT_INPUT, ParametersBV::LUT_SKY,
+    const int lutSlots[6] = {ParametersBV::LUT_NEUTRAL_DENSITY, ParametersBV::LUT_INPUT, ParametersBV::LUT_SKY,
                           ParametersBV::LUT_FOLIAGE_GREEN, ParametersBV::LUT_FOLIAGE_BROWN,
                           ParametersBV::LUT_AI_SKIN_TONE};
     for (int i = 0; i < 6; ++i)
-        p.lutContexts[slots[i]] = luts[std::size_t(i)];
+        p.lutContexts[lutSlots[i]] = luts[std::size_t(i)];
     p.iNeutralDensity = p.iInLUTstrength = p.iBuiltinInLutSky = p.iBuiltinInLutFoliageGreen =
         p.iBuiltinInLutFoliageBrown = p.iSkintoneStrengthLut = 80;
     for (auto _ : state)

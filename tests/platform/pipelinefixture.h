@@ -3,6 +3,7 @@
 // Helpers of the pipeline tests: the trace seam's event log, linear test LUTs and layers.
 
 #include "platformfixture.h"
+#include "testlayers.h"
 
 #include "params/parametersbv.h"
 #include "platform/io/lut3d.h"
@@ -74,32 +75,6 @@ struct Lut
     Lut(const Lut &) = delete;
     Lut &operator=(const Lut &) = delete;
 };
-
-// A layer with every correction off.
-inline ParametersBV quietLayer()
-{
-    ParametersBV p;
-    p.SetToDummy();
-    p.bvOpacity = 100;
-    p.bDynamic = false;
-    p.iDynamic = 0;
-    p.bPortraitLight = false;
-    p.iDarkSkin = 0;
-    p.iSkintoneStrengthLut = 0;
-    for (auto &c : p.lutContexts)
-        c = nullptr;
-    return p;
-}
-
-// A layer whose core pass brightens.
-inline ParametersBV brighteningLayer(int strength = 80)
-{
-    ParametersBV p = quietLayer();
-    p.exposureOn = 1;
-    p.ASSOn = 0;
-    p.strength = strength;
-    return p;
-}
 
 // Progress steps seen by a callback that cancels at one of them.
 struct Steps
