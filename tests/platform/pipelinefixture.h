@@ -19,6 +19,9 @@
 
 namespace pipelinetest {
 
+using ::brighteningLayer;
+using ::quietLayer;
+
 // Pipeline events seen by the trace seam.
 struct Trace
 {
