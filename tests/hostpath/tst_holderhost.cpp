@@ -220,6 +220,45 @@ private slots:
         QVERIFY(!holder->GetImage(&t, false, false));
     }
 
+    // A platform whose host load was refused is no host's platform: Release deletes it (the leak
+    // check at exit finds nothing left). After an accepted load it is the host's and stays
+    // allocated in the released state; a later refused load leaves it the host's.
+    void platformAfterHostLoad_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("failAdvanceAt");
+        QTest::addColumn<bool>("acceptedBefore");
+        QTest::addColumn<bool>("hosts");
+        QTest::newRow("CMYK refused") << int(kFilterModeCMYK) << 0 << false << false;
+        QTest::newRow("advance state fails") << int(kFilterModeRGB) << 1 << false << false;
+        QTest::newRow("accepted") << int(kFilterModeRGB) << 0 << false << true;
+        QTest::newRow("CMYK refused after an accepted load") << int(kFilterModeCMYK) << 0 << true << true;
+    }
+    void platformAfterHostLoad()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, failAdvanceAt);
+        QFETCH(bool, acceptedBefore);
+        QFETCH(bool, hosts);
+        FakeHost host(48, 40, 4, 8);
+        fillDocument(host, 8);
+        BVXPlatformImpl *p = newPlatform();
+        if (acceptedBefore) {
+            QCOMPARE(p->LoadImageFromPhotoshop(&host.record, nullptr, 24, nullptr, false, nullptr, nullptr), 0);
+            p->holder()->getPrecalcParams();
+        }
+        const int advanceBefore = host.advanceCalls;
+        host.record.imageMode = int16_t(mode);
+        host.failAdvanceAt = failAdvanceAt ? advanceBefore + failAdvanceAt : 0;
+        const int rc = p->LoadImageFromPhotoshop(&host.record, nullptr, 24, nullptr, false, nullptr, nullptr);
+        QCOMPARE(rc, mode == kFilterModeRGB && !failAdvanceAt ? 0 : -1);
+        QCOMPARE(p->filterRecord(), hosts ? &host.record : nullptr);
+        p->holder()->getPrecalcParams();
+        p->Release();
+        if (hosts)
+            delete p; // the host's own last step
+    }
+
     // Host progress starts at (1, 10), never passes 10 and never goes back, also for a stack
     // whose layers together report more steps than that.
     void progress_data()
