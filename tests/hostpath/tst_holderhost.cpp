@@ -3,9 +3,11 @@
 #include "vortest.h"
 
 #include "platform/bvxplatformmac.h"
+#include "platform/host/hostpixels.h"
 
 #include <QColorSpace>
 
+#include <cstring>
 #include <memory>
 
 using namespace platformtest;
@@ -115,6 +117,72 @@ private slots:
         QCOMPARE(int(host.lastOutHi), 2);
         host.commit();
         QVERIFY(host.document() == before);
+    }
+
+    // A 16-bit document is held at 16 bits unless the load asks for 8: the full original and the
+    // image the analysis ran on are format 1 with 8 bytes per pixel and keep host values that 8
+    // bits cannot tell apart; the preview is 8-bit either way. The sRGB tag of a document with a
+    // profile stays on the full image, and a full correction runs on the 16-bit pixels.
+    void sixteenBitLoad_data()
+    {
+        QTest::addColumn<bool>("convertTo8");
+        QTest::addColumn<bool>("profile");
+        QTest::newRow("kept at 16 bits") << false << false;
+        QTest::newRow("kept at 16 bits, sRGB profile") << false << true;
+        QTest::newRow("loaded at 8 bits, sRGB profile") << true << true;
+    }
+    void sixteenBitLoad()
+    {
+        QFETCH(bool, convertTo8);
+        QFETCH(bool, profile);
+        FakeHost host(48, 40, 3, 16, kFilterModeRGB48);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 48; ++x)
+                for (int p = 0; p < 3; ++p)
+                    host.setSample(x, y, p, uint32_t(16384 + (x % 2)));
+        const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+        if (profile)
+            host.setProfile(std::vector<char>(icc.begin(), icc.end()));
+        std::unique_ptr<BVXPlatformMac> holder = loaded(host, convertTo8);
+        QVERIFY(holder);
+        QVERIFY(holder->getPrecalcParams());
+        BVXImageTransfer full{}, analysed{}, preview{};
+        QVERIFY(holder->GetImage(&full, true, true));
+        QVERIFY(holder->getAnalysisImage(&analysed));
+        QVERIFY(holder->GetImage(&preview, true, false));
+        QCOMPARE(preview.is16Bit, 0);
+        for (const BVXImageTransfer &t : {full, analysed}) {
+            QCOMPARE(t.width, 48);
+            QCOMPARE(t.is16Bit, convertTo8 ? 0 : 1);
+            QCOMPARE(t.bytesPerPixel, convertTo8 ? 4 : 8);
+            QCOMPARE(int(t.data[1] - t.data[0]), convertTo8 ? 1 : 2);
+            QVERIFY(bool(t.hasAlpha));
+        }
+        // Neighbours one host step apart: different at 16 bits, the same at 8.
+        uint16_t first = 0, second = 0;
+        std::memcpy(&first, analysed.data[0], 2);
+        if (!convertTo8 && !profile) {
+            std::memcpy(&first, analysed.data[0], 2);
+            std::memcpy(&second, analysed.data[0] + 8, 2);
+            QCOMPARE(first, hostpixels::expand16(16384));
+            QCOMPARE(second, hostpixels::expand16(16385));
+        }
+        const QImage original = holder->getOriginalRep(true);
+        QCOMPARE(original.depth(), convertTo8 ? 32 : 64);
+        if (profile)
+            QVERIFY(original.colorSpace() == QColorSpace(QColorSpace::SRgb));
+
+        BVXDetector detector{};
+        std::unique_ptr<ParametersBVStack> stack = brighteningStack();
+        QVERIFY(holder->applyCorrection(stack.get(), &detector, true));
+        BVXImageTransfer corrected{};
+        QVERIFY(holder->GetImage(&corrected, false, true));
+        QCOMPARE(corrected.is16Bit, convertTo8 ? 0 : 1);
+        if (!convertTo8) {
+            uint16_t brightened = 0;
+            std::memcpy(&brightened, corrected.data[0], 2);
+            QVERIFY2(brightened > first, qPrintable(QString::number(brightened)));
+        }
     }
 
     // A correction that changes the picture reaches the host, at full scale as 32768.
