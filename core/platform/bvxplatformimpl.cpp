@@ -797,9 +797,9 @@ PrecalcParams *BVXPlatformImpl::analysis()
 
 bool BVXPlatformImpl::analysisImage(BrivexQuentaImageTransfer *image)
 {
-    // The analysis ran on the full original, or on the preview in low-res precalculation mode.
+    // The holder's unedited image the analysis ran on (in a host GetImage gives its display copy).
     BVXImageTransfer t{};
-    if (GetImage(&t, true, !m_lowResPrecalc) != 0 || !t.data[0])
+    if (!m_holder || !m_holder->getAnalysisImage(&t) || !t.data[0])
         return false;
     *image = BrivexQuentaImageTransfer{t.is16Bit, t.width, t.height, t.stride, t.bytesPerPixel, t.data[0]};
     return true;

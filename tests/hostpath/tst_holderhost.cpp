@@ -55,6 +55,28 @@ std::unique_ptr<ParametersBVStack> brighteningStack()
     return stack;
 }
 
+BVX_FACE face(int id, int x, int y, int size)
+{
+    BVX_FACE f;
+    std::memset(&f, 0, sizeof f);
+    f.id = id;
+    f.x = x;
+    f.y = y;
+    f.w = f.h = size;
+    f.eye1X = x + size * 3 / 10;
+    f.eye1Y = y + size * 4 / 10;
+    f.eye2X = x + size * 7 / 10;
+    f.eye2Y = y + size * 4 / 10;
+    return f;
+}
+
+// A platform whose GetImage answers nothing, as a caller that may only see display copies.
+class NoGetImagePlatform : public BVXPlatformImpl
+{
+public:
+    int GetImage(BVXImageTransfer *, bool, bool) override { return -1; }
+};
+
 } // namespace
 
 class TestHolderHost : public PlatformTest
@@ -325,6 +347,32 @@ private slots:
         p->Release();
         if (hosts)
             delete p; // the host's own last step
+    }
+
+    // The face operations work on the holder's analysis image (the host's unedited pixels), never
+    // on what GetImage hands out (in a host the display copy).
+    void faceOperationsUseTheAnalysisImage()
+    {
+        const BVX_FACE scripted = face(1, 20, 20, 40);
+        s->kit.setFaces(&scripted, 1);
+        FakeHost host(160, 120, 3, 8);
+        fillDocument(host, 8);
+        auto *p = new NoGetImagePlatform;
+        p->init("product", binDir().c_str(), "/tmp", "/tmp", false, 0);
+        QCOMPARE(p->LoadImageFromPhotoshop(&host.record, nullptr, 80, nullptr, false, nullptr, nullptr), 0);
+        p->holder()->getPrecalcParams();
+        QCOMPARE(p->ResetFaces(), 0);
+        const BVX_FACE added = face(2, 90, 30, 40);
+        QCOMPARE(p->AddFaces(&added, 1), 0);
+        BVX_FACE replacement = added;
+        replacement.x = 100;
+        QCOMPARE(p->ReplaceFace(&replacement), 0);
+        BVX_FACE *faces = nullptr;
+        int count = 0;
+        QCOMPARE(p->GetFaceList(&faces, &count), 0);
+        QCOMPARE(count, 2);
+        p->Release();
+        delete p; // a host's platform stays allocated in the released state
     }
 
     // Host progress starts at (1, 10), never passes 10 and never goes back, also for a stack
