@@ -3,6 +3,7 @@
 #include "platform/bvxplatformimpl.h"
 #include "platform/io/bitmaputils.h"
 #include "platform/io/cropsettings.h"
+#include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"
 #include "platform/lutlibrary.h"
 #include "platform/pipeline/correctionpipeline.h"
@@ -11,12 +12,15 @@
 #include "platform/raw/bvxrawengine.h"
 #include "platform/serialqueue.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +72,43 @@ QImage imageOfTransfer(const BVXImageTransfer &t)
     if (format == QImage::Format_Invalid)
         return QImage();
     return QImage(t.data[0], t.width, t.height, t.stride, format).copy();
+}
+
+// A JPEG decoded at 1/2, 1/4 or 1/8 of its size in libjpeg's DCT (the coarsest whose sides stay
+// at least twice those of a thumbnail of longer side maxDim), in sRGB, not yet re-oriented; null
+// for another kind of file or when no reduction fits.
+QImage reducedJpeg(const QString &path, int maxDim)
+{
+    if (ImageCodecs::kindOfFile(path) != ImageCodecs::FileKind::Jpeg)
+        return QImage();
+    QImageReader reader(path, "jpeg");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isEmpty())
+        return QImage();
+    // The thumbnail's sides never exceed maxDim, nor the shorter one maxDim / 2 (a panorama's
+    // shorter side is kept at half the size).
+    const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
+    const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
+    const int needLonger = int(std::ceil(2 * longer * scale)), needShorter = int(std::ceil(2 * shorter * scale));
+    int denom = 1;
+    for (int d : {2, 4, 8})
+        if ((longer + d - 1) / d >= needLonger && (shorter + d - 1) / d >= needShorter)
+            denom = d;
+    if (denom == 1)
+        return QImage();
+    reader.setScaledSize(QSize((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom));
+    QImage image = reader.read();
+    if (image.isNull())
+        return QImage();
+    ImageCodecs::Decoded decoded;
+    decoded.kind = ImageCodecs::FileKind::Jpeg;
+    decoded.components = image.isGrayscale() ? 1 : 3;
+    if (image.colorSpace().isValid())
+        decoded.icc = image.colorSpace().iccProfile();
+    image.setColorSpace(QColorSpace());
+    decoded.image = image;
+    return ImageCodecs::toSRGBA8(decoded);
 }
 
 BrivexQuentaImageTransfer engineTransferOf(const BVXImageTransfer &t)
@@ -658,9 +699,15 @@ bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXIma
     if (!path || !transfer || previewSize < 1)
         return false;
     int orientation = 1;
-    const QImage image =
-        BitmapUtils::sRGBA8imageFromFileName(QString::fromUtf8(path), nullptr, &orientation, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+    const QString file = QString::fromUtf8(path);
+    // A JPEG is decoded reduced, a fraction of the work of the whole picture; the smooth scale
+    // below makes the same thumbnail from it.
+    QImage image = reducedJpeg(file, previewSize);
+    if (!image.isNull())
+        BitmapUtils::getExifOrientation(&orientation, nullptr, file);
+    else
+        image = BitmapUtils::sRGBA8imageFromFileName(file, nullptr, &orientation, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr);
     if (image.isNull())
         return false;
     const QImage full =

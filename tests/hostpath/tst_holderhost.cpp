@@ -55,21 +55,6 @@ std::unique_ptr<ParametersBVStack> brighteningStack()
     return stack;
 }
 
-BVX_FACE face(int id, int x, int y, int size)
-{
-    BVX_FACE f;
-    std::memset(&f, 0, sizeof f);
-    f.id = id;
-    f.x = x;
-    f.y = y;
-    f.w = f.h = size;
-    f.eye1X = x + size * 3 / 10;
-    f.eye1Y = y + size * 4 / 10;
-    f.eye2X = x + size * 7 / 10;
-    f.eye2Y = y + size * 4 / 10;
-    return f;
-}
-
 // A platform whose GetImage answers nothing, as a caller that may only see display copies.
 class NoGetImagePlatform : public BVXPlatformImpl
 {
