@@ -711,13 +711,20 @@ int BVXPlatformImpl::LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsS
     std::lock_guard<std::mutex> processing(m_processingLock);
     if (m_librariesMissing || !m_holder)
         return -1;
+    // The analysis the holder queues reads the host's record through the platform, so it is set
+    // before the load; a refused load puts the previous state back (a platform that never held a
+    // host's document is deleted by Release).
+    FilterRecord *const previousRecord = m_filterRecord;
+    const bool previousUsePSMM = m_usePSMM;
     m_filterRecord = hostRecord;
     m_usePSMM = BVXPlatformMac::hostSupportsPSMM();
     const std::unique_ptr<ParametersBVStack> stack = stackOf(precalcParams, 4);
-    return m_holder->LoadImageFromPhotoshop(hostRecord, stack.get(), previewSize, originalScaling, convertTo8Bit,
-                                            fingerprint, aiEngineDynamic)
-               ? 0
-               : -1;
+    if (m_holder->LoadImageFromPhotoshop(hostRecord, stack.get(), previewSize, originalScaling, convertTo8Bit,
+                                         fingerprint, aiEngineDynamic))
+        return 0;
+    m_filterRecord = previousRecord;
+    m_usePSMM = previousUsePSMM;
+    return -1;
 }
 
 int BVXPlatformImpl::ApplyCorrection(BVXParamsStack *stack, BVXDetector *detector, bool needFull)
@@ -790,9 +797,9 @@ PrecalcParams *BVXPlatformImpl::analysis()
 
 bool BVXPlatformImpl::analysisImage(BrivexQuentaImageTransfer *image)
 {
-    // The analysis ran on the full original, or on the preview in low-res precalculation mode.
+    // The holder's unedited image the analysis ran on (in a host GetImage gives its display copy).
     BVXImageTransfer t{};
-    if (GetImage(&t, true, !m_lowResPrecalc) != 0 || !t.data[0])
+    if (!m_holder || !m_holder->getAnalysisImage(&t) || !t.data[0])
         return false;
     *image = BrivexQuentaImageTransfer{t.is16Bit, t.width, t.height, t.stride, t.bytesPerPixel, t.data[0]};
     return true;

@@ -188,7 +188,7 @@ protected:
 private:
     // The holder's analysis once its precalculation is done; null without one.
     PrecalcParams *analysis();
-    // The image the analysis ran on: the full original, or the preview in low-res precalculation.
+    // The holder's analysis image (getAnalysisImage) as an engine transfer.
     bool analysisImage(BrivexQuentaImageTransfer *image);
     // Stops the running correction, changes the face set and analyses the faces again.
     int changeFaces(const std::function<bool(PrecalcParams *)> &change);

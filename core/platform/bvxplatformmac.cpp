@@ -3,6 +3,7 @@
 #include "platform/bvxplatformimpl.h"
 #include "platform/io/bitmaputils.h"
 #include "platform/io/cropsettings.h"
+#include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"
 #include "platform/lutlibrary.h"
 #include "platform/pipeline/correctionpipeline.h"
@@ -11,12 +12,15 @@
 #include "platform/raw/bvxrawengine.h"
 #include "platform/serialqueue.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +72,43 @@ QImage imageOfTransfer(const BVXImageTransfer &t)
     if (format == QImage::Format_Invalid)
         return QImage();
     return QImage(t.data[0], t.width, t.height, t.stride, format).copy();
+}
+
+// A JPEG decoded at 1/2, 1/4 or 1/8 of its size in libjpeg's DCT (the coarsest whose sides stay
+// at least twice those of a thumbnail of longer side maxDim), in sRGB, not yet re-oriented; null
+// for another kind of file or when no reduction fits.
+QImage reducedJpeg(const QString &path, int maxDim)
+{
+    if (ImageCodecs::kindOfFile(path) != ImageCodecs::FileKind::Jpeg)
+        return QImage();
+    QImageReader reader(path, "jpeg");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isEmpty())
+        return QImage();
+    // The thumbnail's sides never exceed maxDim, nor the shorter one maxDim / 2 (a panorama's
+    // shorter side is kept at half the size).
+    const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
+    const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
+    const int needLonger = int(std::ceil(2 * longer * scale)), needShorter = int(std::ceil(2 * shorter * scale));
+    int denom = 1;
+    for (int d : {2, 4, 8})
+        if ((longer + d - 1) / d >= needLonger && (shorter + d - 1) / d >= needShorter)
+            denom = d;
+    if (denom == 1)
+        return QImage();
+    reader.setScaledSize(QSize((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom));
+    QImage image = reader.read();
+    if (image.isNull())
+        return QImage();
+    ImageCodecs::Decoded decoded;
+    decoded.kind = ImageCodecs::FileKind::Jpeg;
+    decoded.components = image.isGrayscale() ? 1 : 3;
+    if (image.colorSpace().isValid())
+        decoded.icc = image.colorSpace().iccProfile();
+    image.setColorSpace(QColorSpace());
+    decoded.image = image;
+    return ImageCodecs::toSRGBA8(decoded);
 }
 
 BrivexQuentaImageTransfer engineTransferOf(const BVXImageTransfer &t)
@@ -451,11 +492,11 @@ BrivexQuentaImageTransfer BVXPlatformMac::precalcTransfer(const Bitmap &original
     BrivexQuentaImageTransfer t{};
     if (original.buffer.empty() || original.image.isNull())
         return t;
-    t.is16Bit = 0;
+    // The layout of the bitmap, never a guess from the row stride.
+    t.is16Bit = original.image.depth() == 64 ? 1 : 0;
     t.width = original.image.width();
     t.height = original.image.height();
     t.stride = int(original.image.bytesPerLine());
-    // The layout of the bitmap, never a guess from the row stride.
     t.bytesPerPixel = original.image.depth() / 8;
     t.data = const_cast<uint8_t *>(original.buffer.data());
     return t;
@@ -501,16 +542,20 @@ void BVXPlatformMac::doPrecalcPreview(const BVXPrecalcOptions *options)
 
 // ---- images ------------------------------------------------------------------------------------
 
-void BVXPlatformMac::adoptPixels(Bitmap &target, const QImage &source)
+void BVXPlatformMac::adoptPixels(Bitmap &target, const QImage &source, bool keep16Bit)
 {
     target.reset();
     if (source.isNull())
         return;
     QImage image = source;
-    if (image.format() != QImage::Format_RGBA8888 && image.format() != QImage::Format_RGB888)
+    if (keep16Bit && image.depth() == 64) {
+        if (image.format() != QImage::Format_RGBA64)
+            image = image.convertToFormat(QImage::Format_RGBA64);
+    } else if (image.format() != QImage::Format_RGBA8888 && image.format() != QImage::Format_RGB888) {
         image = image.convertToFormat(image.hasAlphaChannel() || image.depth() == 32 || image.depth() == 64
                                           ? QImage::Format_RGBA8888
                                           : QImage::Format_RGB888);
+    }
     if (image.isNull())
         return;
     const std::size_t bytes = std::size_t(image.bytesPerLine()) * std::size_t(image.height());
@@ -521,8 +566,15 @@ void BVXPlatformMac::adoptPixels(Bitmap &target, const QImage &source)
         target.reset();
         return;
     }
-    target.image =
-        QImage(target.buffer.data(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    target.image = imageOver(target.buffer.data(), image);
+}
+
+QImage BVXPlatformMac::imageOver(uint8_t *data, const QImage &like)
+{
+    QImage image(data, like.width(), like.height(), like.bytesPerLine(), like.format());
+    // A new image over the data is not shared, so tagging it does not copy the pixels.
+    image.setColorSpace(like.colorSpace());
+    return image;
 }
 
 bool BVXPlatformMac::transferOf(const QImage &image, BVXImageTransfer *transfer)
@@ -530,7 +582,9 @@ bool BVXPlatformMac::transferOf(const QImage &image, BVXImageTransfer *transfer)
     if (image.isNull() || !transfer)
         return false;
     std::memset(transfer, 0, sizeof *transfer);
-    transfer->is16Bit = 0;
+    // A host's 16-bit document is format 1 with 8 bytes per pixel, its samples 2 bytes apart.
+    const int sampleBytes = image.depth() == 64 ? 2 : 1;
+    transfer->is16Bit = sampleBytes == 2 ? 1 : 0;
     transfer->width = image.width();
     transfer->height = image.height();
     transfer->stride = int(image.bytesPerLine());
@@ -540,19 +594,19 @@ bool BVXPlatformMac::transferOf(const QImage &image, BVXImageTransfer *transfer)
     // The image lies over a buffer the holder owns: its bits are not detached.
     auto *data = const_cast<uchar *>(image.constBits());
     transfer->data[0] = data;
-    transfer->data[1] = data + 1;
-    transfer->data[2] = data + 2;
+    transfer->data[1] = data + sampleBytes;
+    transfer->data[2] = data + 2 * sampleBytes;
     return true;
 }
 
 void BVXPlatformMac::saveOriginal(Bitmap &original, const QImage &bitmap)
 {
-    adoptPixels(original, bitmap);
+    // A host's document keeps its depth; everything else is held at 8 bits.
+    adoptPixels(original, bitmap, _filterRecord != nullptr);
     if (_filterRecord && !original.image.isNull()) {
         // The host sees its own display colours: a corrected copy over a buffer of its own.
         original.display = original.buffer;
-        const QImage &o = original.image;
-        original.image = QImage(original.display.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
+        original.image = imageOver(original.display.data(), original.image);
         applyCS4ColorCorrectionTo(original.image);
     }
 }
@@ -563,8 +617,7 @@ void BVXPlatformMac::setCorrected(Bitmap &corrected, const Bitmap &original)
     if (original.image.isNull())
         return;
     corrected.buffer = original.buffer;
-    const QImage &o = original.image;
-    corrected.image = QImage(corrected.buffer.data(), o.width(), o.height(), o.bytesPerLine(), o.format());
+    corrected.image = imageOver(corrected.buffer.data(), original.image);
     if (_filterRecord)
         applyCS4ColorCorrectionTo(corrected.image);
 }
@@ -627,9 +680,7 @@ bool BVXPlatformMac::getAnalysisImage(BVXImageTransfer *transfer)
     if (b.buffer.empty())
         return false;
     // The unedited pixels, as the analysis saw them (not a host's display copy).
-    const QImage raw(b.buffer.data(), b.image.width(), b.image.height(), b.image.bytesPerLine(),
-                     b.image.format());
-    return transferOf(raw, transfer);
+    return transferOf(imageOver(const_cast<uint8_t *>(b.buffer.data()), b.image), transfer);
 }
 
 QImage BVXPlatformMac::getOriginalRep(bool full)
@@ -640,9 +691,7 @@ QImage BVXPlatformMac::getOriginalRep(bool full)
     const Bitmap &b = full ? originalImageFull : originalImage;
     if (b.buffer.empty() || b.image.isNull())
         return QImage();
-    return QImage(b.buffer.data(), b.image.width(), b.image.height(), b.image.bytesPerLine(),
-                  b.image.format())
-        .copy();
+    return imageOver(const_cast<uint8_t *>(b.buffer.data()), b.image).copy();
 }
 
 bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXImageTransfer *transfer)
@@ -650,9 +699,15 @@ bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXIma
     if (!path || !transfer || previewSize < 1)
         return false;
     int orientation = 1;
-    const QImage image =
-        BitmapUtils::sRGBA8imageFromFileName(QString::fromUtf8(path), nullptr, &orientation, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+    const QString file = QString::fromUtf8(path);
+    // A JPEG is decoded reduced, a fraction of the work of the whole picture; the smooth scale
+    // below makes the same thumbnail from it.
+    QImage image = reducedJpeg(file, previewSize);
+    if (!image.isNull())
+        BitmapUtils::getExifOrientation(&orientation, nullptr, file);
+    else
+        image = BitmapUtils::sRGBA8imageFromFileName(file, nullptr, &orientation, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr);
     if (image.isNull())
         return false;
     const QImage full =
@@ -755,7 +810,7 @@ bool BVXPlatformMac::applyCorrectionFor(ParametersBVStack *stack, BVXDetector *d
         return false;
 
     BrivexQuentaImageTransfer image;
-    image.is16Bit = 0;
+    image.is16Bit = corrected.image.depth() == 64 ? 1 : 0;
     image.width = corrected.image.width();
     image.height = corrected.image.height();
     image.stride = int(corrected.image.bytesPerLine());

@@ -234,7 +234,11 @@ private:
     bool lockReload(std::unique_lock<std::recursive_timed_mutex> &lock) const;
     bool applyCorrectionFor(ParametersBVStack *stack, BVXDetector *detector, bool needFull,
                             const BVXApplyRequest &request);
-    static void adoptPixels(Bitmap &target, const QImage &source);
+    // The bitmap's pixels into the target's own buffer: 8-bit RGB(A), or RGBA64 for a 64-bit
+    // bitmap with keep16Bit. The colour space goes along.
+    static void adoptPixels(Bitmap &target, const QImage &source, bool keep16Bit);
+    // An image over data with the geometry, format and colour space of another.
+    static QImage imageOver(uint8_t *data, const QImage &like);
     void saveOriginal(Bitmap &original, const QImage &bitmap);
     void setCorrected(Bitmap &corrected, const Bitmap &original);
     static bool transferOf(const QImage &image, BVXImageTransfer *transfer);

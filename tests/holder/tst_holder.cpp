@@ -5,10 +5,12 @@
 #include "pipelinefixture.h"
 
 #include "platform/bvxplatformmac.h"
+#include "platform/io/bitmaputils.h"
 #include "platform/raw/librawengine.h"
 #include "platform/serialqueue.h"
 #include "vortest.h"
 
+#include <QColorSpace>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -152,6 +154,67 @@ class HolderTest : public QObject
     }
 
 private slots:
+    // A thumbnail decoded from a reduced JPEG looks like one scaled from the whole picture: same
+    // size and orientation, a small mean difference; also for a panorama, a picture with an
+    // Adobe RGB profile, a JPEG too small to reduce and a PNG.
+    void thumbnailAsFromWholePicture_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("landscape") << 1600 << 1200 << 0 << 172 << "JPEG";
+        QTest::newRow("EXIF orientation 6") << 1600 << 1200 << 6 << 172 << "JPEG";
+        QTest::newRow("EXIF orientation 3, odd size") << 1203 << 997 << 3 << 150 << "JPEG";
+        QTest::newRow("panorama") << 3200 << 400 << 0 << 172 << "JPEG";
+        QTest::newRow("Adobe RGB profile") << 1600 << 1200 << 0 << 172 << "JPEG-AdobeRGB";
+        QTest::newRow("too small to reduce") << 300 << 200 << 0 << 172 << "JPEG";
+        QTest::newRow("PNG") << 800 << 600 << 0 << 172 << "PNG";
+    }
+    void thumbnailAsFromWholePicture()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, orientation);
+        QFETCH(int, size);
+        QFETCH(QString, format);
+        QString path = writeJpeg(QStringLiteral("thumb.jpg"), width, height, orientation);
+        QVERIFY(!path.isEmpty());
+        if (format != QLatin1String("JPEG")) {
+            QImage picture(path);
+            QVERIFY(!picture.isNull());
+            if (format == QLatin1String("PNG")) {
+                path = dir.filePath(QStringLiteral("thumb.png"));
+                QVERIFY(picture.save(path, "PNG"));
+            } else {
+                picture.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+                path = dir.filePath(QStringLiteral("thumb-adobe.jpg"));
+                QVERIFY(picture.save(path, "JPEG", 95));
+            }
+        }
+        int o = 1;
+        const QImage whole = BitmapUtils::sRGBA8imageFromFileName(path, nullptr, &o, nullptr, nullptr, nullptr,
+                                                                  nullptr, nullptr, nullptr, nullptr);
+        QVERIFY(!whole.isNull());
+        const QImage expected = BitmapUtils::scaledImageRep(
+            BitmapUtils::scaledImageRep(whole, o, std::max(whole.width(), whole.height()), 8), 1, size, 8);
+
+        PlatformPtr platform = makePlatform(false, 0);
+        BVXImageTransfer t{};
+        QVERIFY(platform->holder()->CreateThumbnailOS(path.toUtf8().constData(), size, &t));
+        const QImage thumb(t.data[0], t.width, t.height, t.stride, QImage::Format_RGBA8888);
+        QCOMPARE(thumb.size(), expected.size());
+        const QImage e = expected.convertToFormat(QImage::Format_RGBA8888);
+        double sum = 0;
+        for (int y = 0; y < thumb.height(); ++y)
+            for (int x = 0; x < thumb.width() * 4; ++x)
+                sum += std::abs(int(thumb.constScanLine(y)[x]) - int(e.constScanLine(y)[x]));
+        const double mean = sum / (double(thumb.width()) * thumb.height() * 4);
+        QVERIFY2(mean < 2.0, qPrintable(QString::number(mean)));
+        std::free(t.data[0]);
+    }
+
     void initTestCase()
     {
         QVERIFY(dir.isValid());

@@ -3,9 +3,11 @@
 #include "vortest.h"
 
 #include "platform/bvxplatformmac.h"
+#include "platform/host/hostpixels.h"
 
 #include <QColorSpace>
 
+#include <cstring>
 #include <memory>
 
 using namespace platformtest;
@@ -52,6 +54,13 @@ std::unique_ptr<ParametersBVStack> brighteningStack()
     stack->layers[0] = brighteningLayer();
     return stack;
 }
+
+// A platform whose GetImage answers nothing, as a caller that may only see display copies.
+class NoGetImagePlatform : public BVXPlatformImpl
+{
+public:
+    int GetImage(BVXImageTransfer *, bool, bool) override { return -1; }
+};
 
 } // namespace
 
@@ -115,6 +124,72 @@ private slots:
         QCOMPARE(int(host.lastOutHi), 2);
         host.commit();
         QVERIFY(host.document() == before);
+    }
+
+    // A 16-bit document is held at 16 bits unless the load asks for 8: the full original and the
+    // image the analysis ran on are format 1 with 8 bytes per pixel and keep host values that 8
+    // bits cannot tell apart; the preview is 8-bit either way. The sRGB tag of a document with a
+    // profile stays on the full image, and a full correction runs on the 16-bit pixels.
+    void sixteenBitLoad_data()
+    {
+        QTest::addColumn<bool>("convertTo8");
+        QTest::addColumn<bool>("profile");
+        QTest::newRow("kept at 16 bits") << false << false;
+        QTest::newRow("kept at 16 bits, sRGB profile") << false << true;
+        QTest::newRow("loaded at 8 bits, sRGB profile") << true << true;
+    }
+    void sixteenBitLoad()
+    {
+        QFETCH(bool, convertTo8);
+        QFETCH(bool, profile);
+        FakeHost host(48, 40, 3, 16, kFilterModeRGB48);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 48; ++x)
+                for (int p = 0; p < 3; ++p)
+                    host.setSample(x, y, p, uint32_t(16384 + (x % 2)));
+        const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+        if (profile)
+            host.setProfile(std::vector<char>(icc.begin(), icc.end()));
+        std::unique_ptr<BVXPlatformMac> holder = loaded(host, convertTo8);
+        QVERIFY(holder);
+        QVERIFY(holder->getPrecalcParams());
+        BVXImageTransfer full{}, analysed{}, preview{};
+        QVERIFY(holder->GetImage(&full, true, true));
+        QVERIFY(holder->getAnalysisImage(&analysed));
+        QVERIFY(holder->GetImage(&preview, true, false));
+        QCOMPARE(preview.is16Bit, 0);
+        for (const BVXImageTransfer &t : {full, analysed}) {
+            QCOMPARE(t.width, 48);
+            QCOMPARE(t.is16Bit, convertTo8 ? 0 : 1);
+            QCOMPARE(t.bytesPerPixel, convertTo8 ? 4 : 8);
+            QCOMPARE(int(t.data[1] - t.data[0]), convertTo8 ? 1 : 2);
+            QVERIFY(bool(t.hasAlpha));
+        }
+        // Neighbours one host step apart: different at 16 bits, the same at 8.
+        uint16_t first = 0, second = 0;
+        std::memcpy(&first, analysed.data[0], 2);
+        if (!convertTo8 && !profile) {
+            std::memcpy(&first, analysed.data[0], 2);
+            std::memcpy(&second, analysed.data[0] + 8, 2);
+            QCOMPARE(first, hostpixels::expand16(16384));
+            QCOMPARE(second, hostpixels::expand16(16385));
+        }
+        const QImage original = holder->getOriginalRep(true);
+        QCOMPARE(original.depth(), convertTo8 ? 32 : 64);
+        if (profile)
+            QVERIFY(original.colorSpace() == QColorSpace(QColorSpace::SRgb));
+
+        BVXDetector detector{};
+        std::unique_ptr<ParametersBVStack> stack = brighteningStack();
+        QVERIFY(holder->applyCorrection(stack.get(), &detector, true));
+        BVXImageTransfer corrected{};
+        QVERIFY(holder->GetImage(&corrected, false, true));
+        QCOMPARE(corrected.is16Bit, convertTo8 ? 0 : 1);
+        if (!convertTo8) {
+            uint16_t brightened = 0;
+            std::memcpy(&brightened, corrected.data[0], 2);
+            QVERIFY2(brightened > first, qPrintable(QString::number(brightened)));
+        }
     }
 
     // A correction that changes the picture reaches the host, at full scale as 32768.
@@ -218,6 +293,71 @@ private slots:
         QVERIFY(!holder->LoadImageFromPhotoshop(&host.record, nullptr, 24, nullptr, false, nullptr, nullptr));
         BVXImageTransfer t{};
         QVERIFY(!holder->GetImage(&t, false, false));
+    }
+
+    // A platform whose host load was refused is no host's platform: Release deletes it (the leak
+    // check at exit finds nothing left). After an accepted load it is the host's and stays
+    // allocated in the released state; a later refused load leaves it the host's.
+    void platformAfterHostLoad_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("failAdvanceAt");
+        QTest::addColumn<bool>("acceptedBefore");
+        QTest::addColumn<bool>("hosts");
+        QTest::newRow("CMYK refused") << int(kFilterModeCMYK) << 0 << false << false;
+        QTest::newRow("advance state fails") << int(kFilterModeRGB) << 1 << false << false;
+        QTest::newRow("accepted") << int(kFilterModeRGB) << 0 << false << true;
+        QTest::newRow("CMYK refused after an accepted load") << int(kFilterModeCMYK) << 0 << true << true;
+    }
+    void platformAfterHostLoad()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, failAdvanceAt);
+        QFETCH(bool, acceptedBefore);
+        QFETCH(bool, hosts);
+        FakeHost host(48, 40, 4, 8);
+        fillDocument(host, 8);
+        BVXPlatformImpl *p = newPlatform();
+        if (acceptedBefore) {
+            QCOMPARE(p->LoadImageFromPhotoshop(&host.record, nullptr, 24, nullptr, false, nullptr, nullptr), 0);
+            p->holder()->getPrecalcParams();
+        }
+        const int advanceBefore = host.advanceCalls;
+        host.record.imageMode = int16_t(mode);
+        host.failAdvanceAt = failAdvanceAt ? advanceBefore + failAdvanceAt : 0;
+        const int rc = p->LoadImageFromPhotoshop(&host.record, nullptr, 24, nullptr, false, nullptr, nullptr);
+        QCOMPARE(rc, mode == kFilterModeRGB && !failAdvanceAt ? 0 : -1);
+        QCOMPARE(p->filterRecord(), hosts ? &host.record : nullptr);
+        p->holder()->getPrecalcParams();
+        p->Release();
+        if (hosts)
+            delete p; // the host's own last step
+    }
+
+    // The face operations work on the holder's analysis image (the host's unedited pixels), never
+    // on what GetImage hands out (in a host the display copy).
+    void faceOperationsUseTheAnalysisImage()
+    {
+        const BVX_FACE scripted = face(1, 20, 20, 40);
+        s->kit.setFaces(&scripted, 1);
+        FakeHost host(160, 120, 3, 8);
+        fillDocument(host, 8);
+        auto *p = new NoGetImagePlatform;
+        p->init("product", binDir().c_str(), "/tmp", "/tmp", false, 0);
+        QCOMPARE(p->LoadImageFromPhotoshop(&host.record, nullptr, 80, nullptr, false, nullptr, nullptr), 0);
+        p->holder()->getPrecalcParams();
+        QCOMPARE(p->ResetFaces(), 0);
+        const BVX_FACE added = face(2, 90, 30, 40);
+        QCOMPARE(p->AddFaces(&added, 1), 0);
+        BVX_FACE replacement = added;
+        replacement.x = 100;
+        QCOMPARE(p->ReplaceFace(&replacement), 0);
+        BVX_FACE *faces = nullptr;
+        int count = 0;
+        QCOMPARE(p->GetFaceList(&faces, &count), 0);
+        QCOMPARE(count, 2);
+        p->Release();
+        delete p; // a host's platform stays allocated in the released state
     }
 
     // Host progress starts at (1, 10), never passes 10 and never goes back, also for a stack

@@ -16,21 +16,6 @@ using namespace platformtest;
 
 namespace {
 
-BVX_FACE face(int id, int x, int y, int size)
-{
-    BVX_FACE f;
-    std::memset(&f, 0, sizeof f);
-    f.id = id;
-    f.x = x;
-    f.y = y;
-    f.w = f.h = size;
-    f.eye1X = x + size * 3 / 10;
-    f.eye1Y = y + size * 4 / 10;
-    f.eye2X = x + size * 7 / 10;
-    f.eye2Y = y + size * 4 / 10;
-    return f;
-}
-
 ParametersBV smoothing(int percent)
 {
     ParametersBV p;

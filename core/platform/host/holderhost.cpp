@@ -277,7 +277,7 @@ bool BVXPlatformMac::ProcessImageForPhotoshop(FilterRecord *filterRecord, Parame
         // The originals are the analysed document now; the corrected preview follows them and
         // the corrected full image goes (the host gets the full correction, not the holder).
         initImage(preview);
-        adoptPixels(originalImageFull, work);
+        adoptPixels(originalImageFull, work, true);
         correctedImageFull.reset();
         _isFullColorCorrected = false;
         {
