@@ -111,18 +111,6 @@ QImage reducedJpeg(const QString &path, int maxDim)
     return ImageCodecs::toSRGBA8(decoded);
 }
 
-BrivexQuentaImageTransfer engineTransferOf(const BVXImageTransfer &t)
-{
-    BrivexQuentaImageTransfer e;
-    e.is16Bit = t.is16Bit;
-    e.width = t.width;
-    e.height = t.height;
-    e.stride = t.stride;
-    e.bytesPerPixel = t.bytesPerPixel;
-    e.data = t.data[0];
-    return e;
-}
-
 } // namespace
 
 // ---- progress ----------------------------------------------------------------------------------
