@@ -1,6 +1,7 @@
 // Detection results kept by the image document: detector, exposure strength, clipart specimen,
 // scene class and AI colour values.
 
+#include "standinlibs.h"
 #include "vortest.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 
 #include "editor/document/bvximage.h"
 #include "documentfixture.h"
+#include "environment/environment.h"
 #include "params/bvxdefaults.h"
 #include "presets/preset.h"
 #include "presets/presetgroup.h"
@@ -19,6 +21,24 @@ class TestDocumentDetection : public QObject
     Q_OBJECT
 
     QString m_appName;
+    DynamicLibrary m_aiLib;
+    standins::AITestApi ai;
+    std::vector<IBVXAIEngine *> m_engines;
+
+    // A stand-in AI engine running the given model text; released in cleanup().
+    IBVXAIEngine *engine(const QString &model)
+    {
+        const QString path = vortest::homeDir() + QStringLiteral("/model%1.pnn").arg(m_engines.size());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(model.toUtf8()) != model.toUtf8().size())
+            qFatal("cannot write %s", qPrintable(path));
+        f.close();
+        IBVXAIEngine *e = ai.create(QFile::encodeName(path).constData());
+        if (!e)
+            qFatal("no engine for %s", qPrintable(path));
+        m_engines.push_back(e);
+        return e;
+    }
 
     static BVXParams layerWith(int strength, bool assOn)
     {
@@ -29,9 +49,26 @@ class TestDocumentDetection : public QObject
     }
 
 private slots:
-    void initTestCase() { m_appName = QCoreApplication::applicationName(); }
-    void init() { vortest::resetEnvironment(); }
-    void cleanup() { QCoreApplication::setApplicationName(m_appName); }
+    void initTestCase()
+    {
+        m_appName = QCoreApplication::applicationName();
+        standins::open(m_aiLib, EngineLoader::aiEngineLibraryName());
+        ai.resolve(m_aiLib);
+    }
+    void init()
+    {
+        vortest::resetEnvironment();
+        ai.reset();
+    }
+    void cleanup()
+    {
+        QCoreApplication::setApplicationName(m_appName);
+        Environment::resetToDefaults();
+        for (IBVXAIEngine *e : m_engines)
+            e->release();
+        m_engines.clear();
+        QCOMPARE(ai.liveEngines(), 0);
+    }
 
     void exposureStrength_data()
     {
@@ -246,6 +283,45 @@ private slots:
         QCOMPARE(fx.doc->detector()->sceneLabel, 7);
         // Valid: the platform is not asked.
         QVERIFY2(fx.fake.calls.isEmpty(), qPrintable(fx.fake.calls.join(',')));
+    }
+
+    // Without a valid stored class the document runs the platform's scene classifier and stores
+    // its answer by field; while the stored class is valid the classifier is not run again.
+    void detectedClassFromPlatform()
+    {
+        documenttest::Fixture fx;
+        fx.fake.setAllImages(QImage(64, 48, QImage::Format_RGB888));
+        Environment::setNeedSkintoneDetection(false);
+        const QString scene = QStringLiteral("PNN 1\nkind 4\nuid 3000100\ninput 32\n");
+        Environment::setAiEngine(engine(scene + "result 7 2 3 4\ndarkskin 1\n"));
+
+        // An invalid answer is stored as such and asked for again.
+        ai.setFault(BVXAITEST_FAULT_RUN_INVALID, 1);
+        QCOMPARE(fx.doc->detectedClass().valid, 0);
+        QCOMPARE(ai.callCount("run"), 1);
+        ai.setFault(BVXAITEST_FAULT_RUN_INVALID, 0);
+
+        // Dark skin without skin-tone detection: class + 1000; the third value is the skin tone.
+        for (int asked = 0; asked < 2; ++asked) {
+            const QBVXAIDetection c = fx.doc->detectedClass();
+            QCOMPARE(QList<int>({c.sceneClass, c.skinTone, c.valid, c.darkSkin}), QList<int>({1007, 3, 1, 1}));
+            QCOMPARE(ai.callCount("run"), 2);
+        }
+        QVERIFY(fx.doc->detector());
+        QCOMPARE(fx.doc->detector()->sceneLabel, 1007);
+        QVERIFY(fx.doc->detector()->isDarkSkin);
+
+        // Invalidated: the classifier runs again and its new answer replaces the stored one.
+        Environment::setAiEngine(engine(scene + "result 9 0 5 0\n"));
+        BVXAIDetection stale;
+        stale.sceneClass = 1007;
+        stale.valid = 0;
+        fx.doc->setDetectedClass(stale);
+        const QBVXAIDetection c = fx.doc->detectedClass();
+        QCOMPARE(QList<int>({c.sceneClass, c.skinTone, c.valid, c.darkSkin}), QList<int>({9, 5, 1, 0}));
+        QCOMPARE(ai.callCount("run"), 3);
+        QCOMPARE(fx.doc->detector()->sceneLabel, 9);
+        QVERIFY(!fx.doc->detector()->isDarkSkin);
     }
 
     void detectedClassStartsEmpty()

@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
 #include <dlfcn.h>
 #include <memory>
+#include <tiffio.h>
 #include <vector>
 
 namespace {
@@ -63,6 +65,44 @@ bool onProgress(int current, int total, void *userData)
     p->total = total;
     ++p->calls;
     return false;
+}
+
+// A progress callback that holds its first call until the test opens the gate, so that the test
+// acts while the correction is known to be running.
+struct Gate
+{
+    QSemaphore entered, open;
+    Progress progress;
+};
+
+bool onGatedProgress(int current, int total, void *userData)
+{
+    auto *g = static_cast<Gate *>(userData);
+    const bool first = g->progress.calls == 0;
+    onProgress(current, total, &g->progress);
+    if (first) {
+        g->entered.release();
+        g->open.tryAcquire(1, 60000);
+    }
+    return false;
+}
+
+// The size of a written image decoded in full (JPEG by Qt, TIFF by libtiff); empty when it does
+// not decode.
+QSize decodedSize(const QString &path)
+{
+    if (!path.endsWith(QLatin1String(".tif")))
+        return QImage(path).size();
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return QSize();
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    std::vector<uint32_t> raster(std::size_t(w) * h);
+    const bool ok = w > 0 && h > 0 && TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(tif);
+    return ok ? QSize(int(w), int(h)) : QSize();
 }
 
 // A one-layer stack that leaves the image as it is.
@@ -336,6 +376,112 @@ private slots:
         QCOMPARE(count, 2);
         setFaces(nullptr, 0);
         dlclose(kit);
+    }
+
+    // A newer asynchronous correction cancels the running one: the first callback reports nothing
+    // more once the newer request is in, and the newer one runs to its end. A cancelled correction
+    // records nothing, so the same stack again is corrected in full.
+    void asyncCorrectionReplaced_data()
+    {
+        QTest::addColumn<bool>("sameStack");
+        QTest::newRow("a newer stack") << false;
+        QTest::newRow("the same stack again") << true;
+    }
+    void asyncCorrectionReplaced()
+    {
+        QFETCH(bool, sameStack);
+        Gate gate;
+        Platform p = create("all");
+        // Declared after the platform, so the gate opens before the platform waits for its queue.
+        struct Opener
+        {
+            QSemaphore &open;
+            ~Opener() { open.release(100); }
+        } opener{gate.open};
+        QCOMPARE(p->LoadImageFromPath(jpeg.constData(), nullptr, 320, nullptr, nullptr, nullptr, nullptr), 0);
+        Stack s;
+        QCOMPARE(p->ApplyCorrectionFullAsync(&s.stack, onGatedProgress, &gate, nullptr), 0);
+        QVERIFY(gate.entered.tryAcquire(1, 60000));
+        QCOMPARE(gate.progress.current.load(), 0);
+
+        if (!sameStack)
+            s.params.tintMethod = 1;
+        Progress second;
+        QCOMPARE(p->ApplyCorrectionFullAsync(&s.stack, onProgress, &second, nullptr), 0);
+        gate.open.release();
+        QTRY_VERIFY_WITH_TIMEOUT(second.total > 0 && second.current == second.total, 60000);
+        QCOMPARE(gate.progress.calls.load(), 1);
+        QCOMPARE(gate.progress.current.load(), 0);
+        QVERIFY(second.calls >= 3);
+    }
+
+    // Batch output through the interface: a JPEG in, a JPEG or TIFF out with the given save and
+    // crop settings. A failure writes nothing, not even a temporary file beside the output.
+    void batchOutput_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("sourceExists");
+        QTest::addColumn<float>("centerX");
+        QTest::addColumn<float>("cropW");
+        QTest::addColumn<float>("alpha");
+        QTest::addColumn<int>("resizeMode"); // -1: no resize
+        QTest::addColumn<QSize>("custom");
+        QTest::addColumn<QSize>("expected"); // empty: the call fails
+        const QSize none;
+        QTest::newRow("JPEG, whole image")
+            << "out.jpg" << true << 0.5f << 1.0f << 0.0f << -1 << none << QSize(640, 480);
+        QTest::newRow("TIFF, whole image")
+            << "out.tif" << true << 0.5f << 1.0f << 0.0f << -1 << none << QSize(640, 480);
+        QTest::newRow("TIFF, left half") << "out.tif" << true << 0.25f << 0.5f << 0.0f << -1 << none << QSize(320, 480);
+        QTest::newRow("JPEG, quarter turn")
+            << "out.jpg" << true << 0.5f << 1.0f << 90.0f << -1 << none << QSize(480, 640);
+        QTest::newRow("TIFF, halved") << "out.tif" << true << 0.5f << 1.0f << 0.0f << 8 << none << QSize(320, 240);
+        QTest::newRow("JPEG, exact size by the engine")
+            << "out.jpg" << true << 0.5f << 1.0f << 0.0f << 6 << QSize(200, 100) << QSize(200, 100);
+        QTest::newRow("unknown extension") << "out.xyz" << true << 0.5f << 1.0f << 0.0f << -1 << none << none;
+        QTest::newRow("missing source") << "out.jpg" << false << 0.5f << 1.0f << 0.0f << -1 << none << none;
+    }
+    void batchOutput()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, sourceExists);
+        QFETCH(float, centerX);
+        QFETCH(float, cropW);
+        QFETCH(float, alpha);
+        QFETCH(int, resizeMode);
+        QFETCH(QSize, custom);
+        QFETCH(QSize, expected);
+        Platform p = create("all");
+        QTemporaryDir outDir;
+        QVERIFY(outDir.isValid());
+        const QString out = outDir.filePath(output);
+        const QByteArray source = sourceExists ? jpeg : QFile::encodeName(dir.filePath("missing.jpg"));
+
+        Stack s;
+        BVXSaveSettings save{};
+        save.fJpegQuality = 0.9f;
+        save.bResize = resizeMode >= 0;
+        save.iResizeMode = std::max(resizeMode, 0);
+        save.iCustomW = custom.width();
+        save.iCustomH = custom.height();
+        BVXCropSettings crop{};
+        crop.crop_center_x = centerX;
+        crop.crop_center_y = 0.5f;
+        crop.crop_w = cropW;
+        crop.crop_h = 1.0f;
+        crop.crop_alpha = alpha;
+        const int rc = p->ProcessImageFromPath(source.constData(), QFile::encodeName(out).constData(), &s.stack, true,
+                                               &save, &crop, false, "batch", nullptr, nullptr, nullptr, 1, 1,
+                                               nullptr, nullptr, nullptr, nullptr);
+        const QStringList written = QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (expected.isEmpty()) {
+            QVERIFY(rc != 0);
+            QVERIFY2(written.isEmpty(), qPrintable(written.join(',')));
+            return;
+        }
+        QCOMPARE(rc, 0);
+        QCOMPARE(written, QStringList{output});
+        QCOMPARE(decodedSize(out), expected);
     }
 
     void fixedAnswers()
