@@ -31,17 +31,6 @@ struct BVXAIDetection
         d.darkSkin = r.darkSkin;
         return d;
     }
-    BVXAIResult toResult() const
-    {
-        BVXAIResult r;
-        r.values[0] = sceneClass;
-        r.values[1] = second;
-        r.values[2] = skinTone;
-        r.values[3] = fourth;
-        r.valid = valid;
-        r.darkSkin = darkSkin;
-        return r;
-    }
 };
 static_assert(sizeof(BVXAIDetection) == sizeof(BVXAIResult), "BVXAIDetection is laid out as BVXAIResult");
 static_assert(offsetof(BVXAIDetection, skinTone) == offsetof(BVXAIResult, values) + 2 * sizeof(int) &&

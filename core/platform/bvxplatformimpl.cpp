@@ -58,17 +58,20 @@ void BVXPlatformImpl::init(const char *productId, const char *binDir, const char
     m_usePSMM = true;
     m_librariesMissing = !LoadDynamicLibs();
     m_detectionData = std::make_unique<DetectionData>(this);
+    makeLutLibraryAndHolder(lowRes, precalcMode);
+}
+
+void BVXPlatformImpl::makeLutLibraryAndHolder(bool lowRes, int precalcMode)
+{
     // The LUT library over the built-in tree of the bin folder and the user's LUT folder; slot 8's
     // skin-tone LUTs come from the engine.
-    m_lutLibrary = std::make_unique<LutLibrary>(QString::fromStdString(this->binDir()),
-                                                QString::fromStdString(this->lutDir()));
+    m_lutLibrary = std::make_unique<LutLibrary>(QString::fromStdString(binDir()), QString::fromStdString(lutDir()));
     m_lutLibrary->fillMapLutPaths(true);
     m_lutLibrary->fillMapLutPaths(false);
     if (m_engineEntries.BVX_GetAutoSkintoneParameters)
         m_lutLibrary->setSkintoneLookup(m_engineEntries.BVX_GetAutoSkintoneParameters);
     m_holder = std::make_unique<BVXPlatformMac>();
-    m_holder->initWithProductID(this->productID(), this->binDir(), this->workDir(), this->lutDir(), this, lowRes,
-                                precalcMode);
+    m_holder->initWithProductID(productID(), binDir(), workDir(), lutDir(), this, lowRes, precalcMode);
 }
 
 bool BVXPlatformImpl::LoadDynamicLibs()
@@ -648,14 +651,8 @@ void BVXPlatformImpl::initWithPlatform(BVXPlatformImpl *other, int previewSize, 
     m_detectionData = std::make_unique<DetectionData>(this);
     m_detectionData->copyFrom(other->detectionData());
     m_librariesMissing = !LoadDynamicLibs();
-    m_lutLibrary = std::make_unique<LutLibrary>(QString::fromStdString(binDir()), QString::fromStdString(lutDir()));
-    m_lutLibrary->fillMapLutPaths(true);
-    m_lutLibrary->fillMapLutPaths(false);
-    if (m_engineEntries.BVX_GetAutoSkintoneParameters)
-        m_lutLibrary->setSkintoneLookup(m_engineEntries.BVX_GetAutoSkintoneParameters);
+    makeLutLibraryAndHolder(m_lowRes, m_lowResPrecalc ? 1 : 0);
     // The holder loads the other's unedited images (the preview again for a low-res copy).
-    m_holder = std::make_unique<BVXPlatformMac>();
-    m_holder->initWithProductID(productID(), binDir(), workDir(), lutDir(), this, m_lowRes, m_lowResPrecalc ? 1 : 0);
     m_holder->setSourceFilePath(sourceFilePath());
     if (BVXPlatformMac *source = other->holder()) {
         int iso = 0;
@@ -860,16 +857,8 @@ int BVXPlatformImpl::ResetFaces()
     if (!analysisImage(&image))
         return -1;
     std::lock_guard<std::recursive_mutex> lock(a->kitLock);
-    SFB_DestroyFaceSet(a);
-    a->faceSettings.clear();
-    if (a->kitEngine)
-        a->kitEngine->Destroy();
-    a->kitEngine = nullptr;
-    const SfbEngineCreate_t create = SFB_KitCreateEntry(binDir());
-    SfbEngine *engine = nullptr;
-    if (!create || create(&engine) != SFB_OK || !engine)
+    if (!SFB_RestartKitEngine(a))
         return -1;
-    a->kitEngine = engine;
     if (!SFB_DetectFaces(a, &image, false) || a->kitFaceCount < 1)
         return -1;
     return SFB_AnalyzeFaces(a, true, &image, false) ? 0 : -1;
@@ -937,8 +926,9 @@ int BVXPlatformImpl::CreateThumbnail(const char *path, int size, BVXImageTransfe
     BVXImageTransfer made{};
     int madeOrientation = 1;
     const QString suffix = QFileInfo(QString::fromUtf8(path)).suffix().toLower();
+    const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
     bool ok = false;
-    if ((suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) && m_holder)
+    if (jpeg && m_holder)
         ok = m_holder->CreateThumbnailOS(path, size, &made);
     if (!ok && rawLibHandle) {
         made = BVXImageTransfer{};
@@ -956,7 +946,7 @@ int BVXPlatformImpl::CreateThumbnail(const char *path, int size, BVXImageTransfe
             }
         }
     }
-    if (!ok && m_holder) {
+    if (!ok && !jpeg && m_holder) {
         made = BVXImageTransfer{};
         madeOrientation = 1;
         ok = m_holder->CreateThumbnailOS(path, size, &made);

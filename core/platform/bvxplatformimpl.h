@@ -186,6 +186,8 @@ protected:
     void teardown();
 
 private:
+    // The LUT library of the folders and the engine, then the image holder of the modes.
+    void makeLutLibraryAndHolder(bool lowRes, int precalcMode);
     // The holder's analysis once its precalculation is done; null without one.
     PrecalcParams *analysis();
     // The holder's analysis image (getAnalysisImage) as an engine transfer.

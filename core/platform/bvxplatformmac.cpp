@@ -9,7 +9,6 @@
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/precalc/bgmaskmanager.h"
 #include "platform/precalc/precalcparams.h"
-#include "platform/raw/bvxrawengine.h"
 #include "platform/serialqueue.h"
 
 #include <QColorSpace>
@@ -40,38 +39,6 @@ QString expandHome(const std::string &path)
     if (p.startsWith(QLatin1String("~/")))
         return QDir::homePath() + p.mid(1);
     return p;
-}
-
-// A bitmap of a raw development: 8-bit RGB(A) or 16-bit samples widened into RGBA64.
-QImage imageOfTransfer(const BVXImageTransfer &t)
-{
-    if (!t.data[0] || t.width <= 0 || t.height <= 0 || t.stride <= 0)
-        return QImage();
-    if (t.is16Bit == 1) {
-        const int samples = t.bytesPerPixel / 2;
-        if (samples < 3)
-            return QImage();
-        QImage out(t.width, t.height, QImage::Format_RGBA64);
-        if (out.isNull())
-            return QImage();
-        for (int y = 0; y < t.height; ++y) {
-            const uint8_t *row = t.data[0] + std::size_t(y) * std::size_t(t.stride);
-            auto *dst = reinterpret_cast<uint16_t *>(out.scanLine(y));
-            for (int x = 0; x < t.width; ++x) {
-                uint16_t s[4] = {0, 0, 0, 0xffff};
-                std::memcpy(s, row + std::size_t(x) * std::size_t(t.bytesPerPixel),
-                            std::size_t(std::min(samples, 4)) * 2);
-                std::memcpy(dst + 4 * x, s, sizeof s);
-            }
-        }
-        return out;
-    }
-    const QImage::Format format = t.bytesPerPixel == 4   ? QImage::Format_RGBA8888
-                                  : t.bytesPerPixel == 3 ? QImage::Format_RGB888
-                                                         : QImage::Format_Invalid;
-    if (format == QImage::Format_Invalid)
-        return QImage();
-    return QImage(t.data[0], t.width, t.height, t.stride, format).copy();
 }
 
 // A JPEG decoded at 1/2, 1/4 or 1/8 of its size in libjpeg's DCT (the coarsest whose sides stay
@@ -310,7 +277,7 @@ bool BVXPlatformMac::loadFullImage(const QString &path, void *, BVXRAWParams *ra
         BVXImageTransfer t{};
         if (!_rawEngine->deliverImage(_bLowResPrecalc ? 1 : 2, 0, &t, &parameters, _platformImpl))
             return false;
-        const QImage bitmap = imageOfTransfer(t);
+        const QImage bitmap = imageOfTransfer(t).copy();
         std::free(t.data[0]);
         if (bitmap.isNull())
             return false;
@@ -422,9 +389,7 @@ bool BVXPlatformMac::LoadImageFromImageData(const QImage &preview, const QImage 
     startNewImage(nullptr);
     {
         std::lock_guard<std::mutex> props(_propertiesLock);
-        _ISO = -1;
-        _cameraModel.clear();
-        _bFlashNotFired = false;
+        resetSourcePropertiesLocked();
         const QImage &largest = full.isNull() ? preview : full;
         _iFullWidth = largest.width();
         _iFullHeight = largest.height();
@@ -1070,6 +1035,19 @@ std::string BVXPlatformMac::imageFingerprint()
 {
     waitForPrecalc();
     return _precalc ? _precalc->imageFingerprint() : std::string(kNoFingerprint);
+}
+
+void BVXPlatformMac::resetSourcePropertiesLocked()
+{
+    _ISO = -1;
+    _cameraModel.clear();
+    _bFlashNotFired = false;
+}
+
+void BVXPlatformMac::resetSourceProperties()
+{
+    std::lock_guard<std::mutex> props(_propertiesLock);
+    resetSourcePropertiesLocked();
 }
 
 BVXRawEngine *BVXPlatformMac::createRawEngine(int type, void *zeltoLibHandle)

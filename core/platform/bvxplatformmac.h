@@ -247,6 +247,10 @@ private:
     std::shared_ptr<SerialQueue> precalcQueueRef() const;
     std::shared_ptr<SerialQueue> applyQueueRef() const;
     void waitForPrecalc();
+    // ISO, camera model and flash of an image whose source gives none; the Locked form expects
+    // _propertiesLock held.
+    void resetSourceProperties();
+    void resetSourcePropertiesLocked();
 
     // The holder's state; the host code's operations fill it too.
     void *_precalcParams = nullptr; // not used

@@ -6,6 +6,7 @@
 #include "params/qbvxparams.h"
 #include "platform/bvxplatformapi.h"
 #include "platform/facemesh/imagescale.h"
+#include "platform/io/cropsettings.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -121,32 +122,6 @@ BVXAIResult runModel(IBVXAIEngine *engine, const AIInput &in)
 {
     return engine->run(in.pixels, in.width, in.height, in.stride, 0, in.blueFirst, in.alpha, nullptr, nullptr,
                        nullptr);
-}
-
-// The transform that shows a stored image of EXIF orientation 2..8 upright: 2 mirrors
-// horizontally, 3 turns half round, 4 mirrors vertically, 5 transposes (mirror across the main
-// diagonal), 6 turns a quarter clockwise, 7 transverses (mirror across the other diagonal), 8 turns
-// a quarter anticlockwise. QImage::transformed() moves the result to the origin.
-QTransform exifTransform(int orientation)
-{
-    switch (orientation) {
-    case 2:
-        return QTransform(-1, 0, 0, 1, 0, 0);
-    case 3:
-        return QTransform(-1, 0, 0, -1, 0, 0);
-    case 4:
-        return QTransform(1, 0, 0, -1, 0, 0);
-    case 5:
-        return QTransform(0, 1, 1, 0, 0, 0);
-    case 6:
-        return QTransform(0, 1, -1, 0, 0, 0);
-    case 7:
-        return QTransform(0, -1, -1, 0, 0, 0);
-    case 8:
-        return QTransform(0, -1, 1, 0, 0, 0);
-    default:
-        return QTransform();
-    }
 }
 
 int scaleCoordinate(int v, int target, int source)
@@ -332,7 +307,7 @@ int QBVXPlatform::getThumbnail(QImage &image, const QString &path, QSize size)
         const QImage pixels(static_cast<const uchar *>(t.data[0]), t.width, t.height, t.stride,
                             t.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
         const QImage upright = (t.isBGR ? pixels.rgbSwapped() : pixels)
-                                   .transformed(exifTransform(orientation), Qt::FastTransformation);
+                                   .transformed(exifOrientationTransform(orientation), Qt::FastTransformation);
         const bool cover = Environment::isVorelle();
         result = upright.scaled(size, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
                                 Qt::SmoothTransformation);

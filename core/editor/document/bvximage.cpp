@@ -313,9 +313,7 @@ void BvxImage::setPlatform(QBVXPlatform *platform)
     m_platform = platform;
     // A face mesh computed before goes to the new platform.
     if (m_platform && m_facemeshComputed)
-        m_platform->setDetectionFacemesh(m_facemeshFaceCount,
-                                         m_facemeshLandmarks.empty() ? nullptr : m_facemeshLandmarks.data(),
-                                         kFacemeshLandmarks);
+        handFacemeshToPlatform();
 }
 
 void BvxImage::setImageSizes(QSize fullRes, QSize lowRes)

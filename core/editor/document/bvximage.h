@@ -253,6 +253,8 @@ private:
     StateProperties changes(const BvxImageState &now, const BvxImageState &before) const;
     static int slot(ImageType type);
     void runFacemesh();
+    // Gives the computed landmarks (or none) to the platform.
+    void handFacemeshToPlatform();
     QRectF faceRectFor(int headCropType) const;
     // Both ratio parts and the full-resolution size are positive.
     bool headCropPossible(const QHeadCropProperties &p) const;

@@ -131,10 +131,15 @@ void BvxImage::runFacemesh()
             m_facemeshValid = true;
         }
     }
+    handFacemeshToPlatform();
+    m_platform->setTopHeadGap(m_topHeadGap);
+}
+
+void BvxImage::handFacemeshToPlatform()
+{
     m_platform->setDetectionFacemesh(m_facemeshFaceCount,
                                      m_facemeshLandmarks.empty() ? nullptr : m_facemeshLandmarks.data(),
                                      kFacemeshLandmarks);
-    m_platform->setTopHeadGap(m_topHeadGap);
 }
 
 bool BvxImage::doFaceCalc()

@@ -84,12 +84,7 @@ void BvxImage::setImages(ImageTypes changedImages)
         if (f.type == CorrectedLowRes && m_platform)
             createAndCacheThumbnail();
     }
-    for (const Fetch &f : kOrder) {
-        if (changedImages.testFlag(f.type)) {
-            delete m_cachedImages[slot(f.type)];
-            m_cachedImages[slot(f.type)] = nullptr;
-        }
-    }
+    deleteCachedImages(changedImages);
     emit requestImageChange(changedImages);
     if (changedImages.testFlag(OriginalFullRes))
         emit requestImageReadyForPrint();

@@ -188,9 +188,7 @@ bool BVXPlatformMac::LoadImageFromPhotoshop(FilterRecord *filterRecord, Paramete
         startNewImage(precalcOnlyFor);
         {
             std::lock_guard<std::mutex> props(_propertiesLock);
-            _ISO = -1;
-            _cameraModel.clear();
-            _bFlashNotFired = false;
+            resetSourcePropertiesLocked();
             _iFullWidth = doc.width;
             _iFullHeight = doc.height;
         }
@@ -245,12 +243,7 @@ bool BVXPlatformMac::ProcessImageForPhotoshop(FilterRecord *filterRecord, Parame
     // own images keep their format; the host's document never passes through them.
     QImage work;
     if (doPrecalc) {
-        {
-            std::lock_guard<std::mutex> props(_propertiesLock);
-            _ISO = -1;
-            _cameraModel.clear();
-            _bFlashNotFired = false;
-        }
+        resetSourceProperties();
         if (!advanceHost(filterRecord, doc, true, false))
             return false;
         work = imageFromHost(filterRecord, doc);
@@ -344,10 +337,8 @@ void BVXPlatformMac::applyCS4ColorCorrectionTo(QImage &bitmap)
         const int h = std::min(kDisplayTile, bitmap.height() - y);
         for (int x = 0; x < bitmap.width(); x += kDisplayTile) {
             const int w = std::min(kDisplayTile, bitmap.width() - x);
-            if (interleaved.width() != w || interleaved.height() != h) {
+            if (interleaved.width() != w || interleaved.height() != h)
                 interleaved = QImage(w, h, bitmap.format());
-                planar.resize(w, h);
-            }
             DisplayPixelsProcFn(_filterRecord, bitmap, interleaved, planar, x, y);
         }
     }

@@ -139,8 +139,28 @@ OutKind outputKind(const QString &path)
     return OutKind::None;
 }
 
-// A QImage view of a transfer's interleaved pixels (RGB or RGBA, 8 or 16 bits; 16-bit RGB is
-// widened to RGBX64 since Qt has no packed 48-bit format). Null for other layouts.
+
+// The engine-side description of an RGBA bitmap's pixels.
+BrivexQuentaImageTransfer quentaOf(QImage &image)
+{
+    BrivexQuentaImageTransfer t{};
+    t.is16Bit = is16(image) ? 1 : 0;
+    t.width = image.width();
+    t.height = image.height();
+    t.stride = int(image.bytesPerLine());
+    t.bytesPerPixel = image.depth() / 8;
+    t.data = image.bits();
+    return t;
+}
+
+void report(const BatchContext &ctx, double part)
+{
+    if (ctx.progress && ctx.fromTotal > 0)
+        ctx.progress((ctx.fileNum + part) * 100.0 / ctx.fromTotal);
+}
+
+} // namespace
+
 QImage imageOfTransfer(const BVXImageTransfer &t)
 {
     if (!t.data[0] || t.width <= 0 || t.height <= 0 || t.stride <= 0)
@@ -169,27 +189,6 @@ QImage imageOfTransfer(const BVXImageTransfer &t)
     }
     return QImage();
 }
-
-// The engine-side description of an RGBA bitmap's pixels.
-BrivexQuentaImageTransfer quentaOf(QImage &image)
-{
-    BrivexQuentaImageTransfer t{};
-    t.is16Bit = is16(image) ? 1 : 0;
-    t.width = image.width();
-    t.height = image.height();
-    t.stride = int(image.bytesPerLine());
-    t.bytesPerPixel = image.depth() / 8;
-    t.data = image.bits();
-    return t;
-}
-
-void report(const BatchContext &ctx, double part)
-{
-    if (ctx.progress && ctx.fromTotal > 0)
-        ctx.progress((ctx.fileNum + part) * 100.0 / ctx.fromTotal);
-}
-
-} // namespace
 
 // ---- loading ---------------------------------------------------------------------------------------
 

@@ -27,6 +27,10 @@ struct BVXEngineEntries;
 struct BVXRAWParams;
 
 // What a batch call needs of its platform.
+// A QImage view of a transfer's interleaved pixels (RGB or RGBA, 8 or 16 bits; 16-bit RGB is
+// widened to RGBX64 since Qt has no packed 48-bit format). Null for other layouts.
+QImage imageOfTransfer(const BVXImageTransfer &t);
+
 struct BatchContext
 {
     QString binFolder;                       // the ProPhoto profile lies below it

@@ -8,6 +8,28 @@
 #include <algorithm>
 #include <cmath>
 
+QTransform exifOrientationTransform(int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return QTransform(-1, 0, 0, 1, 0, 0);
+    case 3:
+        return QTransform(-1, 0, 0, -1, 0, 0);
+    case 4:
+        return QTransform(1, 0, 0, -1, 0, 0);
+    case 5:
+        return QTransform(0, 1, 1, 0, 0, 0);
+    case 6:
+        return QTransform(0, 1, -1, 0, 0, 0);
+    case 7:
+        return QTransform(0, -1, -1, 0, 0, 0);
+    case 8:
+        return QTransform(0, -1, 1, 0, 0, 0);
+    default:
+        return QTransform();
+    }
+}
+
 namespace {
 
 int quarterTurns(double a)
@@ -154,32 +176,7 @@ PlatformCropSettings::getCropSettingsForEXIFOrientation(int orientation, const P
     if (orientation < 2 || orientation > 8 || !(width > 0) || !(height > 0))
         return out;
     // The transform from the stored image to the displayed one (linear part only).
-    QTransform t;
-    switch (orientation) {
-    case 2:
-        t = QTransform(-1, 0, 0, 1, 0, 0);
-        break; // mirror left-right
-    case 3:
-        t = QTransform(-1, 0, 0, -1, 0, 0);
-        break; // rotate 180
-    case 4:
-        t = QTransform(1, 0, 0, -1, 0, 0);
-        break; // mirror top-bottom
-    case 5:
-        t = QTransform(0, 1, 1, 0, 0, 0);
-        break; // transpose
-    case 6:
-        t = QTransform(0, 1, -1, 0, 0, 0);
-        break; // rotate 90 clockwise
-    case 7:
-        t = QTransform(0, -1, -1, 0, 0, 0);
-        break; // transverse
-    case 8:
-        t = QTransform(0, -1, 1, 0, 0, 0);
-        break; // rotate 90 counter-clockwise
-    default:
-        break;
-    }
+    const QTransform t = exifOrientationTransform(orientation);
     const QPointF shown = t.map(QPointF(width, height));
     const double dw = std::fabs(shown.x()), dh = std::fabs(shown.y());
     const QRectF rect = crop->getCropRectInImageSize(dw, dh);

@@ -10,8 +10,14 @@
 #include <QRect>
 #include <QRectF>
 #include <QSizeF>
+#include <QTransform>
 
 #include <memory>
+
+// The linear transform that shows a stored image of EXIF orientation 2..8 upright (identity for
+// any other value): 2 mirrors left-right, 3 turns half round, 4 mirrors top-bottom, 5 transposes,
+// 6 turns a quarter clockwise, 7 transverses, 8 turns a quarter anticlockwise.
+QTransform exifOrientationTransform(int orientation);
 
 class PlatformCropSettings
 {

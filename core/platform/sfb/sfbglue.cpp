@@ -560,12 +560,7 @@ bool SFB_ReplaceFace(PrecalcParams *a, const BVX_FACE *face)
         }
         SFB_InitFaceWithIdAndEyeCenters(&rebuilt[std::size_t(i)], &source);
     }
-    // A fresh engine forgets the old analysis.
-    freeFaceSet(a);
-    a->faceSettings.clear();
-    a->kitEngine->Destroy();
-    a->kitEngine = nullptr;
-    if (!createKitEngine(a))
+    if (!SFB_RestartKitEngine(a))
         return false;
     return SFB_AddFaces(a, rebuilt.data(), int(rebuilt.size()));
 }
@@ -619,6 +614,19 @@ void SFB_DestroyFaceSet(PrecalcParams *a)
         return;
     std::lock_guard<std::recursive_mutex> lock(a->kitLock);
     freeFaceSet(a);
+}
+
+bool SFB_RestartKitEngine(PrecalcParams *a)
+{
+    if (!a)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(a->kitLock);
+    freeFaceSet(a);
+    a->faceSettings.clear();
+    if (a->kitEngine)
+        a->kitEngine->Destroy();
+    a->kitEngine = nullptr;
+    return createKitEngine(a);
 }
 
 void SFB_Free(PrecalcParams *a)

@@ -50,6 +50,9 @@ void SFB_updateFaceRectAndAngle(SFB_FACE *face);
 GT_IMAGE SFB_AllocFullYUV(PrecalcParams *analysis, const BrivexQuentaImageTransfer *image, bool blueFirst);
 void SFB_FreeFullYUV(PrecalcParams *analysis);
 void SFB_DestroyFaceSet(PrecalcParams *analysis);
+// Drops the face set, its settings and the kit engine and creates a fresh engine, which forgets
+// the old analysis; false when no engine can be created.
+bool SFB_RestartKitEngine(PrecalcParams *analysis);
 void SFB_Free(PrecalcParams *analysis);
 
 // The settings record before the faces' own values: the codes and the levels that are not
