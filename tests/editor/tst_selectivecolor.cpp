@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 
 namespace {
@@ -517,6 +518,48 @@ private slots:
         QVERIFY(m_panel->colorButtons()[clamped]->styleSheet().contains("hsl(50, 255, 128)"));
         emit ui()->selectivColorCheckbox->clicked(true);
         QCOMPARE(QSettings().value("SelectiveColorIndex").toInt(), clamped);
+    }
+
+    // A document installing a preset that carries a colour index: a host that shows the new state
+    // as soon as the document announces it shows the preset's colour, and collecting the panel's
+    // state afterwards writes each entry back to itself.
+    void presetIndexInForceWhenStateAnnounced()
+    {
+        makePanel(false);
+        switchOn();
+        BvxImage doc("/x/a.jpg");
+        m_panel->colorButtons()[1]->click();
+        QCOMPARE(QSettings().value("SelectiveColorIndex").toInt(), 1);
+
+        QXmlStreamReader reader(QStringLiteral(
+            "<profile><names><name lang=\"user\">Indexed</name></names><uid>7</uid><correction>"
+            "<iSelectiveColorIndex>4</iSelectiveColorIndex></correction></profile>"));
+        QVERIFY(reader.readNextStartElement());
+        const SharedPreset preset = Preset::fromXml(reader, false, false, 1.0f);
+        QVERIFY(preset);
+        BVXParams &layer = *preset->params(0);
+        layer.bGroupSelectiveColor = true;
+        layer.bSelectiveColor = true;
+        layer.selectiveColor[1].H = 11;
+        layer.selectiveColor[4].H = 44;
+
+        QList<int> indexAtSignal;
+        connect(&doc, &Undoable::stateChanged, this,
+                [&] { indexAtSignal << QSettings().value("SelectiveColorIndex").toInt(); });
+        int shownHue = -1;
+        connect(&doc, &BvxImage::requestStateChange, this, [&](SharedBvxImageState state) {
+            indexAtSignal << QSettings().value("SelectiveColorIndex").toInt();
+            m_panel->readParams(state->preset->paramsStack());
+            shownHue = ui()->hueSpinBox->value();
+        });
+        doc.setPreset(preset, "preset");
+        QCOMPARE(indexAtSignal, QList<int>({4, 4}));
+        QCOMPARE(shownHue, 44);
+
+        QBVXParams next(*doc.preset()->paramsStack());
+        m_panel->fillParams(&next);
+        QCOMPARE(next.layers[0].selectiveColor[1].H, 11);
+        QCOMPARE(next.layers[0].selectiveColor[4].H, 44);
     }
 
     void presetsPerImage()

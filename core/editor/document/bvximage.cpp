@@ -153,10 +153,12 @@ void BvxImage::setPreset(QSharedPointer<Preset> preset, QString cmdId, PushOptio
     const bool persistent = preset->isPersistent();
     if (persistent)
         clone->uber->strength = 100;
-    setState(clone, cmdId, opt);
-    // The preset's panel indices become the user's choice when the preset is installed by an edit;
-    // undo and redo do not repeat it.
+    // The preset's panel indices become the user's choice when the preset is installed by an edit
+    // (undo and redo do not repeat it). They are in force before the new state is announced: a
+    // panel that shows the state on the announcement reads them, and its next edit of the
+    // entries writes back to the entry it showed.
     Preset::applyToolIndices(preset->toolIndices());
+    setState(clone, cmdId, opt);
     if (persistent && preset != m_latestPersistentPreset) {
         m_latestPersistentPreset = preset;
         emit requestLatestPersistentPresetChange(preset);
