@@ -22,6 +22,8 @@ void registerTypes()
         qRegisterMetaType<QBVXPlatform *>("QBVXPlatform*");
         qRegisterMetaType<BvxImage::ImageTypes>();
         qRegisterMetaType<BvxImage::StateProperties>();
+        qRegisterMetaType<BvxImage::LoadStatus>();
+        qRegisterMetaType<BvxImage::VisibilityStatus>();
         return true;
     }();
     Q_UNUSED(done);
@@ -339,15 +341,12 @@ void BvxImage::setImageModel(ImageModel *model)
 {
     if (model == m_imageModel)
         return;
-    // The previous model no longer re-makes this document's thumbnail.
-    disconnect(m_thumbCropConnection);
-    disconnect(m_thumbTransformConnection);
+    // A model the document held before stays connected: its signals re-make the thumbnail, which
+    // is drawn from the document's own state and current model.
     m_imageModel = model;
     if (model) {
-        m_thumbCropConnection =
-            connect(model, &ImageModel::requestCropChange, this, &BvxImage::createAndCacheThumbnail);
-        m_thumbTransformConnection =
-            connect(model, &ImageModel::requestTransformChange, this, &BvxImage::createAndCacheThumbnail);
+        connect(model, &ImageModel::requestCropChange, this, &BvxImage::createAndCacheThumbnail);
+        connect(model, &ImageModel::requestTransformChange, this, &BvxImage::createAndCacheThumbnail);
     }
     emit requestImageModelChange(model);
 }
