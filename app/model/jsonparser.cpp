@@ -19,13 +19,11 @@ namespace {
 // The array of entries under the root, or nothing when the document is of a newer format.
 QJsonArray entries(const QJsonDocument &doc, const QString &rootKey, const QString &arrayKey)
 {
-    const QJsonObject root = doc.object().value(rootKey).toObject();
-    const int version = root.value(QStringLiteral("Version")).toInt(0);
-    if (Version() < version) {
+    if (JsonParser::isNewerFormat(doc, rootKey)) {
         qCWarning(ViduVezuderLibrary) << "ViduVezuder supposed to be up to date";
         return QJsonArray();
     }
-    return root.value(arrayKey).toArray();
+    return doc.object().value(rootKey).toObject().value(arrayKey).toArray();
 }
 
 int digitsToInt(const QJsonValue &value)
@@ -36,6 +34,12 @@ int digitsToInt(const QJsonValue &value)
 }
 
 } // namespace
+
+bool JsonParser::isNewerFormat(const QJsonDocument &doc, const QString &rootKey)
+{
+    const QJsonObject root = doc.object().value(rootKey).toObject();
+    return Version() < root.value(QStringLiteral("Version")).toInt(0);
+}
 
 bool JsonParser::isOnePathComponent(const QString &name)
 {

@@ -24,6 +24,9 @@ public:
     static QList<Product> getProducts(QJsonDocument &doc);
     static QList<Message> getMessages(QJsonDocument &doc);
 
+    // True when the format version under `rootKey` is above Version().
+    static bool isNewerFormat(const QJsonDocument &doc, const QString &rootKey);
+
     // True when the name can be used as one file-name component: not empty, not "." or "..",
     // no "/", "\" or NUL.
     static bool isOnePathComponent(const QString &name);

@@ -95,6 +95,12 @@ bool ProductCatalog::sync(unsigned int timeoutMs)
         qCWarning(ViduVezuderLibrary).noquote() << "catalog: the server's answer is refused:" << problem;
         return false;
     }
+    // A catalog of a format this manager does not read lists no product; it is refused like a
+    // broken answer, so the installed products stay listed, also offline from the cache.
+    if (JsonParser::isNewerFormat(QJsonDocument::fromJson(download.body()), QStringLiteral("ProductCatalog"))) {
+        qCWarning(ViduVezuderLibrary) << "ViduVezuder supposed to be up to date";
+        return false;
+    }
     QSaveFile cache(m_file.fileName());
     if (!cache.open(QIODevice::WriteOnly) || cache.write(download.body()) != download.body().size() ||
         !cache.commit())

@@ -53,7 +53,9 @@ void BVXPlatformImpl::init(const char *productId, const char *binDir, const char
         m_customMasks[1].reset();
     }
     m_lowRes = lowRes;
-    m_lowResPrecalc = lowRes && (precalcMode & 1);
+    // Any precalculation mode asks for the low-res precalculation: the holder takes "no
+    // precalculation" (bit 1) as low-res precalculation too.
+    m_lowResPrecalc = lowRes && precalcMode >= 1;
     m_filterRecord = nullptr;
     m_usePSMM = true;
     m_librariesMissing = !LoadDynamicLibs();

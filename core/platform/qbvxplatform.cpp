@@ -193,10 +193,9 @@ QBVXPlatform *QBVXPlatform::createCopy(Modes modes)
     IBVXPlatform *copy = m_platform ? createPlatformCopy(m_platform, 1200, modes.testFlag(LOWRES_ONLY),
                                                          modes.testFlag(LOWRES_PRECALC))
                                     : nullptr;
-    auto *wrapper = new QBVXPlatform(copy, false, nullptr);
-    // The copy corrects like its source: same AI engines, delegate and threading.
-    wrapper->setUpNewPlatform(modes);
-    return wrapper;
+    // The copy's engine is left as made: no AI engines, no processing delegate, and the
+    // single-thread mode is not applied.
+    return new QBVXPlatform(copy, false, nullptr);
 }
 
 // ---- Images -----------------------------------------------------------------------------------------

@@ -150,6 +150,7 @@ private slots:
         QTest::newRow("server down") << "down" << 0;
         QTest::newRow("untrusted server") << "untrusted" << 0;
         QTest::newRow("read-only cache folder") << "readonly" << 0;
+        QTest::newRow("catalog of a newer format") << "newer" << 0;
     }
 
     void failedSync()
@@ -171,6 +172,10 @@ private slots:
             vortest::Route r = vortest::Route::ok(newer);
             r.truncateAt = 10;
             m_server->setRoute("/products/catalog", r);
+        } else if (kind == QLatin1String("newer")) {
+            m_server->setRoute("/products/catalog",
+                               vortest::Route::ok(products("{\"Product\": \"New\"}", "\"Version\": 2, ")));
+            QTest::ignoreMessage(QtWarningMsg, "ViduVezuder supposed to be up to date");
         } else if (kind == QLatin1String("down")) {
             url.setPort(1);
         } else if (kind == QLatin1String("untrusted")) {

@@ -386,6 +386,20 @@ private slots:
         QVERIFY(doc.getToolPresetNames().isEmpty());
     }
 
+    // The status signals reach a receiver through a queued connection, with their values.
+    void statusSignalsQueue()
+    {
+        BvxImage doc("/x/a.jpg");
+        QList<int> received;
+        connect(&doc, &BvxImage::requestLoadStatusChange, this,
+                [&](BvxImage::LoadStatus s) { received << int(s); }, Qt::QueuedConnection);
+        connect(&doc, &BvxImage::requestVisibilityStatusChange, this,
+                [&](BvxImage::VisibilityStatus s) { received << 10 + int(s); }, Qt::QueuedConnection);
+        doc.setLoadStatus(BvxImage::LoadStatus(3));
+        doc.setVisibilityStatus(BvxImage::VisibilityStatus(0));
+        QTRY_COMPARE(received, QList<int>({3, 10}));
+    }
+
     // The panel indices a preset file carries become the user's settings when an edit installs
     // the preset; undo and redo re-install states and leave the settings alone.
     void presetToolIndices()

@@ -276,23 +276,24 @@ private slots:
         QVERIFY(cachedThumb(doc.filePath()).isNull());
     }
 
-    // Only the current image model re-makes the thumbnail.
-    void replacedImageModelIsDisconnected()
+    // A replaced image model stays connected: its changes re-make the same thumbnail, drawn from
+    // the document's crop and its current model.
+    void replacedImageModelStaysConnected()
     {
         ThumbFixture fx;
         fx.doc->setImages(BvxImage::CorrectedLowRes);
         ImageModel second;
         second.setSize(kPreview, kFull);
         fx.doc->setImageModel(&second);
+        const QImage current = cachedThumb(fx.doc->filePath()).toImage();
+        QPixmapCache::clear();
         QSignalSpy thumb(fx.doc.get(), &BvxImage::requestThumbChanged);
         fx.host.setCrop(QRectF(0, 0, 0.5, 0.5));
-        fx.host.setTransform(QTransform::fromScale(-1, 1));
-        QCOMPARE(thumb.count(), 0);
-        second.setTransform(QTransform::fromScale(-1, 1));
-        QVERIFY(thumb.count() >= 1);
-        thumb.clear();
-        second.setCrop(QRectF(0, 0, 0.5, 0.5));
         QCOMPARE(thumb.count(), 1);
+        QCOMPARE(thumb.first().at(1).toBool(), false);
+        QCOMPARE(cachedThumb(fx.doc->filePath()).toImage(), current);
+        second.setCrop(QRectF(0, 0, 0.5, 0.5));
+        QCOMPARE(thumb.count(), 2);
     }
 
     // The thumbnail follows the corrected preview only.

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 
 namespace {
@@ -444,9 +445,11 @@ private slots:
         }
     }
 
-    void resetOnce_data() { addEditions(); }
+    void resetPerButton_data() { addEditions(); }
 
-    void resetOnce()
+    // A reset selects every colour button in turn, shows the defaults and announces each step;
+    // then it selects the colour chosen before again and announces the whole reset once more.
+    void resetPerButton()
     {
         QFETCH(bool, vorelle);
         makePanel(vorelle);
@@ -457,22 +460,38 @@ private slots:
         ui()->hueSpinBox->setValue(20);
         QCoreApplication::processEvents();
         QCOMPARE(tableAt(vorelle, 3), 33);
+        QStringList selections;
+        for (QPushButton *button : ui()->colorButtonGroup->findChildren<QPushButton *>())
+            connect(button, &QPushButton::clicked, this, [&, button] { selections << button->objectName(); });
         Spies spies(m_panel.get());
         ui()->toolHeaderWidget->getResetParamsButton()->click();
         QCoreApplication::processEvents();
-        QCOMPARE(spies.changed.count(), 1);
-        QCOMPARE(spies.deactivated.count(), 1);
-        QCOMPARE(spies.changed.first().at(0).toBool(), false);
+        // Eight buttons in the row (the Vorelle edition hides two of them), then the one selected
+        // before.
+        QCOMPARE(selections.size(), 9);
+        QCOMPARE(selections.mid(0, 8), QStringList({"colorButton_1", "colorButton_2", "colorButton_3",
+                                                    "colorButton_4", "colorButton_5", "colorButton_6",
+                                                    "colorButton_7", "colorButton_8"}));
+        QCOMPARE(selections.last(), m_panel->colorButtons()[3]->objectName());
+        QCOMPARE(spies.deactivated.count(), 9);
+        QVERIFY(spies.changed.count() >= 9);
+        for (const QList<QVariant> &args : qAsConst(spies.changed))
+            QCOMPARE(args.at(0).toBool(), false);
         QCOMPARE(QSettings().value("SelectiveColorIndex").toInt(), 3);
         QCOMPARE(ui()->hueSpinBox->value(), 0);
         QVERIFY(ui()->toolHeaderWidget->getEnablerButton()->isChecked());
+        // The colours get their initial hues again; selecting colour 3 last makes the centre of
+        // its ramp on the four-handle slider its hue (the middle of a-m rounded down, so 119 in the
+        // standard edition).
         const int n = vorelle ? 6 : 8;
         for (int i = 0; i < n; ++i) {
-            QCOMPARE(tableAt(vorelle, i), vorelle ? kVorelle[i] : kStandard[i]);
+            const int expected = i == 3 ? ui()->fourHandleSlider->center() : vorelle ? kVorelle[i] : kStandard[i];
+            QCOMPARE(tableAt(vorelle, i), expected);
             QVERIFY2(m_panel->colorButtons()[i]->styleSheet().startsWith(
-                         QString("background-color: hsl(%1, 255, 128)").arg(vorelle ? kVorelle[i] : kStandard[i])),
+                         QString("background-color: hsl(%1, 255, 128)").arg(expected)),
                      qPrintable(m_panel->colorButtons()[i]->styleSheet()));
         }
+        QCOMPARE(tableAt(vorelle, 3), vorelle ? 180 : 119);
         QVERIFY(m_panel->colorButtons()[3]->styleSheet().contains("#C6C6C7"));
     }
 
@@ -480,21 +499,24 @@ private slots:
     {
         QTest::addColumn<bool>("vorelle");
         QTest::addColumn<int>("index");
-        QTest::addColumn<int>("clamped");
+        QTest::addColumn<int>("last");
         QTest::newRow("standard 9") << false << 9 << 7;
-        QTest::newRow("standard -1") << false << -1 << 0;
         QTest::newRow("vorelle 9") << true << 9 << 5;
         QTest::newRow("vorelle 6") << true << 6 << 5;
-        QTest::newRow("vorelle -1") << true << -1 << 0;
+        QTest::newRow("standard -1") << false << -1 << 0;
     }
 
+    // A stored colour index that names no colour (a preset may carry one): a picked hue retunes no
+    // colour, the buttons and the hue groove stay as they were, the check box selects no colour,
+    // and the operations on one entry work on the last one.
     void indexOutsideTable()
     {
         QFETCH(bool, vorelle);
         QFETCH(int, index);
-        QFETCH(int, clamped);
+        QFETCH(int, last);
         makePanel(vorelle);
         switchOn();
+        m_panel->colorButtons()[2]->click();
         // A preset's index lands in the settings when the preset is applied.
         QDir().mkpath(userFolder());
         QFile file(userFolder() + "/Odd.selectivecolor");
@@ -505,18 +527,83 @@ private slots:
         QSettings().setValue("SelectiveColorIndex", index);
         m_panel->presetManager()->activatePreset("Odd", ToolPresetType::UserDefined);
         QSettings().setValue("SelectiveColorIndex", index);
-        QCOMPARE(m_panel->selectedIndex(), clamped);
+        QCOMPARE(m_panel->selectedIndex(), last);
+
         QBVXParams stack(4);
+        stack.layers[0].bSelectiveColor = true;
+        stack.layers[0].selectiveColor[last].H = 9;
         m_panel->readParams(&stack);
+        QCOMPARE(ui()->hueSpinBox->value(), 9);
         QBVXParams out(4);
+        ui()->hueSpinBox->setValue(12);
         m_panel->fillParams(&out);
+        QCOMPARE(out.layers[0].selectiveColor[last].H, 12);
+
+        const int n = vorelle ? 6 : 8;
+        QVector<int> tables;
+        QStringList styles;
+        for (int i = 0; i < n; ++i) {
+            tables << tableAt(vorelle, i);
+            styles << m_panel->colorButtons()[i]->styleSheet();
+        }
+        const QColor grooveStart = ui()->hueSlider->getColor(0.0);
+        const QColor grooveEnd = ui()->hueSlider->getColor(1.0);
         m_panel->setColorHue(44);
-        QCOMPARE(tableAt(vorelle, clamped), 44);
-        m_panel->updateSelectiveColorParams();
+        // The picked hue still becomes the selected colour, which the other two grooves show.
+        QCOMPARE(ui()->selectiveWidgetSaturationSlider->getColor(1.0).hslHue(), 44);
         m_panel->set_SelectedButtonColor(50);
-        QVERIFY(m_panel->colorButtons()[clamped]->styleSheet().contains("hsl(50, 255, 128)"));
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(tableAt(vorelle, i), tables.at(i));
+            QCOMPARE(m_panel->colorButtons()[i]->styleSheet(), styles.at(i));
+        }
+        QCOMPARE(ui()->hueSlider->getColor(0.0), grooveStart);
+        QCOMPARE(ui()->hueSlider->getColor(1.0), grooveEnd);
+
+        m_panel->updateSelectiveColorParams();
         emit ui()->selectivColorCheckbox->clicked(true);
-        QCOMPARE(QSettings().value("SelectiveColorIndex").toInt(), clamped);
+        QCOMPARE(QSettings().value("SelectiveColorIndex").toInt(), index);
+    }
+
+    // A document installing a preset that carries a colour index: a host that shows the new state
+    // as soon as the document announces it shows the preset's colour, and collecting the panel's
+    // state afterwards writes each entry back to itself.
+    void presetIndexInForceWhenStateAnnounced()
+    {
+        makePanel(false);
+        switchOn();
+        BvxImage doc("/x/a.jpg");
+        m_panel->colorButtons()[1]->click();
+        QCOMPARE(QSettings().value("SelectiveColorIndex").toInt(), 1);
+
+        QXmlStreamReader reader(QStringLiteral(
+            "<profile><names><name lang=\"user\">Indexed</name></names><uid>7</uid><correction>"
+            "<iSelectiveColorIndex>4</iSelectiveColorIndex></correction></profile>"));
+        QVERIFY(reader.readNextStartElement());
+        const SharedPreset preset = Preset::fromXml(reader, false, false, 1.0f);
+        QVERIFY(preset);
+        BVXParams &layer = *preset->params(0);
+        layer.bGroupSelectiveColor = true;
+        layer.bSelectiveColor = true;
+        layer.selectiveColor[1].H = 11;
+        layer.selectiveColor[4].H = 44;
+
+        QList<int> indexAtSignal;
+        connect(&doc, &Undoable::stateChanged, this,
+                [&] { indexAtSignal << QSettings().value("SelectiveColorIndex").toInt(); });
+        int shownHue = -1;
+        connect(&doc, &BvxImage::requestStateChange, this, [&](SharedBvxImageState state) {
+            indexAtSignal << QSettings().value("SelectiveColorIndex").toInt();
+            m_panel->readParams(state->preset->paramsStack());
+            shownHue = ui()->hueSpinBox->value();
+        });
+        doc.setPreset(preset, "preset");
+        QCOMPARE(indexAtSignal, QList<int>({4, 4}));
+        QCOMPARE(shownHue, 44);
+
+        QBVXParams next(*doc.preset()->paramsStack());
+        m_panel->fillParams(&next);
+        QCOMPARE(next.layers[0].selectiveColor[1].H, 11);
+        QCOMPARE(next.layers[0].selectiveColor[4].H, 44);
     }
 
     void presetsPerImage()

@@ -351,25 +351,25 @@ private slots:
         QCOMPARE(list.count(), 1);
     }
 
-    // A removed face leaves the host's correction at once and stays out of later loads until reset.
+    // A removed face only leaves the model: the host hears of it through requestFaceDelete alone,
+    // and the platform, whose list is untouched, shows it again on the next load.
     void removeFace()
     {
         Fixture fx;
         fx.fake.faces = {face(1, 0, 0, 100, 100, 20, 30, 70, 30), face(2, 800, 100, 100, 100, 820, 130, 870, 130)};
         SFBFacesModel model(fx.doc.get());
         Recorder rec(model);
-        model.removeFace(1);
-        QCOMPARE(rec.events, QStringList({"delete 1", "updated [2]"}));
-        QCOMPARE(int(fx.fake.faces.size()), 2);
-        model.loadFromPlatform();
-        QCOMPARE(ids(model.faces()), QList<int>({2}));
-        model.removeFace(77);
-        QCOMPARE(rec.events.mid(4), QStringList({"delete 77", "updated [2]"}));
-
         fx.fake.calls.clear();
-        model.reset();
-        QCOMPARE(fx.fake.calls.first(), QString("ResetFaces"));
+        model.removeFace(1);
+        QCOMPARE(rec.events, QStringList({"delete 1"}));
+        QCOMPARE(ids(model.faces()), QList<int>({2}));
+        QVERIFY2(fx.fake.calls.isEmpty(), qPrintable(fx.fake.calls.join(',')));
+        QCOMPARE(int(fx.fake.faces.size()), 2);
+        model.removeFace(77);
+        QCOMPARE(rec.events, QStringList({"delete 1", "delete 77"}));
+        model.loadFromPlatform();
         QCOMPARE(ids(model.faces()), QList<int>({1, 2}));
+        QCOMPARE(rec.events.mid(2), QStringList({"list", "updated [1,2]"}));
     }
 
     void resetForgetsTemporaryFaces()
@@ -381,7 +381,9 @@ private slots:
         QVERIFY(model.faces().isEmpty());
     }
 
-    // Without document or platform the model loads nothing and refuses edits, calling nothing.
+    // Without document or platform the model loads nothing and the platform's faces keep their
+    // saved state, calling nothing; a face under creation is the model's own and is still edited,
+    // but cannot be handed over.
     void withoutPlatform_data()
     {
         QTest::addColumn<bool>("deleteDocument");
@@ -406,12 +408,23 @@ private slots:
 
         model.loadFromPlatform();
         QCOMPARE(ids(model.faces()), QList<int>({-11, 1}));
-        QCOMPARE(model.addEye(pt(260, 200)), ushort(2));
+        QCOMPARE(model.addEye(pt(260, 200)), ushort(1));
+        SFBFace created = model.face(-11);
+        QVERIFY(created.isValid());
+        QCOMPARE(created.face.w, 132);
 
         const SFBFace before = model.face(1);
         model.moveEye(1, true, pt(25, 30));
         model.endFaceEdit(1);
         QVERIFY(same(model.face(1).face, before.savedFace));
+
+        // The face under creation takes its edit without a platform.
+        model.startFaceEdit(-11);
+        model.moveEye(-11, false, pt(270, 200));
+        model.endFaceEdit(-11);
+        created = model.face(-11);
+        QCOMPARE(created.savedFace.eye2X, 270);
+        QVERIFY(same(created.savedFace, created.face));
 
         QSignalSpy added(&model, &SFBFacesModel::requestFaceAdd);
         model.endFaceCreation(-11, true);

@@ -128,8 +128,8 @@ private slots:
         QTest::addColumn<int>("toWidth");
         QTest::addColumn<int>("height");
         QTest::newRow("proportional") << QSize(300, 200) << 150 << 100;
-        QTest::newRow("thin strip stays one row") << QSize(1000, 3) << 100 << 1;
-        QTest::newRow("rounded") << QSize(300, 200) << 100 << 67;
+        QTest::newRow("truncated") << QSize(300, 200) << 100 << 66;
+        QTest::newRow("less than a row: no copy") << QSize(1000, 3) << 100 << 0;
     }
 
     void allocScaledTransferHeight()
@@ -139,6 +139,11 @@ private slots:
         QFETCH(int, height);
         BVXImageTransfer t = makeTransfer(source.width(), source.height(), 4, false, 200);
         BVXImageTransfer *scaled = BitmapUtils::allocScaledTransfer(&t, toWidth);
+        if (height == 0) {
+            QVERIFY(!scaled);
+            std::free(t.data[0]);
+            return;
+        }
         QVERIFY(scaled);
         QCOMPARE(scaled->width, toWidth);
         QCOMPARE(scaled->height, height);

@@ -67,7 +67,9 @@ private slots:
         QTest::newRow("full") << false << 1 << false;
         QTest::newRow("low res") << true << 0 << false;
         QTest::newRow("low res, preview precalc") << true << 1 << true;
-        QTest::newRow("low res, no precalc bit only") << true << 2 << false;
+        QTest::newRow("low res, no precalc bit only") << true << 2 << true;
+        QTest::newRow("low res, both bits") << true << 3 << true;
+        QTest::newRow("full, no precalc") << false << 2 << false;
     }
     void lowResModes()
     {

@@ -239,8 +239,9 @@ private slots:
         QCOMPARE(fake->releaseCount, 1);
     }
 
-    // The copy corrects like its source: AI engines, processing delegate, threading.
-    void copyGetsEnginesAndDelegate()
+    // The copy's engine gets no AI engines, no processing delegate and no single-thread switch,
+    // whatever the source has and the modes ask.
+    void copyGetsNoEnginesNorDelegate()
     {
         auto *colour = reinterpret_cast<IBVXAIEngine *>(0x10);
         auto *delegate = reinterpret_cast<IBVXProcessingDelegate *>(0x60);
@@ -256,9 +257,10 @@ private slots:
         QVERIFY(!g_log.copyLowResPrecalc);
         FakePlatform *made = g_log.made.at(0).get();
         QCOMPARE(copy->platform(), made);
-        QCOMPARE(made->engines[0], colour);
-        QCOMPARE(made->delegate, delegate);
-        QVERIFY(made->singleThreaded);
+        for (IBVXAIEngine *engine : made->engines)
+            QCOMPARE(engine, nullptr);
+        QCOMPARE(made->delegate, nullptr);
+        QVERIFY(!made->singleThreaded);
         copy.reset();
         QCOMPARE(made->releaseCount, 1);
         Environment::resetToDefaults();

@@ -22,6 +22,8 @@ void registerTypes()
         qRegisterMetaType<QBVXPlatform *>("QBVXPlatform*");
         qRegisterMetaType<BvxImage::ImageTypes>();
         qRegisterMetaType<BvxImage::StateProperties>();
+        qRegisterMetaType<BvxImage::LoadStatus>();
+        qRegisterMetaType<BvxImage::VisibilityStatus>();
         return true;
     }();
     Q_UNUSED(done);
@@ -153,10 +155,12 @@ void BvxImage::setPreset(QSharedPointer<Preset> preset, QString cmdId, PushOptio
     const bool persistent = preset->isPersistent();
     if (persistent)
         clone->uber->strength = 100;
-    setState(clone, cmdId, opt);
-    // The preset's panel indices become the user's choice when the preset is installed by an edit;
-    // undo and redo do not repeat it.
+    // The preset's panel indices become the user's choice when the preset is installed by an edit
+    // (undo and redo do not repeat it). They are in force before the new state is announced: a
+    // panel that shows the state on the announcement reads them, and its next edit of the
+    // entries writes back to the entry it showed.
     Preset::applyToolIndices(preset->toolIndices());
+    setState(clone, cmdId, opt);
     if (persistent && preset != m_latestPersistentPreset) {
         m_latestPersistentPreset = preset;
         emit requestLatestPersistentPresetChange(preset);
@@ -337,15 +341,12 @@ void BvxImage::setImageModel(ImageModel *model)
 {
     if (model == m_imageModel)
         return;
-    // The previous model no longer re-makes this document's thumbnail.
-    disconnect(m_thumbCropConnection);
-    disconnect(m_thumbTransformConnection);
+    // A model the document held before stays connected: its signals re-make the thumbnail, which
+    // is drawn from the document's own state and current model.
     m_imageModel = model;
     if (model) {
-        m_thumbCropConnection =
-            connect(model, &ImageModel::requestCropChange, this, &BvxImage::createAndCacheThumbnail);
-        m_thumbTransformConnection =
-            connect(model, &ImageModel::requestTransformChange, this, &BvxImage::createAndCacheThumbnail);
+        connect(model, &ImageModel::requestCropChange, this, &BvxImage::createAndCacheThumbnail);
+        connect(model, &ImageModel::requestTransformChange, this, &BvxImage::createAndCacheThumbnail);
     }
     emit requestImageModelChange(model);
 }

@@ -64,6 +64,8 @@ public:
     {
         VisibilityStatusInitial = 1
     };
+    Q_ENUM(LoadStatus)
+    Q_ENUM(VisibilityStatus)
 
     // The edit applied to the preset of a new state.
     typedef std::function<void(QSharedPointer<Preset>)> PresetEdit;
@@ -271,8 +273,6 @@ private:
     QImage m_images[4];
     BVXDetector *m_detector = nullptr;
     QPointer<ImageModel> m_imageModel;
-    QMetaObject::Connection m_thumbCropConnection;
-    QMetaObject::Connection m_thumbTransformConnection;
     QPointer<SFBFacesModel> m_sfbFacesModel;
     ImageTypes m_availableImages;
     VisibilityStatus m_visibilityStatus = VisibilityStatusInitial;

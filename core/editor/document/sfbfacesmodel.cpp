@@ -58,8 +58,6 @@ void SFBFacesModel::loadFromPlatform()
         if (p->getFaceList(&list, &count) == 0 && count > 0 && list) {
             for (int i = 0; i < count; ++i) {
                 const BVX_FACE &f = list[i];
-                if (m_removedIds.contains(f.id))
-                    continue;
                 SFBFace face;
                 face.face = f;
                 face.savedFace = f;
@@ -76,7 +74,6 @@ void SFBFacesModel::loadFromPlatform()
 void SFBFacesModel::reset()
 {
     m_faces.clear();
-    m_removedIds.clear();
     if (QBVXPlatform *p = platform())
         p->ResetFaces();
     loadFromPlatform();
@@ -173,11 +170,12 @@ void SFBFacesModel::endFaceEdit(int faceId)
         if (other->id != faceId && r.intersects(rectOf(other->face)))
             accepted = false;
     }
-    QBVXPlatform *p = platform();
-    if (!p)
-        accepted = false;
-    else if (accepted && faceId >= 0)
-        accepted = p->replaceFace(&it->face) == 0;
+    // A face under creation (negative id) is not in the platform yet: its edit is the model's own.
+    // A platform face needs the platform's consent, so without a platform its edit is undone.
+    if (accepted && faceId >= 0) {
+        QBVXPlatform *p = platform();
+        accepted = p && p->replaceFace(&it->face) == 0;
+    }
     if (accepted)
         it->savedFace = it->face;
     else
@@ -202,7 +200,7 @@ void SFBFacesModel::startFaceCreation()
 
 ushort SFBFacesModel::addEye(BVX_POINT pos)
 {
-    if (!m_addingFaces || !platform())
+    if (!m_addingFaces)
         return 2;
     const QPointF point(pos.x, pos.y);
     for (const SFBFace &f : m_faces) {
@@ -240,7 +238,6 @@ void SFBFacesModel::endFaceCreation(int faceId, bool accept)
             copy.isEditing = false;
             copy.isInPlatform = true;
             copy.id = copy.face.id;
-            m_removedIds.remove(copy.id);
             m_faces.insert(copy.id, copy);
             emit requestFaceAdd(copy);
         }
@@ -252,8 +249,7 @@ void SFBFacesModel::endFaceCreation(int faceId, bool accept)
 
 void SFBFacesModel::removeFace(int faceId)
 {
-    if (m_faces.remove(faceId) > 0 && faceId >= 0)
-        m_removedIds.insert(faceId);
+    // Only the model forgets the face; the platform's list, and so the next load, keeps it.
+    m_faces.remove(faceId);
     emit requestFaceDelete(faceId);
-    emit facesUpdated(visibleBVXFaces());
 }

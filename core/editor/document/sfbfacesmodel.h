@@ -8,7 +8,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 #include "params/bvxrecords.h"
 
@@ -72,14 +71,15 @@ public slots:
     void startFaceEdit(int faceId);
     void moveEye(int faceId, bool isLeft, BVX_POINT newPos);
     // Accepts the edit (the platform takes the face) or restores the saved face: an edit whose
-    // rectangle overlaps another face, with an eye not placed, or refused by the platform.
+    // rectangle overlaps another face, with an eye not placed, or refused by the platform (a face
+    // under creation, with a negative id, needs no platform).
     void endFaceEdit(int faceId);
     void startFaceCreation();
     // 0: first eye placed, 1: second eye placed, 2: refused.
     ushort addEye(BVX_POINT pos);
     // Ends a creation; an accepted face with both eyes goes to the platform, anything else is dropped.
     void endFaceCreation(int faceId, bool accept);
-    // Takes the face out of the list; it stays out of later loads until reset().
+    // Takes the face out of the model only; the platform keeps it, so a later load lists it again.
     void removeFace(int faceId);
 
 private:
@@ -89,8 +89,6 @@ private:
     bool m_addingFaces = false;
     int m_currentlyAddedFaceId = -1;
     int m_nextNewFaceId = -10;
-    // Platform faces the user removed: later loads skip them.
-    QSet<int> m_removedIds;
     QMetaObject::Connection m_cropConnection;
     QMetaObject::Connection m_destroyedConnection;
 };

@@ -502,11 +502,16 @@ SelectiveColorWidget::~SelectiveColorWidget()
     delete m_ownParams;
 }
 
+int SelectiveColorWidget::storedIndex()
+{
+    return QSettings().value(QLatin1String(kIndexKey), 0).toInt();
+}
+
 int SelectiveColorWidget::selectedIndex() const
 {
     int n = 0;
     hueTable(m_vorelle, &n);
-    return tableIndex(QSettings().value(QLatin1String(kIndexKey), 0).toInt(), n);
+    return tableIndex(storedIndex(), n);
 }
 
 QPushButton *SelectiveColorWidget::buttonFor(int index) const
@@ -611,7 +616,8 @@ void SelectiveColorWidget::set_LuminanceSliderBackgroundColor()
 
 void SelectiveColorWidget::set_SelectedButtonColor(int hue)
 {
-    const int index = selectedIndex();
+    // A stored index without a button or table entry restyles nothing and leaves the hue groove.
+    const int index = storedIndex();
     if (QPushButton *button = buttonFor(index))
         button->setStyleSheet(kRetunedStyle.arg(wrapHue(hue)));
     set_HueSliderBackgroundColor(index);
@@ -800,7 +806,9 @@ void SelectiveColorWidget::setColorHue(int hue, int, int)
     m_ui->eyedropper_button->setChecked(false);
     int n = 0;
     int *table = hueTable(m_vorelle, &n);
-    table[selectedIndex()] = hue;
+    const int index = storedIndex();
+    if (index >= 0 && index < n)
+        table[index] = hue;
     m_selectedColor = QColor::fromHsl(hue, 255, 128);
     set_SelectedButtonColor(hue);
     emit changed(false);
@@ -869,7 +877,7 @@ void SelectiveColorWidget::on_selectivColorCheckbox_clicked(bool checked)
         }
     }
     if (!any) {
-        if (QPushButton *button = buttonFor(selectedIndex()))
+        if (QPushButton *button = buttonFor(storedIndex()))
             emit button->clicked(true);
     }
 }
@@ -879,15 +887,22 @@ void SelectiveColorWidget::on_resetParamsButton_clicked()
     BVX::resetHueRangeCenters();
     QAbstractButton *enabler = m_ui->toolHeaderWidget->getEnablerButton();
     const bool wasEnabled = enabler->isChecked();
-    const int index = selectedIndex();
-    {
-        // One reset is one change: the steps below notify nobody.
-        const QSignalBlocker blocker(this);
-        QBVXParams defaults(4);
+    const QBVXParams defaults(4);
+    const int index = storedIndex();
+    // Every colour is selected in turn and shown with the defaults, each step announced; then the
+    // colour selected before is selected again.
+    QPushButton *selected = nullptr;
+    for (QPushButton *button : m_ui->colorButtonGroup->findChildren<QPushButton *>()) {
+        emit button->clicked(true);
         readParams(&defaults);
-        selectColor(index);
-        enabler->setChecked(wasEnabled);
+        emit changed(false);
+        emit deactivateCurrentPreset();
+        if (button->property("index").toInt() == index)
+            selected = button;
     }
+    if (selected)
+        emit selected->clicked(true);
+    enabler->setChecked(wasEnabled);
     emit changed(false);
     emit deactivateCurrentPreset();
     m_ui->toolHeaderWidget->resetButtonsVisibility();

@@ -138,8 +138,10 @@ public:
     void setupChangedConnections();
     void pressOnKeyboard();
 
-    // The stored colour index, clamped into the edition's table.
+    // The stored colour index, clamped into the edition's table (for the operations on one entry).
     int selectedIndex() const;
+    // The stored colour index as stored.
+    static int storedIndex();
     // The buttons of the edition's colours, in index order (the Vorelle edition hides two).
     QVector<QPushButton *> colorButtons() const { return m_colorButtons; }
 

@@ -331,7 +331,10 @@ BVXImageTransfer *BitmapUtils::allocScaledTransfer(const BVXImageTransfer *trans
     const QImage src = imageOfTransfer(*transfer);
     if (src.isNull())
         return nullptr;
-    const int toHeight = std::max(1, int(std::lround(double(toWidth) / transfer->width * transfer->height)));
+    // The height is truncated; a copy less than one row high has nothing to show.
+    const int toHeight = int(double(toWidth) / transfer->width * transfer->height);
+    if (toHeight <= 0)
+        return nullptr;
     const QImage scaled = src.scaled(toWidth, toHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(src.format());
     if (scaled.isNull())
