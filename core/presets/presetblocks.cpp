@@ -5,6 +5,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <climits>
+
 #include "environment/environment.h"
 #include "presets/preset.h"
 #include "presets/presetelements.h"
@@ -147,14 +150,37 @@ void Preset::writeMakeUp(const QBVXParams *params, QXmlStreamWriter &writer)
 
 int Preset::readSelectiveColorBlock(BVXP_SELECTIVECOLOR *entry, const char *text)
 {
-    const QList<QByteArray> parts = QByteArray(text ? text : "").split('|');
+    // The scan "%d|%d|%d|%d|%d|%d|%d": each number after optional white space and a sign, one '|'
+    // between numbers, anything after the seventh ignored. A number beyond the int range converts
+    // as none.
+    const char *s = text ? text : "";
     int values[7] = {};
     int converted = 0;
-    for (; converted < 7 && converted < parts.size(); ++converted) {
-        bool ok = false;
-        values[converted] = parts.at(converted).trimmed().toInt(&ok, 10);
-        if (!ok)
+    for (; converted < 7; ++converted) {
+        if (converted > 0) {
+            if (*s != '|')
+                break;
+            ++s;
+        }
+        while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+            ++s;
+        const bool negative = *s == '-';
+        if (*s == '-' || *s == '+')
+            ++s;
+        if (*s < '0' || *s > '9')
             break;
+        qint64 value = 0;
+        bool overflow = false;
+        for (; *s >= '0' && *s <= '9'; ++s) {
+            value = value * 10 + (*s - '0');
+            overflow = overflow || value > qint64(INT_MAX) + 1;
+            if (overflow)
+                value = 0;
+        }
+        value = negative ? -value : value;
+        if (overflow || value > INT_MAX)
+            break;
+        values[converted] = int(value);
     }
     const bool valid = converted == 7 && inRange(values[0], 0, 359) && inRange(values[1], 0, 359)
                        && inRange(values[2], 0, 359) && inRange(values[3], 0, 359) && inRange(values[4], -60, 60)

@@ -98,6 +98,12 @@ private slots:
         QTest::newRow("limits") << "0|359|0|359|-60|100|-100" << 7 << BVXP_SELECTIVECOLOR{0, 359, 0, 359, -60, 100, -100};
         QTest::newRow("spaces and signs") << " 1| +2|3|4|-5|6|7" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, -5, 6, 7};
         QTest::newRow("eight numbers") << "1|2|3|4|5|6|7|8" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7};
+        // Scanned as "%d|%d|...": text after the seventh number is ignored, a blank before a bar
+        // ends the scan.
+        QTest::newRow("text after the seventh") << "1|2|3|4|5|6|7px" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("blank before a bar") << "1 |2|3|4|5|6|7" << 1 << kZero;
+        QTest::newRow("lowest int converts") << "-2147483648|1|2|3|4|5|6" << 7 << kZero;
+        QTest::newRow("one beyond int") << "2147483648|1|2|3|4|5|6" << 0 << kZero;
         QTest::newRow("three numbers") << "1|2|3" << 3 << kZero;
         QTest::newRow("overflow") << "99999999999|1|2|3|4|5|6" << 0 << kZero;
         QTest::newRow("junk in the middle") << "1|2|x|4|5|6|7" << 2 << kZero;
