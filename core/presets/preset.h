@@ -164,9 +164,9 @@ public:
                                 const ToolIndices *indices = nullptr);
     static bool readMakeUp(QBVXParams *params, QXmlStreamReader &reader);
     static void writeMakeUp(const QBVXParams *params, QXmlStreamWriter &writer);
-    // Parses "r|a|m|p|H|S|L"; returns how many of the seven numbers converted. The entry is set
-    // only when all seven convert and lie in range (ramp 0..359, H -60..60, S and L -100..100),
-    // else it is all zero.
+    // Scans "r|a|m|p|H|S|L" (text after the seventh number ignored); returns how many of the seven
+    // numbers converted. The entry is set only when all seven convert and lie in range (ramp
+    // 0..359, H -60..60, S and L -100..100), else it is all zero.
     static int readSelectiveColorBlock(BVXP_SELECTIVECOLOR *entry, const char *text);
     static QString writeSelectiveColorBlock(const BVXP_SELECTIVECOLOR *entry);
 

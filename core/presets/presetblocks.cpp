@@ -5,6 +5,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <climits>
+
 #include "environment/environment.h"
 #include "presets/preset.h"
 #include "presets/presetelements.h"
@@ -38,14 +41,24 @@ bool readBlockElement(Block block, QBVXParams *params, QXmlStreamReader &reader,
     return false;
 }
 
-// A name that starts like an entry of a table but is none of "<prefix>0".."<prefix>7": one that
-// ends in a digit addresses no entry and is consumed; any other is declined.
-bool consumeStrayEntry(QXmlStreamReader &reader, QLatin1String prefix)
+// An entry element of a table beyond the names "<prefix>0".."<prefix>7": any name that begins with
+// `prefix` and ends in a digit. Only that last digit counts ("<prefix>12" fills entry 2); 8 and 9
+// address no entry, so the text is read and dropped. A name ending in anything else is declined.
+bool readEntryByLastDigit(QBVXParams *params, QXmlStreamReader &reader, QLatin1String prefix, bool second)
 {
     const QStringRef name = reader.name();
-    if (!name.startsWith(prefix) || name.size() <= prefix.size() || !name.at(name.size() - 1).isDigit())
+    if (!hasLayer(params, 0) || !name.startsWith(prefix))
         return false;
-    reader.skipCurrentElement();
+    const ushort last = name.at(name.size() - 1).unicode();
+    if (last < '0' || last > '9')
+        return false;
+    const QString text = readText(reader);
+    const int index = last - '0';
+    if (index < BVX_SELECTIVECOLOR_COUNT) {
+        BVXParams &layer = params->layers[0];
+        BVXP_SELECTIVECOLOR *table = second ? layer.selectiveColor2 : layer.selectiveColor;
+        Preset::readSelectiveColorBlock(&table[index], text.toUtf8().constData());
+    }
     return true;
 }
 
@@ -58,7 +71,10 @@ void writeBlock(Block block, const QBVXParams *params, QXmlStreamWriter &writer,
     for (const Element *e : blockRows(block)) {
         if ((e->flags & VorelleOnly) && !vorelle)
             continue;
-        writer.writeTextElement(QLatin1String(e->name), valueText(*e, e->form, params, layer, false, indices));
+        // A gated switch (the make-up ones) is written on only while its group is on as well.
+        const QString text = e->coupling >= 0 ? gatedSwitchText(*e, params->layers[layer])
+                                              : valueText(*e, e->form, params, layer, false, indices);
+        writer.writeTextElement(QLatin1String(e->name), text);
     }
 }
 
@@ -103,7 +119,7 @@ void Preset::writeMask(const QBVXParams *params, QXmlStreamWriter &writer, int l
 bool Preset::readSelectiveColor(QBVXParams *params, QXmlStreamReader &reader, ToolIndices *indices)
 {
     return readBlockElement(Block::SelectiveColor, params, reader, 0, indices)
-           || (hasLayer(params, 0) && consumeStrayEntry(reader, QLatin1String("SelectiveColor")));
+           || readEntryByLastDigit(params, reader, QLatin1String("SelectiveColor"), false);
 }
 
 void Preset::writeSelectiveColor(const QBVXParams *params, QXmlStreamWriter &writer, const ToolIndices *indices)
@@ -114,7 +130,7 @@ void Preset::writeSelectiveColor(const QBVXParams *params, QXmlStreamWriter &wri
 bool Preset::readBlackWhite(QBVXParams *params, QXmlStreamReader &reader, ToolIndices *indices)
 {
     return readBlockElement(Block::BlackWhite, params, reader, 0, indices)
-           || (hasLayer(params, 0) && consumeStrayEntry(reader, QLatin1String("BlackWhite")));
+           || readEntryByLastDigit(params, reader, QLatin1String("BlackWhite"), true);
 }
 
 void Preset::writeBlackWhite(const QBVXParams *params, QXmlStreamWriter &writer, const ToolIndices *indices)
@@ -134,14 +150,37 @@ void Preset::writeMakeUp(const QBVXParams *params, QXmlStreamWriter &writer)
 
 int Preset::readSelectiveColorBlock(BVXP_SELECTIVECOLOR *entry, const char *text)
 {
-    const QList<QByteArray> parts = QByteArray(text ? text : "").split('|');
+    // The scan "%d|%d|%d|%d|%d|%d|%d": each number after optional white space and a sign, one '|'
+    // between numbers, anything after the seventh ignored. A number beyond the int range converts
+    // as none.
+    const char *s = text ? text : "";
     int values[7] = {};
     int converted = 0;
-    for (; converted < 7 && converted < parts.size(); ++converted) {
-        bool ok = false;
-        values[converted] = parts.at(converted).trimmed().toInt(&ok, 10);
-        if (!ok)
+    for (; converted < 7; ++converted) {
+        if (converted > 0) {
+            if (*s != '|')
+                break;
+            ++s;
+        }
+        while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+            ++s;
+        const bool negative = *s == '-';
+        if (*s == '-' || *s == '+')
+            ++s;
+        if (*s < '0' || *s > '9')
             break;
+        qint64 value = 0;
+        bool overflow = false;
+        for (; *s >= '0' && *s <= '9'; ++s) {
+            value = value * 10 + (*s - '0');
+            overflow = overflow || value > qint64(INT_MAX) + 1;
+            if (overflow)
+                value = 0;
+        }
+        value = negative ? -value : value;
+        if (overflow || value > INT_MAX)
+            break;
+        values[converted] = int(value);
     }
     const bool valid = converted == 7 && inRange(values[0], 0, 359) && inRange(values[1], 0, 359)
                        && inRange(values[2], 0, 359) && inRange(values[3], 0, 359) && inRange(values[4], -60, 60)

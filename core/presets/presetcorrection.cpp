@@ -40,15 +40,6 @@ bool isLayerElement(const Element &e)
            || e.block == Block::LayerSwitch;
 }
 
-bool strayEntry(const QStringRef &name)
-{
-    for (const QLatin1String prefix : {QLatin1String("SelectiveColor"), QLatin1String("BlackWhite")}) {
-        if (name.startsWith(prefix) && name.size() > prefix.size() && name.at(name.size() - 1).isDigit())
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 void Preset::readCorrection(QXmlStreamReader &reader)
@@ -64,10 +55,11 @@ void Preset::readCorrection(QXmlStreamReader &reader)
     while (reader.readNextStartElement()) {
         const Lookup found = find(reader.name());
         if (!found.element || !isCorrectionElement(*found.element)) {
-            // Entries beyond the tables are consumed like the table readers do; the rest is skipped.
-            if (!found.element && strayEntry(reader.name()))
-                readText(reader);
-            else
+            // Names beyond the element table are offered to the selective-colour and
+            // black-and-white readers (entry names are told by their last digit); the rest is
+            // skipped.
+            if (found.element || (!readSelectiveColor(stack, reader, &m_toolIndices)
+                                  && !readBlackWhite(stack, reader, &m_toolIndices)))
                 reader.skipCurrentElement();
             continue;
         }
@@ -135,10 +127,7 @@ void Preset::writeCorrectionVersion2(QXmlStreamWriter &writer) const
     for (const Element *e : version2Rows()) {
         QString text;
         if (e->coupling >= 0) {
-            // On only when the switch byte holds 1 and its group is on.
-            unsigned char byte;
-            std::memcpy(&byte, record + e->offset, 1);
-            text = presettext::boolText(byte == 1 && groupByte(layer, BVXGroup(e->coupling)));
+            text = gatedSwitchText(*e, layer);
         } else if (e->flags & ClampToOne) {
             float value;
             std::memcpy(&value, record + e->offset, sizeof value);

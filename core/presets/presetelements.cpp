@@ -20,8 +20,8 @@ namespace {
 #define NO int8_t(-1)
 
 // clang-format off
-// name, form, target, offset, flags, block, place in block, place in the legacy list, legacy
-// coupling, legacy name, legacy form, older name. The rows with InMain are the current
+// name, form, target, offset, flags, block, place in block, place in the legacy list, gating
+// group, legacy name, legacy form, older name. The rows with InMain are the current
 // "correction" list in its order.
 const std::vector<Element> kRows = {
     {"tintOn", Form::Bool, Target::Layer, L(tintOn), InMain, Block::None, 0, 1, G(Color), nullptr, Form::Bool, nullptr},
@@ -76,7 +76,7 @@ const std::vector<Element> kRows = {
     {"fbCatchlightMode", Form::Int, Target::Layer, L(fbCatchlightMode), InMain, Block::None, 0, 43, NO, nullptr, Form::Int, nullptr},
     {"iDynamicRangeMode", Form::Int, Target::Layer, L(iDynamicRangeMode), InMain, Block::None, 0, 50, NO, nullptr, Form::Int, nullptr},
     {"fbEyeCircles", Form::Int, Target::Layer, L(fbEyeCircles), InMain|Repeat, Block::None, 0, 0, NO, nullptr, Form::Int, nullptr},
-    {"fbSkinToningOn", Form::Bool, Target::Layer, L(fbSkinToningOn), InMain, Block::MakeUp, 2, 0, NO, nullptr, Form::Bool, nullptr},
+    {"fbSkinToningOn", Form::Bool, Target::Layer, L(fbSkinToningOn), InMain, Block::MakeUp, 2, 0, G(Makeup), nullptr, Form::Bool, nullptr},
     {"fbSkinToning", Form::Int, Target::Layer, L(fbSkinToning), InMain, Block::MakeUp, 3, 0, NO, nullptr, Form::Int, nullptr},
     {"fbSkinToningMode", Form::OneBased, Target::Layer, L(fbSkinToningMode), InMain, Block::MakeUp, 4, 0, NO, nullptr, Form::OneBased, nullptr},
     {"fbSkinToningType", Form::OneBased, Target::Layer, L(fbSkinToningType), InMain, Block::MakeUp, 5, 0, NO, nullptr, Form::OneBased, nullptr},
@@ -84,7 +84,7 @@ const std::vector<Element> kRows = {
     {"fbLipSharpOn", Form::Bool, Target::Layer, L(fbLipSharpOn), InMain, Block::None, 0, 52, G(Face), nullptr, Form::Bool, nullptr},
     {"fbLipSharp", Form::Int, Target::Layer, L(fbLipSharp), InMain, Block::None, 0, 53, NO, nullptr, Form::Int, nullptr},
     {"fbLipSharpType", Form::OneBased, Target::Layer, L(fbLipSharpType), InMain, Block::None, 0, 54, NO, nullptr, Form::OneBased, nullptr},
-    {"fbBlushOn", Form::Bool, Target::Layer, L(fbBlushOn), InMain, Block::MakeUp, 6, 0, NO, nullptr, Form::Bool, nullptr},
+    {"fbBlushOn", Form::Bool, Target::Layer, L(fbBlushOn), InMain, Block::MakeUp, 6, 0, G(Makeup), nullptr, Form::Bool, nullptr},
     {"fbBlush", Form::Int, Target::Layer, L(fbBlush), InMain, Block::MakeUp, 7, 0, NO, nullptr, Form::Int, nullptr},
     {"lightDiffusionOn", Form::Bool, Target::Layer, L(lightDiffusionOn), InMain, Block::None, 0, 55, G(Tone), nullptr, Form::Bool, nullptr},
     {"iBlackEnhance", Form::Int, Target::Layer, L(iBlackEnhance), InMain, Block::None, 0, 57, NO, "blackEnhance", Form::Int, nullptr},
@@ -431,6 +431,13 @@ void store(const Element &e, Form form, const QString &text, const Place &place)
         break;
     }
     }
+}
+
+QString gatedSwitchText(const Element &e, const BVXParams &layer)
+{
+    unsigned char byte;
+    std::memcpy(&byte, reinterpret_cast<const char *>(&layer) + e.offset, 1);
+    return presettext::boolText(byte == 1 && e.coupling >= 0 && groupByte(layer, BVXGroup(e.coupling)));
 }
 
 QString valueText(const Element &e, Form form, const QBVXParams *stack, int layer, bool userModified,

@@ -75,7 +75,8 @@ struct Element
     Block block;
     uint8_t blockPos; // 1-based place in its block
     uint8_t v2Pos;    // 1-based place in the legacy list, 0 when not written there
-    int8_t coupling;  // BVXGroup whose switch gates the legacy value, -1 none
+    int8_t coupling;  // BVXGroup whose switch gates the switch in the legacy list and in its
+                      // block (not in the current main list), -1 none
     const char *v2Name; // the legacy name when it differs; also read, the current name winning
     Form v2Form;
     const char *legacyName; // an older name that is read too, the current name winning
@@ -119,6 +120,10 @@ void store(const Element &e, Form form, const QString &text, const Place &place)
 // The text of the element's value in `form`.
 QString valueText(const Element &e, Form form, const QBVXParams *stack, int layer, bool userModified,
                   const ToolIndices *indices);
+
+// A gated switch as the legacy list and the make-up block write it: "true" only when its byte
+// holds 1 and its gating group is on.
+QString gatedSwitchText(const Element &e, const BVXParams &layer);
 
 // The panel index to write: the record's when valid, else the user's setting (0 when absent).
 int selectiveColorIndex(const ToolIndices *indices);

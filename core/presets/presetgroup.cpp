@@ -338,17 +338,14 @@ void PresetGroup::toXml(QXmlStreamWriter &writer, bool clearReadOnly) const
     }
     writeNames(writer);
     bool anyReadOnly = false;
-    QSet<int> presetUids;
     for (const QSharedPointer<Preset> &p : m_presets) {
         p->toXml(writer, clearReadOnly);
         anyReadOnly = anyReadOnly || p->m_readonly || p->m_bvVersion == 5;
-        presetUids.insert(p->m_uid);
     }
-    // Label stubs only for labels no preset of the group answers itself, with a real target: a
-    // stub for a preset's own uid would come back as one more label per save, and one with a
-    // negative target would read back as a nameless preset.
+    // One label stub per label, a preset's own uid included. A negative target is not written:
+    // a "profile" whose "mapto" is negative reads back as a nameless preset, not as a label.
     for (auto it = m_labelsToUid.constBegin(); it != m_labelsToUid.constEnd(); ++it) {
-        if (presetUids.contains(it.key()) || it.value() < 0)
+        if (it.value() < 0)
             continue;
         writer.writeStartElement(QStringLiteral("profile"));
         writer.writeTextElement(QStringLiteral("uid"), QString::number(it.key()));

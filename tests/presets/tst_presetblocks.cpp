@@ -98,6 +98,12 @@ private slots:
         QTest::newRow("limits") << "0|359|0|359|-60|100|-100" << 7 << BVXP_SELECTIVECOLOR{0, 359, 0, 359, -60, 100, -100};
         QTest::newRow("spaces and signs") << " 1| +2|3|4|-5|6|7" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, -5, 6, 7};
         QTest::newRow("eight numbers") << "1|2|3|4|5|6|7|8" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7};
+        // Scanned as "%d|%d|...": text after the seventh number is ignored, a blank before a bar
+        // ends the scan.
+        QTest::newRow("text after the seventh") << "1|2|3|4|5|6|7px" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("blank before a bar") << "1 |2|3|4|5|6|7" << 1 << kZero;
+        QTest::newRow("lowest int converts") << "-2147483648|1|2|3|4|5|6" << 7 << kZero;
+        QTest::newRow("one beyond int") << "2147483648|1|2|3|4|5|6" << 0 << kZero;
         QTest::newRow("three numbers") << "1|2|3" << 3 << kZero;
         QTest::newRow("overflow") << "99999999999|1|2|3|4|5|6" << 0 << kZero;
         QTest::newRow("junk in the middle") << "1|2|x|4|5|6|7" << 2 << kZero;
@@ -139,12 +145,16 @@ private slots:
         QTest::newRow("entry 3") << "SelectiveColor3" << false << true << 3;
         QTest::newRow("entry 0") << "SelectiveColor0" << false << true << 0;
         QTest::newRow("suffix 9") << "SelectiveColor9" << false << true << -1;
-        QTest::newRow("suffix 12") << "SelectiveColor12" << false << true << -1;
-        QTest::newRow("suffix 07") << "SelectiveColor07" << false << true << -1;
+        // Only the last character counts.
+        QTest::newRow("suffix 12") << "SelectiveColor12" << false << true << 2;
+        QTest::newRow("suffix 07") << "SelectiveColor07" << false << true << 7;
+        QTest::newRow("suffix 19") << "SelectiveColor19" << false << true << -1;
+        QTest::newRow("letters then digit") << "SelectiveColorX5" << false << true << 5;
         QTest::newRow("letter suffix") << "SelectiveColorIndex" << false << false << -1;
         QTest::newRow("bare prefix") << "SelectiveColor" << false << false << -1;
         QTest::newRow("black-white entry 5") << "BlackWhite5" << true << true << 5;
-        QTest::newRow("black-white suffix 12") << "BlackWhite12" << true << true << -1;
+        QTest::newRow("black-white suffix 12") << "BlackWhite12" << true << true << 2;
+        QTest::newRow("black-white suffix 8") << "BlackWhite8" << true << true << -1;
         QTest::newRow("other table's entry") << "BlackWhite2" << false << false << -1;
         QTest::newRow("lower case") << "selectivecolor2" << false << false << -1;
     }
@@ -304,32 +314,55 @@ private slots:
         QCOMPARE(namesOf(pairs), names);
     }
 
-    // The make-up switches are written as stored, so a switch under an off group survives.
+    // The two make-up switches are written on only while the make-up group is on as well, so a
+    // switch under an off group reads back off; the other values are written as they are.
+    void makeUpValues_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<bool>("skinToning");
+        QTest::addColumn<bool>("blush");
+        QTest::addColumn<QString>("skinToningText");
+        QTest::addColumn<QString>("blushText");
+        QTest::newRow("group off, switches on") << false << true << true << "false" << "false";
+        QTest::newRow("group on, skin toning on") << true << true << false << "true" << "false";
+        QTest::newRow("group on, both on") << true << true << true << "true" << "true";
+        QTest::newRow("group off, switches off") << false << false << false << "false" << "false";
+    }
     void makeUpValues()
     {
+        QFETCH(bool, group);
+        QFETCH(bool, skinToning);
+        QFETCH(bool, blush);
+        QFETCH(QString, skinToningText);
+        QFETCH(QString, blushText);
         QBVXParams stack(4);
         BVXParams &layer = stack.layers[0];
-        layer.bGroupMakeup = false;
-        layer.fbSkinToningOn = true;
-        layer.fbBlushOn = false;
+        layer.bGroupMakeup = group;
+        layer.fbSkinToningOn = skinToning;
+        layer.fbBlushOn = blush;
         layer.fbSkinToningMode = 0;
         layer.fbSkinToningType = 3;
         layer.colorSkinToning = 0xFFFFFFFFu;
         layer.colorBlush = 0x80000000u;
         const QStringList pairs = writtenPairs([&](QXmlStreamWriter &w) { Preset::writeMakeUp(&stack, w); });
-        QCOMPARE(valueOf(pairs, "fbSkinToningOn"), QStringLiteral("true"));
+        QCOMPARE(valueOf(pairs, "bGroupMakeup"), QString(group ? "true" : "false"));
+        QCOMPARE(valueOf(pairs, "fbSkinToningOn"), skinToningText);
+        QCOMPARE(valueOf(pairs, "fbBlushOn"), blushText);
         QCOMPARE(valueOf(pairs, "fbSkinToningMode"), QStringLiteral("1"));
         QCOMPARE(valueOf(pairs, "fbSkinToningType"), QStringLiteral("4"));
         QCOMPARE(valueOf(pairs, "colorSkinToning"), QStringLiteral("4294967295"));
         QCOMPARE(valueOf(pairs, "colorBlush"), QStringLiteral("2147483648"));
 
         QBVXParams back(4);
+        back.layers[0].fbSkinToningOn = !skinToning;
+        back.layers[0].fbBlushOn = !blush;
         for (const QString &pair : pairs) {
             QVERIFY(offer(element(pair.section('=', 0, 0), pair.section('=', 1)), &back,
                           [](QBVXParams *p, QXmlStreamReader &r) { return Preset::readMakeUp(p, r); }));
         }
-        QVERIFY(back.layers[0].fbSkinToningOn);
-        QVERIFY(!back.layers[0].bGroupMakeup);
+        QCOMPARE(back.layers[0].bGroupMakeup, group);
+        QCOMPARE(back.layers[0].fbSkinToningOn, skinToning && group);
+        QCOMPARE(back.layers[0].fbBlushOn, blush && group);
         QCOMPARE(back.layers[0].fbSkinToningMode, 0);
         QCOMPARE(back.layers[0].fbSkinToningType, 3);
         QCOMPARE(back.layers[0].colorSkinToning, 0xFFFFFFFFu);

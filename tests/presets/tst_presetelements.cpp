@@ -204,7 +204,8 @@ private slots:
         }
     }
 
-    // Every field an element carries survives a write and a read unchanged, in both editions.
+    // Every field an element carries survives a write and a read unchanged, in both editions; the
+    // make-up switches come back on only where the make-up group is on.
     void roundTrip_data()
     {
         QTest::addColumn<bool>("vorelle");
@@ -245,6 +246,9 @@ private slots:
         const QString xml = writeProfile(p);
         QXmlStreamReader::Error error;
         const SharedPreset back = readProfile(xml, &error);
+        BVXParams &source0 = stack->layers[0];
+        source0.fbSkinToningOn = source0.fbSkinToningOn && source0.bGroupMakeup;
+        source0.fbBlushOn = source0.fbBlushOn && source0.bGroupMakeup;
         QCOMPARE(error, QXmlStreamReader::NoError);
         const QBVXParams *got = back->paramsStack();
         const Preset fresh;
@@ -269,8 +273,8 @@ private slots:
         }
         QCOMPARE(got->gradFiltersEnabled(), stack->gradFiltersEnabled());
         QCOMPARE(back->m_userModified, p.m_userModified);
-        // What was read writes the same text again.
-        QCOMPARE(writeProfile(*back), xml);
+        // What was read writes the same text as the source with those switches gated.
+        QCOMPARE(writeProfile(*back), writeProfile(p));
     }
 
     // Whole percentages do not drift on the way through the text.
@@ -384,8 +388,8 @@ private slots:
                               << QVariant(QStringLiteral("00112233445566778899aabbccddeeff"));
         QTest::newRow("unknown element with children skipped")
             << "<unknown><strength>1</strength></unknown><strength>5</strength>" << "strength" << QVariant(5);
-        QTest::newRow("entry 12 consumed") << "<SelectiveColor12>1|2|3|4|5|6|7</SelectiveColor12><strength>6</strength>"
-                                           << "strength" << QVariant(6);
+        QTest::newRow("entry 12 read") << "<SelectiveColor12>1|2|3|4|5|6|7</SelectiveColor12><strength>6</strength>"
+                                       << "strength" << QVariant(6);
         QTest::newRow("finishing not in correction") << "<iFinishTemp>9</iFinishTemp>" << "iFinishTemp" << QVariant(-1);
         QTest::newRow("layer switch not in correction") << "<bGroupFinishing>true</bGroupFinishing>"
                                                         << "bGroupFinishing" << QVariant(-1);
@@ -576,6 +580,53 @@ private slots:
         Preset::applyToolIndices(p->toolIndices());
         QCOMPARE(QSettings().value(QStringLiteral("SelectiveColorIndex")).toInt(), 5);
         QCOMPARE(QSettings().value(QStringLiteral("BlackWhiteIndex")).toInt(), 2);
+    }
+
+    // Entry names beyond the tables: the last character is the entry; 8 and 9 reach none.
+    void entryBySuffixInCorrection()
+    {
+        const SharedPreset p = readProfile(QStringLiteral(
+            "<profile><correction><SelectiveColor12>1|2|3|4|5|6|7</SelectiveColor12>"
+            "<SelectiveColor19>9|9|9|9|9|9|9</SelectiveColor19><BlackWhite13>11|12|13|14|15|16|17</BlackWhite13>"
+            "<SelectiveColorIndex>4</SelectiveColorIndex><strength>6</strength></correction></profile>"));
+        const Preset fresh;
+        const BVXParams &layer = *p->params(0);
+        const BVXParams &defaults = *fresh.params(0);
+        for (int i = 0; i < 8; ++i) {
+            const BVXP_SELECTIVECOLOR colour = i == 2 ? BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7} : defaults.selectiveColor[i];
+            const BVXP_SELECTIVECOLOR blackWhite =
+                i == 3 ? BVXP_SELECTIVECOLOR{11, 12, 13, 14, 15, 16, 17} : defaults.selectiveColor2[i];
+            QVERIFY2(std::memcmp(&layer.selectiveColor[i], &colour, sizeof colour) == 0, qPrintable(QString::number(i)));
+            QVERIFY2(std::memcmp(&layer.selectiveColor2[i], &blackWhite, sizeof blackWhite) == 0,
+                     qPrintable(QString::number(i)));
+        }
+        QCOMPARE(p->toolIndices().selectiveColor, -1);
+        QCOMPARE(layer.strength, 6);
+    }
+
+    // The make-up switches are written twice: as stored in the main list, then in the make-up
+    // block on only while the make-up group is on; the block's value is the one read.
+    void makeUpSwitchesGated_data()
+    {
+        QTest::addColumn<bool>("group");
+        QTest::newRow("group off") << false;
+        QTest::newRow("group on") << true;
+    }
+    void makeUpSwitchesGated()
+    {
+        QFETCH(bool, group);
+        Preset p;
+        p.params(0)->bGroupMakeup = group;
+        p.params(0)->fbSkinToningOn = true;
+        p.params(0)->fbBlushOn = true;
+        const QString xml = writeProfile(p);
+        const QMap<QString, QStringList> texts = childTexts(xml, QStringLiteral("correction"));
+        const QString gated = group ? QStringLiteral("true") : QStringLiteral("false");
+        QCOMPARE(texts.value("fbSkinToningOn"), (QStringList{"true", gated}));
+        QCOMPARE(texts.value("fbBlushOn"), (QStringList{"true", gated}));
+        const SharedPreset back = readProfile(xml);
+        QCOMPARE(back->params(0)->fbSkinToningOn, group);
+        QCOMPARE(back->params(0)->fbBlushOn, group);
     }
 
     void blackWhiteOnlyInVorelle()

@@ -173,28 +173,41 @@ private slots:
         QVERIFY(g.presets().contains(nine) ? nine->m_group == &g : true);
     }
 
+    // A group reports a change of a preset once while it lists the preset (once also when it lists
+    // it twice) and never after the preset left it, by any of the ways out. A listener is thus
+    // never told twice of one change, nor of a change to a preset the group does not hold (a
+    // preset moved to another group is reported by that group alone).
     void forwarding()
     {
-        // One forward per listed preset, none for a preset that left, no reference kept.
         auto *g = new PresetGroup("G");
-        QSignalSpy changed(g, &PresetGroup::presetChanged);
+        PresetGroup other("H");
+        QList<bool> listedWhenTold; // per presetChanged of g: whether g listed the preset then
+        connect(g, &PresetGroup::presetChanged, g,
+                [&](QSharedPointer<Preset> p) { listedWhenTold << g->presets().contains(p); });
+        QSignalSpy otherChanged(&other, &PresetGroup::presetChanged);
         auto a = makePreset("a", 1, 0);
         auto b = makePreset("b", 2, 0);
+        auto d = makePreset("d", 4, 0);
         g->appendPreset(a);
         g->appendPreset(a);
         g->appendPreset(b);
+        g->appendPresets({d});
         emit a->changed();
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(listedWhenTold, QList<bool>{true});
         g->removePresetAt(0);
         emit a->changed();
-        QCOMPARE(changed.count(), 2); // still listed once
+        QCOMPARE(listedWhenTold, (QList<bool>{true, true})); // still listed once
         g->removePreset(a);
+        other.appendPreset(a);
         emit a->changed();
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(listedWhenTold.size(), 2);
+        QCOMPARE(otherChanged.count(), 1);
+        g->setPresets({b});
+        emit d->changed();
         g->takePreset(b);
         QVERIFY(!b->m_group);
         emit b->changed();
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(listedWhenTold.size(), 2);
         QPointer<Preset> watch(a.data());
         auto c = makePreset("c", 3, 0);
         g->appendPreset(c);
@@ -269,8 +282,13 @@ private slots:
         QScopedPointer<PresetGroup> back(readGroup(xml));
         QCOMPARE(back->names(), g.names());
         QCOMPARE(back->isReadOnly(), g.isReadOnly());
-        // Written again it is the same text (values in percent come back as written).
-        QCOMPARE(groupXml(*back), xml);
+        // Written again it is the same text (values in percent come back as written), with one
+        // label stub more for each preset read: reading labels every preset with its own uid.
+        QString withStubs = xml;
+        withStubs.replace("<profile><uid>30</uid>", "<profile><uid>1</uid><mapto>1</mapto></profile>"
+                                                    "<profile><uid>2</uid><mapto>2</mapto></profile>"
+                                                    "<profile><uid>30</uid>");
+        QCOMPARE(groupXml(*back), withStubs);
         QCOMPARE(back->uuid(), QString("20211221"));
         QCOMPARE(back->defaultUid(), -1);
         QCOMPARE(back->getSceneUID(), 7);
@@ -286,7 +304,11 @@ private slots:
             QCOMPARE(groupXml(*next), again);
             again = groupXml(*next);
         }
-        QCOMPARE(again.count("<mapto>"), 1);
+        // One stub per label: the label 30 and the presets' own uids 1 and 2 (not -2, whose
+        // negative target would read back as a nameless preset).
+        QCOMPARE(again.count("<mapto>"), 3);
+        QVERIFY(again.contains("<profile><uid>1</uid><mapto>1</mapto></profile>"));
+        QVERIFY(!again.contains("<mapto>-"));
     }
 
     void golden_data()

@@ -334,25 +334,44 @@ private slots:
         QCOMPARE(preset->getNames().value(QStringLiteral("de")), QStringLiteral("C"));
     }
 
-    void otherRootRefused_data()
+    // The root element's name plays no part in reading: a file under another tool's root, or
+    // under any root, gives its names and the elements of this kind's block.
+    void otherRootRead_data()
     {
         QTest::addColumn<QString>("xml");
         QTest::newRow("black-and-white root") << QStringLiteral(
             "<BlackWhiteToolPreset><names><name lang=\"user\">X</name></names>"
-            "<params><iSplitColorWarm>50</iSplitColorWarm></params></BlackWhiteToolPreset>");
-        QTest::newRow("preset file") << QStringLiteral(
-            "<profile><params><iSplitColorWarm>50</iSplitColorWarm></params></profile>");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("unclosed") << QStringLiteral("<SelectiveColorPreset><params><iSplitColorWarm>50");
+            "<params><iSplitColorWarm>50</iSplitColorWarm><bSelectiveColor2>true</bSelectiveColor2></params>"
+            "</BlackWhiteToolPreset>");
+        QTest::newRow("any root") << QStringLiteral(
+            "<profile><names><name lang=\"user\">X</name></names><params><iSplitColorWarm>50</iSplitColorWarm>"
+            "</params></profile>");
+    }
+    void otherRootRead()
+    {
+        QFETCH(QString, xml);
+        bool ok = false;
+        QSharedPointer<ToolPreset> preset = readBack(ToolWidgetType::SelectiveColor, xml, &ok);
+        QVERIFY(ok);
+        QCOMPARE(preset->name(QString()), QStringLiteral("X"));
+        QCOMPARE(preset->params(0)->iSplitColorWarm, 50);
+        // Another kind's elements are not this kind's to read.
+        QCOMPARE(preset->params(0)->bSelectiveColor2, ToolPreset::create(ToolWidgetType::SelectiveColor)->params(0)->bSelectiveColor2);
     }
 
-    void otherRootRefused()
+    // No element, or broken XML, is refused.
+    void unreadableRefused_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("unclosed") << QStringLiteral("<SelectiveColorPreset><names><name lang=\"user\">X</name>");
+    }
+    void unreadableRefused()
     {
         QFETCH(QString, xml);
         bool ok = true;
-        QSharedPointer<ToolPreset> preset = readBack(ToolWidgetType::SelectiveColor, xml, &ok);
+        readBack(ToolWidgetType::SelectiveColor, xml, &ok);
         QVERIFY(!ok);
-        QVERIFY(preset->getNames().isEmpty());
     }
 
     // Reading fills the preset's own indices; the user's settings are left alone.

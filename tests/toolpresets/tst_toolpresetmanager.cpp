@@ -301,13 +301,10 @@ private slots:
                           "</SelectiveColorPreset>")
             << "damaged";
         QTest::newRow("junk after the root") << selectiveColorFile(77) + "<more/>" << "damaged";
-        QTest::newRow("other tool") << QByteArray("<BlackWhiteToolPreset><params><iSplitColorWarm>77</iSplitColorWarm>"
-                                                  "</params></BlackWhiteToolPreset>")
-                                    << "not a preset of this tool";
         QTest::newRow("empty") << QByteArray() << "damaged";
     }
 
-    // A broken or other-tool file changes nothing in the panel or the settings.
+    // A broken file changes nothing in the panel or the settings.
     void brokenFiles()
     {
         QFETCH(QByteArray, content);
@@ -326,6 +323,19 @@ private slots:
         QVERIFY(!QSettings().contains(QStringLiteral("SelectiveColorIndex")));
         QCOMPARE(manager->getPresetName("Broken"), QString());
         QVERIFY(!manager->paramsEqual("Broken", &panel->state));
+    }
+
+    // A file under another tool's root is read all the same: the root's name plays no part, and
+    // what the file holds of this tool's block reaches the panel.
+    void otherToolRootRead()
+    {
+        writeFile(userFile("Other.selectivecolor"), "<BlackWhiteToolPreset><params><iSplitColorWarm>77</iSplitColorWarm>"
+                                                    "</params></BlackWhiteToolPreset>");
+        auto manager = makeManager();
+        panel->state.layers[0].iSplitColorWarm = 3;
+        QVERIFY(manager->activatePreset("Other", ToolPresetType::UserDefined));
+        QCOMPARE(panel->state.layers[0].iSplitColorWarm, 77);
+        QCOMPARE(manager->getPresetName("Other"), QStringLiteral("Other"));
     }
 
     // Listing and comparing read the indices into the preset only; loading applies them before the

@@ -121,10 +121,9 @@ void ToolPreset::writeParams(QXmlStreamWriter &writer) const
 
 bool ToolPreset::read(QXmlStreamReader &reader)
 {
+    // The root element is stepped into whatever its name: only "names" and "params" are read, and
+    // each kind takes from "params" only the elements of its own block.
     if (!reader.isStartElement() && !reader.readNextStartElement())
-        return false;
-    // Another tool's file would hand this panel values that are not its own.
-    if (reader.name() != m_elementName)
         return false;
     readChildren(reader, [this](QXmlStreamReader &r) {
         if (r.name() == QLatin1String("names"))

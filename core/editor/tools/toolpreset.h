@@ -89,8 +89,8 @@ public:
     void writeParams(QXmlStreamWriter &writer) const;
 
     // Reads the preset from a reader that stands before its root element or on it, up to the
-    // root's end. False on an XML error or when the root is not this kind's element (then nothing
-    // is read); after an error part of the file may have been read.
+    // root's end; the root's name plays no part. False on an XML error or when there is no
+    // element; after an error part of the file may have been read.
     bool read(QXmlStreamReader &reader);
     void readNames(QXmlStreamReader &reader);
     void readParams(QXmlStreamReader &reader);
