@@ -14,7 +14,6 @@
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -22,6 +21,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcHolder, "vorelle.platform.holder")
 
@@ -43,38 +44,31 @@ QString expandHome(const std::string &path)
 
 // A JPEG decoded at 1/2, 1/4 or 1/8 of its size in libjpeg's DCT (the coarsest whose sides stay
 // at least twice those of a thumbnail of longer side maxDim), in sRGB, not yet re-oriented; null
-// for another kind of file or when no reduction fits.
-QImage reducedJpeg(const QString &path, int maxDim)
+// for another kind of file or when no reduction fits. *refused is set when the file cannot be
+// used at all (not a regular file, damaged, too large, too many scans).
+QImage reducedJpeg(const QString &path, int maxDim, bool *refused)
 {
-    if (ImageCodecs::kindOfFile(path) != ImageCodecs::FileKind::Jpeg)
+    *refused = false;
+    const int fd = ImageCodecs::openRegularFile(path);
+    if (fd < 0) {
+        *refused = true;
         return QImage();
-    QImageReader reader(path, "jpeg");
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (size.isEmpty())
-        return QImage();
-    // The thumbnail's sides never exceed maxDim, nor the shorter one maxDim / 2 (a panorama's
-    // shorter side is kept at half the size).
-    const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
-    const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
-    const int needLonger = int(std::ceil(2 * longer * scale)), needShorter = int(std::ceil(2 * shorter * scale));
-    int denom = 1;
-    for (int d : {2, 4, 8})
-        if ((longer + d - 1) / d >= needLonger && (shorter + d - 1) / d >= needShorter)
-            denom = d;
-    if (denom == 1)
-        return QImage();
-    reader.setScaledSize(QSize((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom));
-    QImage image = reader.read();
-    if (image.isNull())
+    }
+    char head[3] = {};
+    const bool jpeg = ::pread(fd, head, sizeof head, 0) == 3 &&
+                      ImageCodecs::kindOfData(QByteArray(head, 3)) == ImageCodecs::FileKind::Jpeg;
+    ::close(fd);
+    QByteArray data;
+    if (!jpeg || !ImageCodecs::readRegularFile(path, &data))
         return QImage();
     ImageCodecs::Decoded decoded;
+    QString error;
+    decoded.image = ImageCodecs::decodeJpegReduced(data, maxDim, &decoded.icc, &error);
+    *refused = decoded.image.isNull() && !error.isEmpty();
+    if (decoded.image.isNull())
+        return QImage();
     decoded.kind = ImageCodecs::FileKind::Jpeg;
-    decoded.components = image.isGrayscale() ? 1 : 3;
-    if (image.colorSpace().isValid())
-        decoded.icc = image.colorSpace().iccProfile();
-    image.setColorSpace(QColorSpace());
-    decoded.image = image;
+    decoded.components = 3;
     return ImageCodecs::toSRGBA8(decoded);
 }
 
@@ -655,7 +649,10 @@ bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXIma
     const QString file = QString::fromUtf8(path);
     // A JPEG is decoded reduced, a fraction of the work of the whole picture; the smooth scale
     // below makes the same thumbnail from it.
-    QImage image = reducedJpeg(file, previewSize);
+    bool refused = false;
+    QImage image = reducedJpeg(file, previewSize, &refused);
+    if (refused)
+        return false;
     if (!image.isNull())
         BitmapUtils::getExifOrientation(&orientation, nullptr, file);
     else

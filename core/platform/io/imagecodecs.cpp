@@ -6,13 +6,19 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <csetjmp>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -40,6 +46,100 @@ unsigned char *allocPixels(size_t size)
 namespace {
 
 Q_LOGGING_CATEGORY(lcCodecs, "vorelle.imaging.codecs")
+
+} // namespace
+
+bool withinPixelLimit(int64_t width, int64_t height, QString *error)
+{
+    if (width < 1 || height < 1) {
+        if (error)
+            *error = QStringLiteral("the image declares no size");
+        return false;
+    }
+    // Each side alone must fit the limit, so the product cannot overflow.
+    if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels) {
+        if (error)
+            *error = QStringLiteral("the image declares %1 x %2 pixels, more than the %3 megapixels allowed")
+                         .arg(width)
+                         .arg(height)
+                         .arg(kMaxImagePixels / 1000000);
+        return false;
+    }
+    return true;
+}
+
+int openRegularFile(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// Reads a descriptor from its current position to the end (regular files only, at most what a
+// QByteArray holds).
+bool readAllFromFd(int fd, QByteArray *bytes, QString *error)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size >= qint64(INT_MAX)) {
+        if (error)
+            *error = QStringLiteral("file too large");
+        return false;
+    }
+    QByteArray data(int(st.st_size), Qt::Uninitialized);
+    qint64 have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            // The file grew since fstat: read on in steps, within the same bound.
+            if (data.size() > INT_MAX - 65536) {
+                if (error)
+                    *error = QStringLiteral("file too large");
+                return false;
+            }
+            data.resize(data.size() + 65536);
+        }
+        const ssize_t n = ::read(fd, data.data() + have, size_t(data.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    data.truncate(int(have));
+    *bytes = data;
+    return true;
+}
+
+} // namespace
+
+bool readRegularFile(const QString &path, QByteArray *bytes, QString *error)
+{
+    const int fd = openRegularFile(path, error);
+    if (fd < 0)
+        return false;
+    const bool ok = readAllFromFd(fd, bytes, error);
+    ::close(fd);
+    return ok;
+}
+
+namespace {
 
 // ---- libjpeg-turbo with an error manager that returns through longjmp -------------------------
 
@@ -82,12 +182,52 @@ struct JpegDecodeState
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
+    jpeg_progress_mgr progress;
     unsigned char *pixels = nullptr;
     JOCTET *icc = nullptr;
     unsigned int iccLength = 0;
     int components = 0;
     size_t rowBytes = 0;
 };
+
+// libjpeg calls the progress monitor between the steps of reading the input, where the number of
+// the scan being read is known: more than kMaxJpegScans ends the decode as an error.
+void jpegScanLimit(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+        auto *err = reinterpret_cast<JpegError *>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "the JPEG has more than %d scans", kMaxJpegScans);
+        longjmp(err->jump, 1);
+    }
+}
+
+// Every JPEG decode sets up its decompressor here, after setjmp on s.err.jump: the scan limit and
+// the APPn markers kept. s.cinfo.err must already be the returning error manager.
+void createSafeDecompressor(JpegDecodeState &s, const unsigned char *data, unsigned long size)
+{
+    jpeg_create_decompress(&s.cinfo);
+    std::memset(&s.progress, 0, sizeof s.progress);
+    s.progress.progress_monitor = jpegScanLimit;
+    s.cinfo.progress = &s.progress;
+    jpeg_mem_src(&s.cinfo, data, size);
+    for (int m = 0; m < 16; ++m)
+        jpeg_save_markers(&s.cinfo, JPEG_APP0 + m, 0xFFFF);
+}
+
+// Reads the header; false (the message set) when the declared picture exceeds the pixel limit,
+// before the decompressor takes any memory for it.
+bool readSafeHeader(JpegDecodeState &s)
+{
+    jpeg_read_header(&s.cinfo, TRUE);
+    s.components = s.cinfo.num_components;
+    QString error;
+    if (withinPixelLimit(s.cinfo.image_width, s.cinfo.image_height, &error))
+        return true;
+    qstrncpy(s.err.message, error.toUtf8().constData(), sizeof s.err.message);
+    return false;
+}
 
 // 0: decoded into state.pixels; 1: not three components; -1: error.
 int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long size)
@@ -102,12 +242,11 @@ int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long s
         s.icc = nullptr;
         return -1;
     }
-    jpeg_create_decompress(&s.cinfo);
-    jpeg_mem_src(&s.cinfo, data, size);
-    for (int m = 0; m < 16; ++m)
-        jpeg_save_markers(&s.cinfo, JPEG_APP0 + m, 0xFFFF);
-    jpeg_read_header(&s.cinfo, TRUE);
-    s.components = s.cinfo.num_components;
+    createSafeDecompressor(s, data, size);
+    if (!readSafeHeader(s)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return -1;
+    }
     if (s.cinfo.num_components != 3 || s.cinfo.jpeg_color_space == JCS_GRAYSCALE ||
         s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&s.cinfo);
@@ -144,6 +283,110 @@ int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long s
     return 0;
 }
 
+// The DCT reduction (2, 4 or 8) for a thumbnail of longer side maxDim: the coarsest whose sides
+// stay at least twice those of the thumbnail, whose sides never exceed maxDim nor its shorter one
+// maxDim / 2 (a panorama's shorter side is kept at half the size). 1 when none fits.
+int jpegReductionFor(int width, int height, int maxDim)
+{
+    const int longer = std::max(width, height), shorter = std::min(width, height);
+    if (shorter < 1 || maxDim < 1)
+        return 1;
+    const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
+    const int needLonger = int(std::ceil(2 * longer * scale)), needShorter = int(std::ceil(2 * shorter * scale));
+    int denom = 1;
+    for (int d : {2, 4, 8})
+        if ((longer + d - 1) / d >= needLonger && (shorter + d - 1) / d >= needShorter)
+            denom = d;
+    return denom;
+}
+
+// 0: decoded reduced into state.pixels (RGB); 1: not decoded reduced here (CMYK, or no reduction
+// fits); -1: error.
+int runJpegReduced(JpegDecodeState &s, const unsigned char *data, unsigned long size, int maxDim)
+{
+    s.cinfo.err = &s.err.pub;
+    installJpegError(s.err);
+    if (setjmp(s.err.jump)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        std::free(s.pixels);
+        s.pixels = nullptr;
+        std::free(s.icc);
+        s.icc = nullptr;
+        return -1;
+    }
+    createSafeDecompressor(s, data, size);
+    if (!readSafeHeader(s)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return -1;
+    }
+    const J_COLOR_SPACE space = s.cinfo.jpeg_color_space;
+    const bool grey = s.cinfo.num_components == 1 && space == JCS_GRAYSCALE;
+    const bool rgb = s.cinfo.num_components == 3 && space != JCS_GRAYSCALE && space != JCS_CMYK && space != JCS_YCCK;
+    const int denom = jpegReductionFor(int(s.cinfo.image_width), int(s.cinfo.image_height), maxDim);
+    if ((!grey && !rgb) || denom == 1) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return 1;
+    }
+    if (!jpeg_read_icc_profile(&s.cinfo, &s.icc, &s.iccLength)) {
+        s.icc = nullptr;
+        s.iccLength = 0;
+    }
+    s.cinfo.out_color_space = JCS_RGB;
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = unsigned(denom);
+    jpeg_start_decompress(&s.cinfo);
+    const size_t w = s.cinfo.output_width, h = s.cinfo.output_height;
+    s.rowBytes = w * 3;
+    if (w == 0 || h == 0 || s.cinfo.output_components != 3 || !(s.pixels = allocPixels(s.rowBytes * h))) {
+        jpeg_destroy_decompress(&s.cinfo);
+        std::free(s.icc);
+        s.icc = nullptr;
+        return -1;
+    }
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        JSAMPROW row = s.pixels + size_t(s.cinfo.output_scanline) * s.rowBytes;
+        jpeg_read_scanlines(&s.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&s.cinfo);
+    jpeg_destroy_decompress(&s.cinfo);
+    return 0;
+}
+
+// The number of scans (SOS markers) of a JPEG stream, counted up to stopAfter + 1 by walking its
+// segments and skipping entropy-coded data; for decoders that offer no scan limit of their own.
+int countJpegScans(const QByteArray &data, int stopAfter)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
+    const size_t n = size_t(data.size());
+    size_t i = 2;
+    int scans = 0;
+    while (i + 1 < n && scans <= stopAfter) {
+        if (b[i] != 0xFF)
+            break; // not a marker: damaged, the decoder judges
+        const unsigned char m = b[i + 1];
+        if (m == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (m == 0xD9)
+            break;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n)
+            break;
+        i += 2 + ((size_t(b[i + 2]) << 8) | b[i + 3]);
+        if (m != 0xDA)
+            continue;
+        ++scans;
+        // Entropy-coded data ends at a marker other than a stuffed zero or a restart marker.
+        while (i + 1 < n && !(b[i] == 0xFF && b[i + 1] != 0 && b[i + 1] != 0xFF && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7)))
+            ++i;
+    }
+    return scans;
+}
+
 // ---- libtiff messages go to the log, never to standard error --------------------------------------
 
 int tiffMessage(TIFF *, void *, const char *module, const char *fmt, va_list ap)
@@ -164,13 +407,21 @@ TIFF *openTiff(const QString &path, const char *mode)
     return tif;
 }
 
-Decoded decodeTiff(const QString &path)
+// Decodes the TIFF open on fd (which it closes).
+Decoded decodeTiff(int fd, const QString &path)
 {
     Decoded d;
     d.kind = FileKind::Tiff;
-    TIFF *tif = openTiff(path, "r");
-    if (!tif)
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffMessage, nullptr);
+    TIFF *tif = TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        ::close(fd);
+        d.error = QStringLiteral("not a readable TIFF");
         return d;
+    }
     uint32_t w = 0, h = 0;
     uint16_t spp = 0, extraCount = 0;
     uint16_t *extra = nullptr;
@@ -184,14 +435,17 @@ Decoded decodeTiff(const QString &path)
     void *iccData = nullptr;
     if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccCount, &iccData) && iccData && iccCount > 0)
         d.icc = QByteArray(static_cast<const char *>(iccData), int(iccCount));
-    if (w == 0 || h == 0 || w > uint32_t(INT_MAX / 4) || size_t(w) * 4 * h > size_t(INT_MAX)) {
+    if (!withinPixelLimit(w, h, &d.error) || w > uint32_t(INT_MAX / 4) || size_t(w) * 4 * h > size_t(INT_MAX)) {
         TIFFClose(tif);
         return d;
     }
     QImage image(int(w), int(h), QImage::Format_RGBA8888);
+    // Stop at the first strip or tile that cannot be read: a truncated file is an error, not rows
+    // of garbage.
     if (image.isNull() ||
-        !TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t *>(image.bits()), ORIENTATION_TOPLEFT, 0)) {
+        !TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t *>(image.bits()), ORIENTATION_TOPLEFT, 1)) {
         TIFFClose(tif);
+        d.error = QStringLiteral("the TIFF image data is damaged or truncated");
         return d;
     }
     TIFFClose(tif);
@@ -201,15 +455,17 @@ Decoded decodeTiff(const QString &path)
     return d;
 }
 
-Decoded decodeHeic(const QString &path)
+Decoded decodeHeic(const QByteArray &data)
 {
     Decoded d;
     d.kind = FileKind::Heic;
     heif_context *ctx = heif_context_alloc();
     heif_image_handle *handle = nullptr;
     heif_image *img = nullptr;
-    if (heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
+    if (heif_context_read_from_memory_without_copy(ctx, data.constData(), size_t(data.size()), nullptr).code ==
+            heif_error_Ok &&
+        heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
+        withinPixelLimit(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), &d.error)) {
         d.hasAlpha = heif_image_handle_has_alpha_channel(handle);
         d.components = 3;
         const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
@@ -253,9 +509,25 @@ Decoded decodeWithQt(const QByteArray &data, FileKind kind)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull())
+    // The size the header declares, checked before the reader allocates the picture; Qt's own
+    // decoders have no scan limit, so a JPEG's scans are counted first.
+    if (!withinPixelLimit(reader.size().width(), reader.size().height(), &d.error))
         return d;
+    // Qt reports a GIF's first frame but decodes onto the whole logical screen.
+    if (kind == FileKind::Gif && data.size() >= 10) {
+        const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
+        if (!withinPixelLimit(b[6] | b[7] << 8, b[8] | b[9] << 8, &d.error))
+            return d;
+    }
+    if (kind == FileKind::Jpeg && countJpegScans(data, kMaxJpegScans) > kMaxJpegScans) {
+        d.error = QStringLiteral("the JPEG has more than %1 scans").arg(kMaxJpegScans);
+        return d;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        d.error = reader.errorString();
+        return d;
+    }
     d.hasAlpha = image.hasAlphaChannel();
     d.components = image.isGrayscale() ? 1 : 3;
     if (image.colorSpace().isValid())
@@ -295,10 +567,16 @@ FileKind kindOfData(const QByteArray &head)
 
 FileKind kindOfFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = openRegularFile(path);
+    if (fd < 0)
         return FileKind::Unknown;
-    return kindOfData(f.read(16));
+    char head[16];
+    ssize_t n;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n > 0 ? kindOfData(QByteArray(head, int(n))) : FileKind::Unknown;
 }
 
 QString typeIdentifier(FileKind kind)
@@ -322,7 +600,9 @@ QString typeIdentifier(FileKind kind)
     return QString();
 }
 
-QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
+namespace {
+
+QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components, QString *error)
 {
     if (data.isEmpty())
         return QImage();
@@ -331,6 +611,8 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
                                  static_cast<unsigned long>(data.size()));
     if (components)
         *components = state->components;
+    if (rc < 0 && error)
+        *error = QString::fromUtf8(state->err.message);
     if (rc != 0)
         return QImage();
     if (icc) {
@@ -343,32 +625,76 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
     return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGB888, std::free, pixels);
 }
 
-QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components)
+} // namespace
+
+QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QImage();
-    return decodeJpegTurbo(f.readAll(), icc, components);
+    return decodeJpegTurbo(data, icc, components, nullptr);
 }
 
-Decoded decodeFile(const QString &path)
+QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Decoded();
-    const FileKind kind = kindOfData(f.peek(16));
+    QByteArray data;
+    if (!readRegularFile(path, &data))
+        return QImage();
+    return decodeJpegTurbo(data, icc, components);
+}
+
+QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QString *error)
+{
+    if (kindOfData(data.left(16)) != FileKind::Jpeg)
+        return QImage();
+    auto state = std::make_unique<JpegDecodeState>();
+    const int rc = runJpegReduced(*state, reinterpret_cast<const unsigned char *>(data.constData()),
+                                  static_cast<unsigned long>(data.size()), maxDim);
+    if (rc < 0) {
+        if (error)
+            *error = QString::fromUtf8(state->err.message);
+        qCWarning(lcCodecs, "reduced JPEG decode failed: %s", state->err.message);
+    }
+    if (rc != 0)
+        return QImage();
+    if (icc) {
+        *icc = state->icc ? QByteArray(reinterpret_cast<const char *>(state->icc), int(state->iccLength))
+                          : QByteArray();
+    }
+    std::free(state->icc);
+    const int w = int(state->cinfo.output_width), h = int(state->cinfo.output_height);
+    unsigned char *pixels = state->pixels;
+    return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGB888, std::free, pixels);
+}
+
+namespace {
+
+Decoded decodeFileUnlogged(const QString &path)
+{
+    Decoded none;
+    const int fd = openRegularFile(path, &none.error);
+    if (fd < 0)
+        return none;
+    char head[16];
+    ssize_t n;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    const FileKind kind = n > 0 ? kindOfData(QByteArray(head, int(n))) : FileKind::Unknown;
+    if (kind == FileKind::Tiff)
+        return decodeTiff(fd, path);
+    QByteArray data;
+    const bool read = kind != FileKind::Unknown && readAllFromFd(fd, &data, &none.error);
+    ::close(fd);
+    if (!read)
+        return none;
     switch (kind) {
     case FileKind::Tiff:
-        f.close();
-        return decodeTiff(path);
+    case FileKind::Unknown:
+        break;
     case FileKind::Heic:
-        f.close();
-        return decodeHeic(path);
+        return decodeHeic(data);
     case FileKind::Jpeg: {
-        const QByteArray data = f.readAll();
         Decoded d;
         d.kind = kind;
-        d.image = decodeJpegTurbo(data, &d.icc, &d.components);
+        d.image = decodeJpegTurbo(data, &d.icc, &d.components, &d.error);
         if (!d.image.isNull()) {
             d.byJpegTurbo = true;
             return d;
@@ -383,11 +709,19 @@ Decoded decodeFile(const QString &path)
     case FileKind::Png:
     case FileKind::Bmp:
     case FileKind::Gif:
-        return decodeWithQt(f.readAll(), kind);
-    case FileKind::Unknown:
-        break;
+        return decodeWithQt(data, kind);
     }
-    return Decoded();
+    return none;
+}
+
+} // namespace
+
+Decoded decodeFile(const QString &path)
+{
+    Decoded d = decodeFileUnlogged(path);
+    if (d.image.isNull() && !d.error.isEmpty())
+        qCWarning(lcCodecs, "cannot decode %s: %s", qPrintable(path), qPrintable(d.error));
+    return d;
 }
 
 bool iccIsRgb(const QByteArray &icc)
