@@ -22,8 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 Q_LOGGING_CATEGORY(lcHolder, "vorelle.platform.holder")
 
 namespace {
@@ -42,34 +40,15 @@ QString expandHome(const std::string &path)
     return p;
 }
 
-// A JPEG decoded at 1/2, 1/4 or 1/8 of its size in libjpeg's DCT (the coarsest whose sides stay
-// at least twice those of a thumbnail of longer side maxDim), in sRGB, not yet re-oriented; null
-// for another kind of file or when no reduction fits. *refused is set when the file cannot be
-// used at all (not a regular file, damaged, too large, too many scans).
-QImage reducedJpeg(const QString &path, int maxDim, bool *refused)
+// The picture decoded at a reduced size for a thumbnail of longer side maxDim (JPEG in the DCT,
+// PNG and TIFF row by row: never the whole picture in memory), in sRGB, not yet re-oriented; null
+// when the file is not decoded reduced. *refused is set when the file cannot be used at all (not
+// a regular file, damaged, above the pixel limit, too many scans).
+QImage reducedPicture(const QString &path, int maxDim, bool *refused)
 {
-    *refused = false;
-    const int fd = ImageCodecs::openRegularFile(path);
-    if (fd < 0) {
-        *refused = true;
-        return QImage();
-    }
-    char head[3] = {};
-    const bool jpeg = ::pread(fd, head, sizeof head, 0) == 3 &&
-                      ImageCodecs::kindOfData(QByteArray(head, 3)) == ImageCodecs::FileKind::Jpeg;
-    ::close(fd);
-    QByteArray data;
-    if (!jpeg || !ImageCodecs::readRegularFile(path, &data))
-        return QImage();
-    ImageCodecs::Decoded decoded;
-    QString error;
-    decoded.image = ImageCodecs::decodeJpegReduced(data, maxDim, &decoded.icc, &error);
-    *refused = decoded.image.isNull() && !error.isEmpty();
-    if (decoded.image.isNull())
-        return QImage();
-    decoded.kind = ImageCodecs::FileKind::Jpeg;
-    decoded.components = 3;
-    return ImageCodecs::toSRGBA8(decoded);
+    const ImageCodecs::Decoded decoded = ImageCodecs::decodeReduced(path, maxDim);
+    *refused = decoded.image.isNull() && !decoded.error.isEmpty();
+    return decoded.image.isNull() ? QImage() : ImageCodecs::toSRGBA8(decoded);
 }
 
 } // namespace
@@ -647,10 +626,10 @@ bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXIma
         return false;
     int orientation = 1;
     const QString file = QString::fromUtf8(path);
-    // A JPEG is decoded reduced, a fraction of the work of the whole picture; the smooth scale
-    // below makes the same thumbnail from it.
+    // JPEG, PNG and TIFF are decoded reduced, a fraction of the work and memory of the whole
+    // picture; the smooth scale below makes the same thumbnail from it.
     bool refused = false;
-    QImage image = reducedJpeg(file, previewSize, &refused);
+    QImage image = reducedPicture(file, previewSize, &refused);
     if (refused)
         return false;
     if (!image.isNull())

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -204,6 +205,33 @@ QByteArray jpegDeclaring(const QString &path, int width, int height)
     j[sof + 7] = char(width >> 8);
     j[sof + 8] = char(width);
     return fixtures::writeAll(path, j) ? j : QByteArray();
+}
+
+// A PNG of the pattern written with libpng, Adam7-interlaced.
+bool writeInterlacedPng(const QString &path, int w, int h)
+{
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const QImage src = fixtures::pattern(w, h);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < h; ++y)
+        rows.push_back(const_cast<png_bytep>(src.constScanLine(y)));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
 }
 
 } // namespace
@@ -451,6 +479,80 @@ private slots:
         QCOMPARE(thumbnail(file, 8), !refused);
     }
 
+    void reducedThumbnails_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("png rgb") << "png rgb" << true;
+        QTest::newRow("png alpha") << "png alpha" << true;
+        QTest::newRow("png 16-bit") << "png 16" << true;
+        QTest::newRow("png grey") << "png grey" << true;
+        QTest::newRow("png palette") << "png palette" << true;
+        QTest::newRow("png interlaced: whole") << "png interlaced" << false;
+        QTest::newRow("tiff row strips") << "tiff strips" << true;
+        QTest::newRow("tiff 16-bit lzw") << "tiff 16" << true;
+        QTest::newRow("tiff alpha lzw") << "tiff alpha" << true;
+        QTest::newRow("jpeg") << "jpeg" << true;
+    }
+
+    // Thumbnails of PNGs and TIFFs come from a picture reduced while it is read (80 x 60 of
+    // 400 x 300 for a thumbnail of 40), and look like those made from the whole picture.
+    void reducedThumbnails()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, reduced);
+        const int w = 400, h = 300, size = 40;
+        const QString file = path(QString(form).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                                  (form.startsWith(QLatin1String("png")) ? ".png" : form.startsWith("tiff") ? ".tif" : ".jpg"));
+        const QImage picture = fixtures::pattern(w, h, form.contains(QLatin1String("alpha")));
+        QString error;
+        if (form == QLatin1String("png rgb") || form == QLatin1String("png alpha"))
+            QVERIFY(QImageWriter(file, "png").write(picture));
+        else if (form == QLatin1String("png 16"))
+            QVERIFY(QImageWriter(file, "png").write(picture.convertToFormat(QImage::Format_RGBA64)));
+        else if (form == QLatin1String("png grey"))
+            QVERIFY(QImageWriter(file, "png").write(picture.convertToFormat(QImage::Format_Grayscale8)));
+        else if (form == QLatin1String("png palette"))
+            QVERIFY(QImageWriter(file, "png").write(picture.convertToFormat(QImage::Format_Indexed8)));
+        else if (form == QLatin1String("png interlaced"))
+            QVERIFY(writeInterlacedPng(file, w, h));
+        else if (form == QLatin1String("tiff strips"))
+            QVERIFY(fixtures::writeAll(file, stripTiff(w, h)));
+        else if (form == QLatin1String("tiff 16"))
+            QVERIFY(fixtures::writeTiff16(file, w, h));
+        else if (form == QLatin1String("tiff alpha"))
+            QVERIFY2(ImageCodecs::writeTiff(picture, file, true, QByteArray(), 0, 0, &error), qPrintable(error));
+        else
+            QVERIFY(fixtures::writeJpegComponents(file, w, h, 3));
+
+        const ImageCodecs::Decoded d = ImageCodecs::decodeReduced(file, size);
+        QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
+        // libjpeg reduces by 4 (100 x 75), the row readers by 5.
+        const bool jpeg = form == QLatin1String("jpeg");
+        QCOMPARE(d.image.isNull(), !reduced);
+        if (reduced)
+            QCOMPARE(d.image.size(), jpeg ? QSize(100, 75) : QSize(80, 60));
+
+        int o = 1;
+        const QImage whole = BitmapUtils::sRGBA8imageFromFileName(file, nullptr, &o, nullptr, nullptr, nullptr,
+                                                                  nullptr, nullptr, nullptr, nullptr);
+        QVERIFY(!whole.isNull());
+        const QImage expected = BitmapUtils::scaledImageRep(
+            BitmapUtils::scaledImageRep(whole, o, std::max(whole.width(), whole.height()), 8), 1, size, 8);
+        BVXImageTransfer t{};
+        QVERIFY(m_platform->holder()->CreateThumbnailOS(file.toUtf8().constData(), size, &t));
+        const QImage thumb(t.data[0], t.width, t.height, t.stride, QImage::Format_RGBA8888);
+        QCOMPARE(thumb.size(), expected.size());
+        const QImage e = expected.convertToFormat(QImage::Format_RGBA8888);
+        double sum = 0;
+        for (int y = 0; y < thumb.height(); ++y)
+            for (int x = 0; x < thumb.width() * 4; ++x)
+                sum += std::abs(int(thumb.constScanLine(y)[x]) - int(e.constScanLine(y)[x]));
+        std::free(t.data[0]);
+        const double mean = sum / (double(thumb.width()) * thumb.height() * 4);
+        QVERIFY2(mean < 2.0, qPrintable(QString::number(mean)));
+    }
+
     void truncated_data()
     {
         QTest::addColumn<QString>("name");
@@ -485,6 +587,9 @@ private slots:
         QVERIFY(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                      nullptr, nullptr, nullptr)
                     .isNull());
+        // The thumbnail's reduced decode (a half of 40 x 30 for a thumbnail of 8) refuses it too.
+        QVERIFY(!ImageCodecs::decodeReduced(file, 8).error.isEmpty());
+        QVERIFY(!thumbnail(file, 8));
     }
 
     void exifOrientation_data()

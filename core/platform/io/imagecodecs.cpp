@@ -455,6 +455,223 @@ Decoded decodeTiff(int fd, const QString &path)
     return d;
 }
 
+// Averages rows of RGBA8 pixels in boxes of factor x factor (smaller at the right and bottom
+// edges), colours weighted by alpha. Rows are given in order, top to bottom.
+class BoxReducer
+{
+public:
+    BoxReducer(int width, int height, int factor)
+        : m_width(width)
+        , m_height(height)
+        , m_factor(factor)
+        , m_out((width + factor - 1) / factor, (height + factor - 1) / factor, QImage::Format_RGBA8888)
+        , m_sums(size_t(std::max(0, m_out.width())) * 5, 0)
+    {
+    }
+    bool isNull() const { return m_out.isNull(); }
+    const QImage &image() const { return m_out; }
+
+    void addRow(const unsigned char *rgba, int y)
+    {
+        for (int x = 0; x < m_width; ++x) {
+            const unsigned char *p = rgba + 4 * size_t(x);
+            uint64_t *s = &m_sums[size_t(x / m_factor) * 5];
+            const unsigned a = p[3];
+            s[0] += p[0] * a;
+            s[1] += p[1] * a;
+            s[2] += p[2] * a;
+            s[3] += a;
+            s[4] += 1;
+        }
+        if ((y + 1) % m_factor == 0 || y + 1 == m_height)
+            finishRow(y / m_factor);
+    }
+
+private:
+    void finishRow(int outY)
+    {
+        unsigned char *o = m_out.scanLine(outY);
+        for (int x = 0; x < m_out.width(); ++x, o += 4) {
+            uint64_t *s = &m_sums[size_t(x) * 5];
+            for (int c = 0; c < 3; ++c)
+                o[c] = s[3] ? (unsigned char)((s[c] + s[3] / 2) / s[3]) : 0;
+            o[3] = (unsigned char)((s[3] + s[4] / 2) / std::max<uint64_t>(1, s[4]));
+            std::fill(s, s + 5, 0);
+        }
+    }
+
+    int m_width, m_height, m_factor;
+    QImage m_out;
+    std::vector<uint64_t> m_sums;
+};
+
+// The box factor for a thumbnail of longer side maxDim: the largest whose reduced sides stay at
+// least twice the thumbnail's (as jpegReductionFor, with any whole factor). Below 2: none fits.
+int boxReductionFor(int64_t width, int64_t height, int maxDim)
+{
+    const int64_t longer = std::max(width, height), shorter = std::min(width, height);
+    if (shorter < 1 || maxDim < 1)
+        return 1;
+    const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
+    const int64_t needLonger = std::max<int64_t>(1, int64_t(std::ceil(2 * longer * scale)));
+    const int64_t needShorter = std::max<int64_t>(1, int64_t(std::ceil(2 * shorter * scale)));
+    return int(std::max<int64_t>(1, std::min(longer / needLonger, shorter / needShorter)));
+}
+
+struct PngReadState
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const unsigned char *data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    char message[256] = {};
+    std::unique_ptr<BoxReducer> reducer;
+    std::vector<unsigned char> row;
+    QByteArray icc;
+};
+
+void pngReadError(png_structp png, png_const_charp message)
+{
+    auto *s = static_cast<PngReadState *>(png_get_error_ptr(png));
+    qstrncpy(s->message, message, sizeof s->message);
+    png_longjmp(png, 1);
+}
+
+void pngReadWarning(png_structp, png_const_charp) {}
+
+void pngReadFromMemory(png_structp png, png_bytep out, size_t count)
+{
+    auto *s = static_cast<PngReadState *>(png_get_io_ptr(png));
+    if (count > s->size - s->pos)
+        png_error(png, "the PNG is truncated");
+    std::memcpy(out, s->data + s->pos, count);
+    s->pos += count;
+}
+
+// 0: reduced into s.reducer; 1: not decoded reduced here; -1: refused or damaged (s.message).
+int runPngReduced(PngReadState &s, int maxDim)
+{
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, pngReadError, pngReadWarning);
+    if (!s.png)
+        return -1;
+    s.info = png_create_info_struct(s.png);
+    if (!s.info || setjmp(png_jmpbuf(s.png))) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return -1;
+    }
+    png_set_read_fn(s.png, &s, pngReadFromMemory);
+    png_read_info(s.png, s.info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(s.png, s.info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    QString error;
+    if (!withinPixelLimit(w, h, &error)) {
+        qstrncpy(s.message, error.toUtf8().constData(), sizeof s.message);
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return -1;
+    }
+    const int factor = boxReductionFor(w, h, maxDim);
+    // Gamma or chromaticities without a profile are left to the whole decode, which honours them.
+    const bool profiled = png_get_valid(s.png, s.info, PNG_INFO_iCCP | PNG_INFO_sRGB) != 0;
+    const bool untagged = !profiled && png_get_valid(s.png, s.info, PNG_INFO_gAMA | PNG_INFO_cHRM) != 0;
+    if (interlace != PNG_INTERLACE_NONE || factor < 2 || untagged) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return 1;
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(s.png, s.info, &name, &compression, &profile, &length) && profile && length > 0 &&
+        length < png_uint_32(INT_MAX))
+        s.icc = QByteArray(reinterpret_cast<const char *>(profile), int(length));
+    png_set_expand(s.png);
+    png_set_scale_16(s.png);
+    png_set_gray_to_rgb(s.png);
+    png_set_add_alpha(s.png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(s.png, s.info);
+    if (png_get_rowbytes(s.png, s.info) != size_t(w) * 4) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return 1;
+    }
+    s.reducer = std::make_unique<BoxReducer>(int(w), int(h), factor);
+    s.row.resize(size_t(w) * 4);
+    if (s.reducer->isNull()) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return -1;
+    }
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(s.png, s.row.data(), nullptr);
+        s.reducer->addRow(s.row.data(), int(y));
+    }
+    png_destroy_read_struct(&s.png, &s.info, nullptr);
+    return 0;
+}
+
+// The TIFF open on fd (which it closes), reduced strip by strip.
+Decoded decodeTiffReduced(int fd, const QString &path, int maxDim)
+{
+    Decoded d;
+    d.kind = FileKind::Tiff;
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffMessage, nullptr);
+    TIFF *tif = TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        ::close(fd);
+        d.error = QStringLiteral("not a readable TIFF");
+        return d;
+    }
+    uint32_t w = 0, h = 0, rowsPerStrip = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (!withinPixelLimit(w, h, &d.error)) {
+        TIFFClose(tif);
+        return d;
+    }
+    rowsPerStrip = std::min(std::max<uint32_t>(rowsPerStrip, 1), h);
+    const int factor = boxReductionFor(w, h, maxDim);
+    char message[1024] = {};
+    // Strips of at most 64 MB; tiles, other orientations and layouts the RGBA reader refuses are
+    // left to the whole decode.
+    if (factor < 2 || TIFFIsTiled(tif) || orientation != ORIENTATION_TOPLEFT || !TIFFRGBAImageOK(tif, message) ||
+        uint64_t(w) * rowsPerStrip * 4 > (uint64_t(64) << 20)) {
+        TIFFClose(tif);
+        return d;
+    }
+    uint16_t extraCount = 0;
+    uint16_t *extra = nullptr;
+    d.hasAlpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0;
+    uint32_t iccCount = 0;
+    void *iccData = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccCount, &iccData) && iccData && iccCount > 0)
+        d.icc = QByteArray(static_cast<const char *>(iccData), int(iccCount));
+    BoxReducer reducer(int(w), int(h), factor);
+    std::vector<uint32_t> strip(size_t(w) * rowsPerStrip);
+    bool ok = !reducer.isNull();
+    for (uint32_t row = 0; ok && row < h; row += rowsPerStrip) {
+        // The strip comes bottom row first; a strip that cannot be read fails the decode.
+        ok = TIFFReadRGBAStripExt(tif, row, strip.data(), 1) != 0;
+        const uint32_t rows = std::min(rowsPerStrip, h - row);
+        for (uint32_t i = 0; ok && i < rows; ++i)
+            reducer.addRow(reinterpret_cast<const unsigned char *>(strip.data() + size_t(rows - 1 - i) * w),
+                           int(row + i));
+    }
+    TIFFClose(tif);
+    if (!ok) {
+        d.error = QStringLiteral("the TIFF image data is damaged or truncated");
+        return d;
+    }
+    d.components = 3;
+    d.image = reducer.image();
+    return d;
+}
+
 Decoded decodeHeic(const QByteArray &data)
 {
     Decoded d;
@@ -650,7 +867,6 @@ QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QS
     if (rc < 0) {
         if (error)
             *error = QString::fromUtf8(state->err.message);
-        qCWarning(lcCodecs, "reduced JPEG decode failed: %s", state->err.message);
     }
     if (rc != 0)
         return QImage();
@@ -662,6 +878,48 @@ QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QS
     const int w = int(state->cinfo.output_width), h = int(state->cinfo.output_height);
     unsigned char *pixels = state->pixels;
     return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGB888, std::free, pixels);
+}
+
+Decoded decodeReduced(const QString &path, int maxDim)
+{
+    Decoded d;
+    const int fd = openRegularFile(path, &d.error);
+    if (fd < 0)
+        return d;
+    char head[16];
+    ssize_t n;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    d.kind = n > 0 ? kindOfData(QByteArray(head, int(n))) : FileKind::Unknown;
+    if (d.kind == FileKind::Tiff) {
+        d = decodeTiffReduced(fd, path, maxDim);
+    } else if (d.kind == FileKind::Jpeg || d.kind == FileKind::Png) {
+        QByteArray data;
+        const bool read = readAllFromFd(fd, &data, &d.error);
+        ::close(fd);
+        if (read && d.kind == FileKind::Jpeg) {
+            d.image = decodeJpegReduced(data, maxDim, &d.icc, &d.error);
+            d.components = 3;
+        } else if (read) {
+            auto state = std::make_unique<PngReadState>();
+            state->data = reinterpret_cast<const unsigned char *>(data.constData());
+            state->size = size_t(data.size());
+            const int rc = runPngReduced(*state, maxDim);
+            if (rc == 0) {
+                d.image = state->reducer->image();
+                d.icc = state->icc;
+                d.components = 3;
+            } else if (rc < 0) {
+                d.error = QString::fromUtf8(state->message);
+            }
+        }
+    } else {
+        ::close(fd);
+    }
+    if (d.image.isNull() && !d.error.isEmpty())
+        qCWarning(lcCodecs, "cannot decode %s: %s", qPrintable(path), qPrintable(d.error));
+    return d;
 }
 
 namespace {

@@ -69,6 +69,15 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
 // when no reduction fits, and for damaged or refused files (*error set).
 QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QString *error = nullptr);
 
+// The picture of a file decoded for a thumbnail of longer side maxDim at a reduced size, without
+// holding the whole picture: JPEGs through decodeJpegReduced; non-interlaced PNGs and stripped,
+// top-left TIFFs row by row, averaged in boxes of the largest whole factor that keeps the sides
+// at least twice those of the thumbnail. A null image with an empty error when the file is not
+// decoded reduced here (other kinds or layouts, or no reduction fits: the caller decodes it
+// whole); a null image with the error set when the file is refused (not a regular file, above
+// the pixel limit, too many scans, damaged).
+Decoded decodeReduced(const QString &path, int maxDim);
+
 // Decodes any supported file: JPEG with three components through libjpeg-turbo, other JPEGs
 // (greyscale, CMYK) through Qt, PNG, TIFF, HEIC, BMP and GIF.
 Decoded decodeFile(const QString &path);
