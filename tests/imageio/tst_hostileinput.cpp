@@ -341,6 +341,18 @@ private slots:
         QVERIFY(!raw);
     }
 
+    // The LibRaw library path of the host: a FIFO there is refused, not opened.
+    void libraryPathFifo()
+    {
+        const QString fifo = path(QStringLiteral("libraw_r.so"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        void *handle = reinterpret_cast<void *>(1);
+        QVERIFY2(returnsPromptly([&] { handle = LibRawEngine::initLibRaw(QFile::encodeName(fifo).constData()); },
+                                 fifo),
+                 "the loader blocked on the FIFO");
+        QVERIFY(!handle);
+    }
+
     void hugeDeclaredSize_data()
     {
         QTest::addColumn<QString>("name");
