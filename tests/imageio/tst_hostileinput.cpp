@@ -9,8 +9,10 @@
 #include "fixtures.h"
 #include "pipelinefixture.h"
 #include "platform/bvxplatformmac.h"
+#include "platform/engineloader.h"
 #include "platform/io/bitmaputils.h"
 #include "platform/io/imagecodecs.h"
+#include "platform/io/savesettings.h"
 #include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
 
@@ -319,6 +321,12 @@ private slots:
         const QByteArray utf8 = file.toUtf8();
 
         bool probed = false, loaded = false, thumb = false, raw = false;
+        int batch = 0;
+        const QString output = path(QStringLiteral("out-%1-%2.jpg").arg(special, name));
+        BatchContext context;
+        context.binFolder = EngineLoader::binFolder();
+        context.platform = m_platform.get();
+        context.rawLibHandle = m_lib;
         ImageCodecs::Decoded decoded;
         const bool inTime = returnsPromptly(
             [&] {
@@ -330,6 +338,8 @@ private slots:
                 thumb = thumbnail(file);
                 BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
                 raw = engine.initWithFile(utf8.constData());
+                batch = BitmapUtils::processImageFromPath(file, output, nullptr, SaveSettings(), nullptr, true,
+                                                          QString(), nullptr, context);
             },
             fifo);
         QVERIFY2(inTime, "a reader blocked on the special file");
@@ -339,6 +349,8 @@ private slots:
         QVERIFY(!loaded);
         QVERIFY(!thumb);
         QVERIFY(!raw);
+        QCOMPARE(batch, -1);
+        QVERIFY(!QFileInfo::exists(output));
     }
 
     // The LibRaw library path of the host: a FIFO there is refused, not opened.
