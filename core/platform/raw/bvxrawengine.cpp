@@ -9,6 +9,7 @@
 #include <libraw/libraw.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -193,7 +194,10 @@ bool BVXRawEngine::initWithFile(const char *path)
         return false;
     }
     m_data = data;
-    const int opened = open ? open(data, byDescriptor) : -1;
+    // Without /proc the checked path itself is given (a file swapped in since is the only risk).
+    struct stat viaProc;
+    const char *openPath = ::stat(byDescriptor, &viaProc) == 0 ? byDescriptor : path;
+    const int opened = open ? open(data, openPath) : -1;
     ::close(fd);
     if (opened != 0) {
         std::printf("libraw_open_file FAILS\n");
