@@ -585,6 +585,10 @@ private slots:
         QTest::newRow("tiff, last strip missing") << "cut.tif" << 0.99;
         QTest::newRow("jpeg cut at half") << "cut.jpg" << 0.5;
         QTest::newRow("png cut at half") << "cut.png" << 0.5;
+        QTest::newRow("gif cut in the image data") << "cut.gif" << 0.85;
+        QTest::newRow("gif cut after the image descriptor") << "cut.gif" << 0.7;
+        QTest::newRow("bmp cut at half") << "cut.bmp" << 0.5;
+        QTest::newRow("bmp, last row short") << "cut.bmp" << 0.995;
     }
 
     // A file cut short is a failed decode, not a picture with rows of garbage.
@@ -599,8 +603,11 @@ private slots:
         } else if (name.endsWith(QLatin1String(".jpg"))) {
             QVERIFY(fixtures::writeJpegComponents(file, 40, 30, 3));
             whole = fixtures::readAll(file);
+        } else if (name.endsWith(QLatin1String(".gif"))) {
+            whole = screenGif(40, 30);
         } else {
-            QVERIFY(QImageWriter(file, "png").write(fixtures::pattern(40, 30)));
+            const QByteArray format = file.right(3).toLatin1();
+            QVERIFY(QImageWriter(file, format).write(fixtures::pattern(40, 30)));
             whole = fixtures::readAll(file);
         }
         // The whole file decodes.
@@ -611,8 +618,10 @@ private slots:
         QVERIFY(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                      nullptr, nullptr, nullptr)
                     .isNull());
-        // The thumbnail's reduced decode (a half of 40 x 30 for a thumbnail of 8) refuses it too.
-        QVERIFY(!ImageCodecs::decodeReduced(file, 8).error.isEmpty());
+        // The thumbnail refuses it too; JPEG, PNG and TIFF in their reduced decode (a half of 40 x 30
+        // for a thumbnail of 8).
+        if (!name.endsWith(QLatin1String(".gif")) && !name.endsWith(QLatin1String(".bmp")))
+            QVERIFY(!ImageCodecs::decodeReduced(file, 8).error.isEmpty());
         QVERIFY(!thumbnail(file, 8));
     }
 

@@ -717,6 +717,38 @@ Decoded decodeHeic(const QByteArray &data)
     return d;
 }
 
+// Whether an uncompressed BMP holds all the rows its header declares (Qt's reader takes a short
+// file for a picture with rows of garbage). Compressed BMPs are left to the reader.
+bool bmpHoldsItsRows(const QByteArray &data)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
+    const int64_t n = data.size();
+    auto u16 = [b](int at) { return int64_t(b[at] | b[at + 1] << 8); };
+    auto u32 = [b](int at) { return int64_t(uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24)); };
+    if (n < 26)
+        return false;
+    const int64_t offset = u32(10), infoSize = u32(14);
+    int64_t width, height, bpp, compression = 0;
+    if (infoSize == 12) {
+        width = u16(18);
+        height = u16(20);
+        bpp = u16(24);
+    } else {
+        if (n < 34)
+            return false;
+        width = int32_t(u32(18));
+        height = int32_t(u32(22));
+        bpp = u16(28);
+        compression = u32(30);
+    }
+    if (compression != 0 && compression != 3 && compression != 6)
+        return true;
+    if (width < 1 || bpp < 1 || bpp > 64)
+        return true; // the reader refuses these itself
+    const int64_t rowBytes = (width * bpp + 31) / 32 * 4;
+    return offset + rowBytes * std::abs(height) <= n;
+}
+
 Decoded decodeWithQt(const QByteArray &data, FileKind kind)
 {
     Decoded d;
@@ -735,6 +767,10 @@ Decoded decodeWithQt(const QByteArray &data, FileKind kind)
         const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
         if (!withinPixelLimit(b[6] | b[7] << 8, b[8] | b[9] << 8, &d.error))
             return d;
+    }
+    if (kind == FileKind::Bmp && !bmpHoldsItsRows(data)) {
+        d.error = QStringLiteral("the BMP is truncated");
+        return d;
     }
     if (kind == FileKind::Jpeg && countJpegScans(data, kMaxJpegScans) > kMaxJpegScans) {
         d.error = QStringLiteral("the JPEG has more than %1 scans").arg(kMaxJpegScans);
