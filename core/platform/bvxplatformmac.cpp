@@ -14,7 +14,6 @@
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -41,41 +40,15 @@ QString expandHome(const std::string &path)
     return p;
 }
 
-// A JPEG decoded at 1/2, 1/4 or 1/8 of its size in libjpeg's DCT (the coarsest whose sides stay
-// at least twice those of a thumbnail of longer side maxDim), in sRGB, not yet re-oriented; null
-// for another kind of file or when no reduction fits.
-QImage reducedJpeg(const QString &path, int maxDim)
+// The picture decoded at a reduced size for a thumbnail of longer side maxDim (JPEG in the DCT,
+// PNG and TIFF row by row: never the whole picture in memory), in sRGB, not yet re-oriented; null
+// when the file is not decoded reduced. *refused is set when the file cannot be used at all (not
+// a regular file, damaged, above the pixel limit, too many scans).
+QImage reducedPicture(const QString &path, int maxDim, bool *refused)
 {
-    if (ImageCodecs::kindOfFile(path) != ImageCodecs::FileKind::Jpeg)
-        return QImage();
-    QImageReader reader(path, "jpeg");
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (size.isEmpty())
-        return QImage();
-    // The thumbnail's sides never exceed maxDim, nor the shorter one maxDim / 2 (a panorama's
-    // shorter side is kept at half the size).
-    const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
-    const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
-    const int needLonger = int(std::ceil(2 * longer * scale)), needShorter = int(std::ceil(2 * shorter * scale));
-    int denom = 1;
-    for (int d : {2, 4, 8})
-        if ((longer + d - 1) / d >= needLonger && (shorter + d - 1) / d >= needShorter)
-            denom = d;
-    if (denom == 1)
-        return QImage();
-    reader.setScaledSize(QSize((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom));
-    QImage image = reader.read();
-    if (image.isNull())
-        return QImage();
-    ImageCodecs::Decoded decoded;
-    decoded.kind = ImageCodecs::FileKind::Jpeg;
-    decoded.components = image.isGrayscale() ? 1 : 3;
-    if (image.colorSpace().isValid())
-        decoded.icc = image.colorSpace().iccProfile();
-    image.setColorSpace(QColorSpace());
-    decoded.image = image;
-    return ImageCodecs::toSRGBA8(decoded);
+    const ImageCodecs::Decoded decoded = ImageCodecs::decodeReduced(path, maxDim);
+    *refused = decoded.image.isNull() && !decoded.error.isEmpty();
+    return decoded.image.isNull() ? QImage() : ImageCodecs::toSRGBA8(decoded);
 }
 
 } // namespace
@@ -653,9 +626,12 @@ bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXIma
         return false;
     int orientation = 1;
     const QString file = QString::fromUtf8(path);
-    // A JPEG is decoded reduced, a fraction of the work of the whole picture; the smooth scale
-    // below makes the same thumbnail from it.
-    QImage image = reducedJpeg(file, previewSize);
+    // JPEG, PNG and TIFF are decoded reduced, a fraction of the work and memory of the whole
+    // picture; the smooth scale below makes the same thumbnail from it.
+    bool refused = false;
+    QImage image = reducedPicture(file, previewSize, &refused);
+    if (refused)
+        return false;
     if (!image.isNull())
         BitmapUtils::getExifOrientation(&orientation, nullptr, file);
     else

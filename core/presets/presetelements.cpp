@@ -208,9 +208,9 @@ const std::vector<Element> kRows = {
     {"bSelectiveColor", Form::Bool, Target::Layer, L(bSelectiveColor), 0, Block::SelectiveColor, 1, 0, NO, nullptr, Form::Bool, nullptr},
     {"bGroupSelectiveColor", Form::Bool, Target::Layer, L(bGroupSelectiveColor), 0, Block::SelectiveColor, 2, 0, NO, nullptr, Form::Bool, nullptr},
     {"bSplitColor", Form::Bool, Target::Layer, L(bSplitColor), 0, Block::SelectiveColor, 3, 0, NO, nullptr, Form::Bool, nullptr},
-    {"iSplitColorCold", Form::Int, Target::Layer, L(iSplitColorCold), 0, Block::SelectiveColor, 4, 0, NO, nullptr, Form::Int, nullptr},
+    {"iSplitColorCold", Form::Int, Target::Layer, L(iSplitColorCold), SplitAmount, Block::SelectiveColor, 4, 0, NO, nullptr, Form::Int, nullptr},
     {"iSelectiveColorIndex", Form::Int, Target::SelectiveColorIdx, 0, 0, Block::SelectiveColor, 5, 0, NO, nullptr, Form::Int, nullptr},
-    {"iSplitColorWarm", Form::Int, Target::Layer, L(iSplitColorWarm), 0, Block::SelectiveColor, 6, 0, NO, nullptr, Form::Int, nullptr},
+    {"iSplitColorWarm", Form::Int, Target::Layer, L(iSplitColorWarm), SplitAmount, Block::SelectiveColor, 6, 0, NO, nullptr, Form::Int, nullptr},
     {"SelectiveColor0", Form::Entry, Target::ColorEntry, 0, 0, Block::SelectiveColor, 7, 0, NO, nullptr, Form::Entry, nullptr},
     {"SelectiveColor1", Form::Entry, Target::ColorEntry, 1, 0, Block::SelectiveColor, 8, 0, NO, nullptr, Form::Entry, nullptr},
     {"SelectiveColor2", Form::Entry, Target::ColorEntry, 2, 0, Block::SelectiveColor, 9, 0, NO, nullptr, Form::Entry, nullptr},
@@ -313,7 +313,9 @@ void storeField(char *field, Form form, const QString &text, uint8_t flags)
         break;
     case Form::Int: {
         bool ok = false;
-        const int value = text.toInt(&ok, 10);
+        int value = text.toInt(&ok, 10);
+        if (ok && (flags & SplitAmount))
+            value = std::clamp(value, -100, 100);
         *reinterpret_cast<int32_t *>(field) = ok ? value : ((flags & SmoothLevel) ? 1 : 0);
         break;
     }

@@ -63,6 +63,7 @@ enum Flag : uint8_t
     SmoothLevel = 16,   // "fbSmooth": a text that is no integer reads 1
     ClampToOne = 32,    // written at most 1 in the legacy form
     VorelleOnly = 64,   // written in the Vorelle edition only
+    SplitAmount = 128,  // a split-colour amount: read clamped to the -100..100 the engine takes
 };
 
 struct Element

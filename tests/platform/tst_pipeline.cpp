@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -282,6 +283,42 @@ private slots:
                                         nullptr, nullptr));
         QVERIFY(maxDifference(img.bytes, expected.bytes, false) <= 1);
         QCOMPARE(countOf(takeEvents(), QStringLiteral("lut-fold")), strength ? 1 : 0);
+    }
+
+    // A split-colour LUT runs at the amount's magnitude, within 100: a stack from a host may hold
+    // any int.
+    void splitStrength_data()
+    {
+        QTest::addColumn<bool>("warm");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("strength");
+        for (const bool warm : {true, false}) {
+            const char *side = warm ? "warm" : "cold";
+            QTest::newRow(qPrintable(QStringLiteral("%1 -30").arg(side))) << warm << -30 << 30;
+            QTest::newRow(qPrintable(QStringLiteral("%1 250").arg(side))) << warm << 250 << 100;
+            QTest::newRow(qPrintable(QStringLiteral("%1 -2^31").arg(side))) << warm << INT_MIN << 100;
+            QTest::newRow(qPrintable(QStringLiteral("%1 0").arg(side))) << warm << 0 << 0;
+        }
+    }
+    void splitStrength()
+    {
+        QFETCH(bool, warm);
+        QFETCH(int, value);
+        QFETCH(int, strength);
+        Image img(48, 32, false, 3);
+        img.fillPattern(3);
+        auto analysis = analysed(img);
+        Lut lut(0.7f, 0.8f, 1.0f);
+        ParametersBV p = quietLayer();
+        p.lutContexts[warm ? ParametersBV::LUT_SPLIT_WARM : ParametersBV::LUT_SPLIT_COLD] = lut.context;
+        (warm ? p.iSplitColorWarm : p.iSplitColorCold) = value;
+        Image expected = img;
+        expected.t.data = expected.bytes.data();
+        apply_lut_bvx(lut.context, expected.t.data, expected.t.stride, expected.t.width, expected.t.height, false,
+                      false, false, 2, strength);
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
+                                        nullptr, nullptr));
+        QVERIFY(maxDifference(img.bytes, expected.bytes, false) <= 1);
     }
 
     // Six corrective LUTs fold into one pass at 100; with one that failed to load each LUT is

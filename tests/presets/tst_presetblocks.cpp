@@ -390,6 +390,35 @@ private slots:
         QCOMPARE(stack.layers[0].colorBlush, expected);
     }
 
+    // Split-colour amounts are read within the -100..100 the engine takes.
+    void splitAmounts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        for (const char *name : {"iSplitColorCold", "iSplitColorWarm"}) {
+            const QString n = QString::fromLatin1(name);
+            QTest::newRow(qPrintable(n + QStringLiteral(" -2^31"))) << n << "-2147483648" << -100;
+            QTest::newRow(qPrintable(n + QStringLiteral(" 2^31-1"))) << n << "2147483647" << 100;
+            QTest::newRow(qPrintable(n + QStringLiteral(" -101"))) << n << "-101" << -100;
+            QTest::newRow(qPrintable(n + QStringLiteral(" -100"))) << n << "-100" << -100;
+            QTest::newRow(qPrintable(n + QStringLiteral(" 37"))) << n << "37" << 37;
+            QTest::newRow(qPrintable(n + QStringLiteral(" junk"))) << n << "warm" << 0;
+        }
+    }
+    void splitAmounts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        QBVXParams stack(4);
+        QVERIFY(offer(element(name, text), &stack,
+                      [](QBVXParams *p, QXmlStreamReader &r) { return Preset::readSelectiveColor(p, r); }));
+        QCOMPARE(name == QLatin1String("iSplitColorCold") ? stack.layers[0].iSplitColorCold
+                                                           : stack.layers[0].iSplitColorWarm,
+                 expected);
+    }
+
     // Layers the stack lacks, and layer 0 for masks, decline everything and write nothing.
     void layerLimits_data()
     {

@@ -92,7 +92,11 @@ void randomize(BVXParams &p, QRandomGenerator &rng)
             const quint32 v = rng.generate();
             std::memcpy(at, &v, 4);
         } else {
-            const int32_t v = kOneBasedFields.contains(f.name) ? rng.bounded(0, 1000001) : rng.bounded(-1000000, 1000001);
+            // Split-colour amounts are read within their -100..100.
+            const bool split = f.name == QLatin1String("iSplitColorWarm") || f.name == QLatin1String("iSplitColorCold");
+            const int32_t v = kOneBasedFields.contains(f.name) ? rng.bounded(0, 1000001)
+                              : split                           ? rng.bounded(-100, 101)
+                                                                : rng.bounded(-1000000, 1000001);
             std::memcpy(at, &v, 4);
         }
     }

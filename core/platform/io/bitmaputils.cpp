@@ -46,7 +46,7 @@ QImage oriented(const QImage &src, int orientation)
         o = 8;
     else if (o == -8)
         o = 6;
-    else if (o < 0)
+    else if (o < 0 && o >= -8)
         o = -o; // 2, 3, 4, 5 and 7 are their own inverses
     QTransform cw;
     cw.rotate(90);
@@ -257,7 +257,8 @@ QImage BitmapUtils::scaledImageRep(const QImage &bitmap, int orientation, int ma
 {
     if (bitmap.isNull() || maxDim <= 0)
         return QImage();
-    const int a = std::abs(orientation);
+    // Only -8..8 name a transform; anything else (INT_MIN included) leaves the picture alone.
+    const int a = orientation >= -8 && orientation <= 8 ? std::abs(orientation) : 0;
     double w = bitmap.width(), h = bitmap.height();
     if (a >= 5 && a <= 8)
         std::swap(w, h);
@@ -279,7 +280,7 @@ QImage BitmapUtils::scaledImageRep(const QImage &bitmap, int orientation, int ma
 
 void BitmapUtils::bitmapExifCompensated(QImage &bitmap, int exifOrientation, bool invert)
 {
-    if (exifOrientation == 1 || bitmap.isNull())
+    if (exifOrientation == 1 || exifOrientation < -8 || exifOrientation > 8 || bitmap.isNull())
         return;
     const QImage::Format format = bitmap.format();
     const QImage turned = oriented(bitmap, invert ? -exifOrientation : exifOrientation);

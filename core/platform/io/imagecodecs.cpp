@@ -6,13 +6,19 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <csetjmp>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -40,6 +46,100 @@ unsigned char *allocPixels(size_t size)
 namespace {
 
 Q_LOGGING_CATEGORY(lcCodecs, "vorelle.imaging.codecs")
+
+} // namespace
+
+bool withinPixelLimit(int64_t width, int64_t height, QString *error)
+{
+    if (width < 1 || height < 1) {
+        if (error)
+            *error = QStringLiteral("the image declares no size");
+        return false;
+    }
+    // Each side alone must fit the limit, so the product cannot overflow.
+    if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels) {
+        if (error)
+            *error = QStringLiteral("the image declares %1 x %2 pixels, more than the %3 megapixels allowed")
+                         .arg(width)
+                         .arg(height)
+                         .arg(kMaxImagePixels / 1000000);
+        return false;
+    }
+    return true;
+}
+
+int openRegularFile(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// Reads a descriptor from its current position to the end (regular files only, at most what a
+// QByteArray holds).
+bool readAllFromFd(int fd, QByteArray *bytes, QString *error)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size >= qint64(INT_MAX)) {
+        if (error)
+            *error = QStringLiteral("file too large");
+        return false;
+    }
+    QByteArray data(int(st.st_size), Qt::Uninitialized);
+    qint64 have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            // The file grew since fstat: read on in steps, within the same bound.
+            if (data.size() > INT_MAX - 65536) {
+                if (error)
+                    *error = QStringLiteral("file too large");
+                return false;
+            }
+            data.resize(data.size() + 65536);
+        }
+        const ssize_t n = ::read(fd, data.data() + have, size_t(data.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    data.truncate(int(have));
+    *bytes = data;
+    return true;
+}
+
+} // namespace
+
+bool readRegularFile(const QString &path, QByteArray *bytes, QString *error)
+{
+    const int fd = openRegularFile(path, error);
+    if (fd < 0)
+        return false;
+    const bool ok = readAllFromFd(fd, bytes, error);
+    ::close(fd);
+    return ok;
+}
+
+namespace {
 
 // ---- libjpeg-turbo with an error manager that returns through longjmp -------------------------
 
@@ -82,12 +182,52 @@ struct JpegDecodeState
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
+    jpeg_progress_mgr progress;
     unsigned char *pixels = nullptr;
     JOCTET *icc = nullptr;
     unsigned int iccLength = 0;
     int components = 0;
     size_t rowBytes = 0;
 };
+
+// libjpeg calls the progress monitor between the steps of reading the input, where the number of
+// the scan being read is known: more than kMaxJpegScans ends the decode as an error.
+void jpegScanLimit(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor)
+        return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+        auto *err = reinterpret_cast<JpegError *>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "the JPEG has more than %d scans", kMaxJpegScans);
+        longjmp(err->jump, 1);
+    }
+}
+
+// Every JPEG decode sets up its decompressor here, after setjmp on s.err.jump: the scan limit and
+// the APPn markers kept. s.cinfo.err must already be the returning error manager.
+void createSafeDecompressor(JpegDecodeState &s, const unsigned char *data, unsigned long size)
+{
+    jpeg_create_decompress(&s.cinfo);
+    std::memset(&s.progress, 0, sizeof s.progress);
+    s.progress.progress_monitor = jpegScanLimit;
+    s.cinfo.progress = &s.progress;
+    jpeg_mem_src(&s.cinfo, data, size);
+    for (int m = 0; m < 16; ++m)
+        jpeg_save_markers(&s.cinfo, JPEG_APP0 + m, 0xFFFF);
+}
+
+// Reads the header; false (the message set) when the declared picture exceeds the pixel limit,
+// before the decompressor takes any memory for it.
+bool readSafeHeader(JpegDecodeState &s)
+{
+    jpeg_read_header(&s.cinfo, TRUE);
+    s.components = s.cinfo.num_components;
+    QString error;
+    if (withinPixelLimit(s.cinfo.image_width, s.cinfo.image_height, &error))
+        return true;
+    qstrncpy(s.err.message, error.toUtf8().constData(), sizeof s.err.message);
+    return false;
+}
 
 // 0: decoded into state.pixels; 1: not three components; -1: error.
 int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long size)
@@ -102,12 +242,11 @@ int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long s
         s.icc = nullptr;
         return -1;
     }
-    jpeg_create_decompress(&s.cinfo);
-    jpeg_mem_src(&s.cinfo, data, size);
-    for (int m = 0; m < 16; ++m)
-        jpeg_save_markers(&s.cinfo, JPEG_APP0 + m, 0xFFFF);
-    jpeg_read_header(&s.cinfo, TRUE);
-    s.components = s.cinfo.num_components;
+    createSafeDecompressor(s, data, size);
+    if (!readSafeHeader(s)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return -1;
+    }
     if (s.cinfo.num_components != 3 || s.cinfo.jpeg_color_space == JCS_GRAYSCALE ||
         s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&s.cinfo);
@@ -144,6 +283,110 @@ int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long s
     return 0;
 }
 
+// The DCT reduction (2, 4 or 8) for a thumbnail of longer side maxDim: the coarsest whose sides
+// stay at least twice those of the thumbnail, whose sides never exceed maxDim nor its shorter one
+// maxDim / 2 (a panorama's shorter side is kept at half the size). 1 when none fits.
+int jpegReductionFor(int width, int height, int maxDim)
+{
+    const int longer = std::max(width, height), shorter = std::min(width, height);
+    if (shorter < 1 || maxDim < 1)
+        return 1;
+    const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
+    const int needLonger = int(std::ceil(2 * longer * scale)), needShorter = int(std::ceil(2 * shorter * scale));
+    int denom = 1;
+    for (int d : {2, 4, 8})
+        if ((longer + d - 1) / d >= needLonger && (shorter + d - 1) / d >= needShorter)
+            denom = d;
+    return denom;
+}
+
+// 0: decoded reduced into state.pixels (RGB); 1: not decoded reduced here (CMYK, or no reduction
+// fits); -1: error.
+int runJpegReduced(JpegDecodeState &s, const unsigned char *data, unsigned long size, int maxDim)
+{
+    s.cinfo.err = &s.err.pub;
+    installJpegError(s.err);
+    if (setjmp(s.err.jump)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        std::free(s.pixels);
+        s.pixels = nullptr;
+        std::free(s.icc);
+        s.icc = nullptr;
+        return -1;
+    }
+    createSafeDecompressor(s, data, size);
+    if (!readSafeHeader(s)) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return -1;
+    }
+    const J_COLOR_SPACE space = s.cinfo.jpeg_color_space;
+    const bool grey = s.cinfo.num_components == 1 && space == JCS_GRAYSCALE;
+    const bool rgb = s.cinfo.num_components == 3 && space != JCS_GRAYSCALE && space != JCS_CMYK && space != JCS_YCCK;
+    const int denom = jpegReductionFor(int(s.cinfo.image_width), int(s.cinfo.image_height), maxDim);
+    if ((!grey && !rgb) || denom == 1) {
+        jpeg_destroy_decompress(&s.cinfo);
+        return 1;
+    }
+    if (!jpeg_read_icc_profile(&s.cinfo, &s.icc, &s.iccLength)) {
+        s.icc = nullptr;
+        s.iccLength = 0;
+    }
+    s.cinfo.out_color_space = JCS_RGB;
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = unsigned(denom);
+    jpeg_start_decompress(&s.cinfo);
+    const size_t w = s.cinfo.output_width, h = s.cinfo.output_height;
+    s.rowBytes = w * 3;
+    if (w == 0 || h == 0 || s.cinfo.output_components != 3 || !(s.pixels = allocPixels(s.rowBytes * h))) {
+        jpeg_destroy_decompress(&s.cinfo);
+        std::free(s.icc);
+        s.icc = nullptr;
+        return -1;
+    }
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        JSAMPROW row = s.pixels + size_t(s.cinfo.output_scanline) * s.rowBytes;
+        jpeg_read_scanlines(&s.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&s.cinfo);
+    jpeg_destroy_decompress(&s.cinfo);
+    return 0;
+}
+
+// The number of scans (SOS markers) of a JPEG stream, counted up to stopAfter + 1 by walking its
+// segments and skipping entropy-coded data; for decoders that offer no scan limit of their own.
+int countJpegScans(const QByteArray &data, int stopAfter)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
+    const size_t n = size_t(data.size());
+    size_t i = 2;
+    int scans = 0;
+    while (i + 1 < n && scans <= stopAfter) {
+        if (b[i] != 0xFF)
+            break; // not a marker: damaged, the decoder judges
+        const unsigned char m = b[i + 1];
+        if (m == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (m == 0xD9)
+            break;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n)
+            break;
+        i += 2 + ((size_t(b[i + 2]) << 8) | b[i + 3]);
+        if (m != 0xDA)
+            continue;
+        ++scans;
+        // Entropy-coded data ends at a marker other than a stuffed zero or a restart marker.
+        while (i + 1 < n && !(b[i] == 0xFF && b[i + 1] != 0 && b[i + 1] != 0xFF && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7)))
+            ++i;
+    }
+    return scans;
+}
+
 // ---- libtiff messages go to the log, never to standard error --------------------------------------
 
 int tiffMessage(TIFF *, void *, const char *module, const char *fmt, va_list ap)
@@ -164,13 +407,21 @@ TIFF *openTiff(const QString &path, const char *mode)
     return tif;
 }
 
-Decoded decodeTiff(const QString &path)
+// Decodes the TIFF open on fd (which it closes).
+Decoded decodeTiff(int fd, const QString &path)
 {
     Decoded d;
     d.kind = FileKind::Tiff;
-    TIFF *tif = openTiff(path, "r");
-    if (!tif)
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffMessage, nullptr);
+    TIFF *tif = TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        ::close(fd);
+        d.error = QStringLiteral("not a readable TIFF");
         return d;
+    }
     uint32_t w = 0, h = 0;
     uint16_t spp = 0, extraCount = 0;
     uint16_t *extra = nullptr;
@@ -184,14 +435,17 @@ Decoded decodeTiff(const QString &path)
     void *iccData = nullptr;
     if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccCount, &iccData) && iccData && iccCount > 0)
         d.icc = QByteArray(static_cast<const char *>(iccData), int(iccCount));
-    if (w == 0 || h == 0 || w > uint32_t(INT_MAX / 4) || size_t(w) * 4 * h > size_t(INT_MAX)) {
+    if (!withinPixelLimit(w, h, &d.error) || w > uint32_t(INT_MAX / 4) || size_t(w) * 4 * h > size_t(INT_MAX)) {
         TIFFClose(tif);
         return d;
     }
     QImage image(int(w), int(h), QImage::Format_RGBA8888);
+    // Stop at the first strip or tile that cannot be read: a truncated file is an error, not rows
+    // of garbage.
     if (image.isNull() ||
-        !TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t *>(image.bits()), ORIENTATION_TOPLEFT, 0)) {
+        !TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t *>(image.bits()), ORIENTATION_TOPLEFT, 1)) {
         TIFFClose(tif);
+        d.error = QStringLiteral("the TIFF image data is damaged or truncated");
         return d;
     }
     TIFFClose(tif);
@@ -201,15 +455,234 @@ Decoded decodeTiff(const QString &path)
     return d;
 }
 
-Decoded decodeHeic(const QString &path)
+// Averages rows of RGBA8 pixels in boxes of factor x factor (smaller at the right and bottom
+// edges), colours weighted by alpha. Rows are given in order, top to bottom.
+class BoxReducer
+{
+public:
+    BoxReducer(int width, int height, int factor)
+        : m_width(width)
+        , m_height(height)
+        , m_factor(factor)
+        , m_out((width + factor - 1) / factor, (height + factor - 1) / factor, QImage::Format_RGBA8888)
+        , m_sums(size_t(std::max(0, m_out.width())) * 5, 0)
+    {
+    }
+    bool isNull() const { return m_out.isNull(); }
+    const QImage &image() const { return m_out; }
+
+    void addRow(const unsigned char *rgba, int y)
+    {
+        for (int x = 0; x < m_width; ++x) {
+            const unsigned char *p = rgba + 4 * size_t(x);
+            uint64_t *s = &m_sums[size_t(x / m_factor) * 5];
+            const unsigned a = p[3];
+            s[0] += p[0] * a;
+            s[1] += p[1] * a;
+            s[2] += p[2] * a;
+            s[3] += a;
+            s[4] += 1;
+        }
+        if ((y + 1) % m_factor == 0 || y + 1 == m_height)
+            finishRow(y / m_factor);
+    }
+
+private:
+    void finishRow(int outY)
+    {
+        unsigned char *o = m_out.scanLine(outY);
+        for (int x = 0; x < m_out.width(); ++x, o += 4) {
+            uint64_t *s = &m_sums[size_t(x) * 5];
+            for (int c = 0; c < 3; ++c)
+                o[c] = s[3] ? (unsigned char)((s[c] + s[3] / 2) / s[3]) : 0;
+            o[3] = (unsigned char)((s[3] + s[4] / 2) / std::max<uint64_t>(1, s[4]));
+            std::fill(s, s + 5, 0);
+        }
+    }
+
+    int m_width, m_height, m_factor;
+    QImage m_out;
+    std::vector<uint64_t> m_sums;
+};
+
+// The box factor for a thumbnail of longer side maxDim: the largest whose reduced sides stay at
+// least twice the thumbnail's (as jpegReductionFor, with any whole factor). Below 2: none fits.
+int boxReductionFor(int64_t width, int64_t height, int maxDim)
+{
+    const int64_t longer = std::max(width, height), shorter = std::min(width, height);
+    if (shorter < 1 || maxDim < 1)
+        return 1;
+    const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
+    const int64_t needLonger = std::max<int64_t>(1, int64_t(std::ceil(2 * longer * scale)));
+    const int64_t needShorter = std::max<int64_t>(1, int64_t(std::ceil(2 * shorter * scale)));
+    return int(std::max<int64_t>(1, std::min(longer / needLonger, shorter / needShorter)));
+}
+
+struct PngReadState
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const unsigned char *data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    char message[256] = {};
+    std::unique_ptr<BoxReducer> reducer;
+    std::vector<unsigned char> row;
+    QByteArray icc;
+};
+
+void pngReadError(png_structp png, png_const_charp message)
+{
+    auto *s = static_cast<PngReadState *>(png_get_error_ptr(png));
+    qstrncpy(s->message, message, sizeof s->message);
+    png_longjmp(png, 1);
+}
+
+void pngReadWarning(png_structp, png_const_charp) {}
+
+void pngReadFromMemory(png_structp png, png_bytep out, size_t count)
+{
+    auto *s = static_cast<PngReadState *>(png_get_io_ptr(png));
+    if (count > s->size - s->pos)
+        png_error(png, "the PNG is truncated");
+    std::memcpy(out, s->data + s->pos, count);
+    s->pos += count;
+}
+
+// 0: reduced into s.reducer; 1: not decoded reduced here; -1: refused or damaged (s.message).
+int runPngReduced(PngReadState &s, int maxDim)
+{
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, pngReadError, pngReadWarning);
+    if (!s.png)
+        return -1;
+    s.info = png_create_info_struct(s.png);
+    if (!s.info || setjmp(png_jmpbuf(s.png))) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return -1;
+    }
+    png_set_read_fn(s.png, &s, pngReadFromMemory);
+    png_read_info(s.png, s.info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(s.png, s.info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    QString error;
+    if (!withinPixelLimit(w, h, &error)) {
+        qstrncpy(s.message, error.toUtf8().constData(), sizeof s.message);
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return -1;
+    }
+    const int factor = boxReductionFor(w, h, maxDim);
+    // Gamma or chromaticities without a profile are left to the whole decode, which honours them.
+    const bool profiled = png_get_valid(s.png, s.info, PNG_INFO_iCCP | PNG_INFO_sRGB) != 0;
+    const bool untagged = !profiled && png_get_valid(s.png, s.info, PNG_INFO_gAMA | PNG_INFO_cHRM) != 0;
+    if (interlace != PNG_INTERLACE_NONE || factor < 2 || untagged) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return 1;
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(s.png, s.info, &name, &compression, &profile, &length) && profile && length > 0 &&
+        length < png_uint_32(INT_MAX))
+        s.icc = QByteArray(reinterpret_cast<const char *>(profile), int(length));
+    png_set_expand(s.png);
+    png_set_scale_16(s.png);
+    png_set_gray_to_rgb(s.png);
+    png_set_add_alpha(s.png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(s.png, s.info);
+    if (png_get_rowbytes(s.png, s.info) != size_t(w) * 4) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return 1;
+    }
+    s.reducer = std::make_unique<BoxReducer>(int(w), int(h), factor);
+    s.row.resize(size_t(w) * 4);
+    if (s.reducer->isNull()) {
+        png_destroy_read_struct(&s.png, &s.info, nullptr);
+        return -1;
+    }
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(s.png, s.row.data(), nullptr);
+        s.reducer->addRow(s.row.data(), int(y));
+    }
+    png_destroy_read_struct(&s.png, &s.info, nullptr);
+    return 0;
+}
+
+// The TIFF open on fd (which it closes), reduced strip by strip.
+Decoded decodeTiffReduced(int fd, const QString &path, int maxDim)
+{
+    Decoded d;
+    d.kind = FileKind::Tiff;
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffMessage, nullptr);
+    TIFF *tif = TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        ::close(fd);
+        d.error = QStringLiteral("not a readable TIFF");
+        return d;
+    }
+    uint32_t w = 0, h = 0, rowsPerStrip = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (!withinPixelLimit(w, h, &d.error)) {
+        TIFFClose(tif);
+        return d;
+    }
+    rowsPerStrip = std::min(std::max<uint32_t>(rowsPerStrip, 1), h);
+    const int factor = boxReductionFor(w, h, maxDim);
+    char message[1024] = {};
+    // Strips of at most 64 MB; tiles, other orientations and layouts the RGBA reader refuses are
+    // left to the whole decode.
+    if (factor < 2 || TIFFIsTiled(tif) || orientation != ORIENTATION_TOPLEFT || !TIFFRGBAImageOK(tif, message) ||
+        uint64_t(w) * rowsPerStrip * 4 > (uint64_t(64) << 20)) {
+        TIFFClose(tif);
+        return d;
+    }
+    uint16_t extraCount = 0;
+    uint16_t *extra = nullptr;
+    d.hasAlpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0;
+    uint32_t iccCount = 0;
+    void *iccData = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccCount, &iccData) && iccData && iccCount > 0)
+        d.icc = QByteArray(static_cast<const char *>(iccData), int(iccCount));
+    BoxReducer reducer(int(w), int(h), factor);
+    std::vector<uint32_t> strip(size_t(w) * rowsPerStrip);
+    bool ok = !reducer.isNull();
+    for (uint32_t row = 0; ok && row < h; row += rowsPerStrip) {
+        // The strip comes bottom row first; a strip that cannot be read fails the decode.
+        ok = TIFFReadRGBAStripExt(tif, row, strip.data(), 1) != 0;
+        const uint32_t rows = std::min(rowsPerStrip, h - row);
+        for (uint32_t i = 0; ok && i < rows; ++i)
+            reducer.addRow(reinterpret_cast<const unsigned char *>(strip.data() + size_t(rows - 1 - i) * w),
+                           int(row + i));
+    }
+    TIFFClose(tif);
+    if (!ok) {
+        d.error = QStringLiteral("the TIFF image data is damaged or truncated");
+        return d;
+    }
+    d.components = 3;
+    d.image = reducer.image();
+    return d;
+}
+
+Decoded decodeHeic(const QByteArray &data)
 {
     Decoded d;
     d.kind = FileKind::Heic;
     heif_context *ctx = heif_context_alloc();
     heif_image_handle *handle = nullptr;
     heif_image *img = nullptr;
-    if (heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
+    if (heif_context_read_from_memory_without_copy(ctx, data.constData(), size_t(data.size()), nullptr).code ==
+            heif_error_Ok &&
+        heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
+        withinPixelLimit(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), &d.error)) {
         d.hasAlpha = heif_image_handle_has_alpha_channel(handle);
         d.components = 3;
         const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
@@ -244,6 +717,38 @@ Decoded decodeHeic(const QString &path)
     return d;
 }
 
+// Whether an uncompressed BMP holds all the rows its header declares (Qt's reader takes a short
+// file for a picture with rows of garbage). Compressed BMPs are left to the reader.
+bool bmpHoldsItsRows(const QByteArray &data)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
+    const int64_t n = data.size();
+    auto u16 = [b](int at) { return int64_t(b[at] | b[at + 1] << 8); };
+    auto u32 = [b](int at) { return int64_t(uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24)); };
+    if (n < 26)
+        return false;
+    const int64_t offset = u32(10), infoSize = u32(14);
+    int64_t width, height, bpp, compression = 0;
+    if (infoSize == 12) {
+        width = u16(18);
+        height = u16(20);
+        bpp = u16(24);
+    } else {
+        if (n < 34)
+            return false;
+        width = int32_t(u32(18));
+        height = int32_t(u32(22));
+        bpp = u16(28);
+        compression = u32(30);
+    }
+    if (compression != 0 && compression != 3 && compression != 6)
+        return true;
+    if (width < 1 || bpp < 1 || bpp > 64)
+        return true; // the reader refuses these itself
+    const int64_t rowBytes = (width * bpp + 31) / 32 * 4;
+    return offset + rowBytes * std::abs(height) <= n;
+}
+
 Decoded decodeWithQt(const QByteArray &data, FileKind kind)
 {
     Decoded d;
@@ -253,9 +758,29 @@ Decoded decodeWithQt(const QByteArray &data, FileKind kind)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull())
+    // The size the header declares, checked before the reader allocates the picture; Qt's own
+    // decoders have no scan limit, so a JPEG's scans are counted first.
+    if (!withinPixelLimit(reader.size().width(), reader.size().height(), &d.error))
         return d;
+    // Qt reports a GIF's first frame but decodes onto the whole logical screen.
+    if (kind == FileKind::Gif && data.size() >= 10) {
+        const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
+        if (!withinPixelLimit(b[6] | b[7] << 8, b[8] | b[9] << 8, &d.error))
+            return d;
+    }
+    if (kind == FileKind::Bmp && !bmpHoldsItsRows(data)) {
+        d.error = QStringLiteral("the BMP is truncated");
+        return d;
+    }
+    if (kind == FileKind::Jpeg && countJpegScans(data, kMaxJpegScans) > kMaxJpegScans) {
+        d.error = QStringLiteral("the JPEG has more than %1 scans").arg(kMaxJpegScans);
+        return d;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        d.error = reader.errorString();
+        return d;
+    }
     d.hasAlpha = image.hasAlphaChannel();
     d.components = image.isGrayscale() ? 1 : 3;
     if (image.colorSpace().isValid())
@@ -295,10 +820,16 @@ FileKind kindOfData(const QByteArray &head)
 
 FileKind kindOfFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = openRegularFile(path);
+    if (fd < 0)
         return FileKind::Unknown;
-    return kindOfData(f.read(16));
+    char head[16];
+    ssize_t n;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n > 0 ? kindOfData(QByteArray(head, int(n))) : FileKind::Unknown;
 }
 
 QString typeIdentifier(FileKind kind)
@@ -322,7 +853,9 @@ QString typeIdentifier(FileKind kind)
     return QString();
 }
 
-QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
+namespace {
+
+QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components, QString *error)
 {
     if (data.isEmpty())
         return QImage();
@@ -331,6 +864,8 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
                                  static_cast<unsigned long>(data.size()));
     if (components)
         *components = state->components;
+    if (rc < 0 && error)
+        *error = QString::fromUtf8(state->err.message);
     if (rc != 0)
         return QImage();
     if (icc) {
@@ -343,32 +878,117 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
     return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGB888, std::free, pixels);
 }
 
-QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components)
+} // namespace
+
+QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QImage();
-    return decodeJpegTurbo(f.readAll(), icc, components);
+    return decodeJpegTurbo(data, icc, components, nullptr);
 }
 
-Decoded decodeFile(const QString &path)
+QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Decoded();
-    const FileKind kind = kindOfData(f.peek(16));
+    QByteArray data;
+    if (!readRegularFile(path, &data))
+        return QImage();
+    return decodeJpegTurbo(data, icc, components);
+}
+
+QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QString *error)
+{
+    if (kindOfData(data.left(16)) != FileKind::Jpeg)
+        return QImage();
+    auto state = std::make_unique<JpegDecodeState>();
+    const int rc = runJpegReduced(*state, reinterpret_cast<const unsigned char *>(data.constData()),
+                                  static_cast<unsigned long>(data.size()), maxDim);
+    if (rc < 0) {
+        if (error)
+            *error = QString::fromUtf8(state->err.message);
+    }
+    if (rc != 0)
+        return QImage();
+    if (icc) {
+        *icc = state->icc ? QByteArray(reinterpret_cast<const char *>(state->icc), int(state->iccLength))
+                          : QByteArray();
+    }
+    std::free(state->icc);
+    const int w = int(state->cinfo.output_width), h = int(state->cinfo.output_height);
+    unsigned char *pixels = state->pixels;
+    return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGB888, std::free, pixels);
+}
+
+Decoded decodeReduced(const QString &path, int maxDim)
+{
+    Decoded d;
+    const int fd = openRegularFile(path, &d.error);
+    if (fd < 0)
+        return d;
+    char head[16];
+    ssize_t n;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    d.kind = n > 0 ? kindOfData(QByteArray(head, int(n))) : FileKind::Unknown;
+    if (d.kind == FileKind::Tiff) {
+        d = decodeTiffReduced(fd, path, maxDim);
+    } else if (d.kind == FileKind::Jpeg || d.kind == FileKind::Png) {
+        QByteArray data;
+        const bool read = readAllFromFd(fd, &data, &d.error);
+        ::close(fd);
+        if (read && d.kind == FileKind::Jpeg) {
+            d.image = decodeJpegReduced(data, maxDim, &d.icc, &d.error);
+            d.components = 3;
+        } else if (read) {
+            auto state = std::make_unique<PngReadState>();
+            state->data = reinterpret_cast<const unsigned char *>(data.constData());
+            state->size = size_t(data.size());
+            const int rc = runPngReduced(*state, maxDim);
+            if (rc == 0) {
+                d.image = state->reducer->image();
+                d.icc = state->icc;
+                d.components = 3;
+            } else if (rc < 0) {
+                d.error = QString::fromUtf8(state->message);
+            }
+        }
+    } else {
+        ::close(fd);
+    }
+    if (d.image.isNull() && !d.error.isEmpty())
+        qCWarning(lcCodecs, "cannot decode %s: %s", qPrintable(path), qPrintable(d.error));
+    return d;
+}
+
+namespace {
+
+Decoded decodeFileUnlogged(const QString &path)
+{
+    Decoded none;
+    const int fd = openRegularFile(path, &none.error);
+    if (fd < 0)
+        return none;
+    char head[16];
+    ssize_t n;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    const FileKind kind = n > 0 ? kindOfData(QByteArray(head, int(n))) : FileKind::Unknown;
+    if (kind == FileKind::Tiff)
+        return decodeTiff(fd, path);
+    QByteArray data;
+    const bool read = kind != FileKind::Unknown && readAllFromFd(fd, &data, &none.error);
+    ::close(fd);
+    if (!read)
+        return none;
     switch (kind) {
     case FileKind::Tiff:
-        f.close();
-        return decodeTiff(path);
+    case FileKind::Unknown:
+        break;
     case FileKind::Heic:
-        f.close();
-        return decodeHeic(path);
+        return decodeHeic(data);
     case FileKind::Jpeg: {
-        const QByteArray data = f.readAll();
         Decoded d;
         d.kind = kind;
-        d.image = decodeJpegTurbo(data, &d.icc, &d.components);
+        d.image = decodeJpegTurbo(data, &d.icc, &d.components, &d.error);
         if (!d.image.isNull()) {
             d.byJpegTurbo = true;
             return d;
@@ -383,11 +1003,19 @@ Decoded decodeFile(const QString &path)
     case FileKind::Png:
     case FileKind::Bmp:
     case FileKind::Gif:
-        return decodeWithQt(f.readAll(), kind);
-    case FileKind::Unknown:
-        break;
+        return decodeWithQt(data, kind);
     }
-    return Decoded();
+    return none;
+}
+
+} // namespace
+
+Decoded decodeFile(const QString &path)
+{
+    Decoded d = decodeFileUnlogged(path);
+    if (d.image.isNull() && !d.error.isEmpty())
+        qCWarning(lcCodecs, "cannot decode %s: %s", qPrintable(path), qPrintable(d.error));
+    return d;
 }
 
 bool iccIsRgb(const QByteArray &icc)

@@ -11,8 +11,28 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ImageCodecs {
+
+// The largest picture a decoder accepts, in pixels, as its header declares it (width x height):
+// 200 megapixels. Larger pictures are refused before any pixel memory is taken, so a small file
+// that declares a huge size cannot make a load or a thumbnail take gigabytes.
+constexpr int64_t kMaxImagePixels = 200'000'000;
+// The most scans a JPEG may have. Every scan of a progressive JPEG walks all blocks of the
+// picture, so a file of many tiny scans would take minutes; more than this is refused.
+constexpr int kMaxJpegScans = 1000;
+
+// Whether a declared size is within kMaxImagePixels (false for sides below 1). With an error
+// text set when not.
+bool withinPixelLimit(int64_t width, int64_t height, QString *error = nullptr);
+
+// Opens an existing regular file for reading: opened without blocking (a FIFO without writer
+// would block an ordinary open for ever), then refused unless the opened descriptor is a regular
+// file (FIFOs, directories, devices, sockets). The descriptor, or -1 with *error set.
+int openRegularFile(const QString &path, QString *error = nullptr);
+// The whole content of a regular file (see openRegularFile); false with *error set otherwise.
+bool readRegularFile(const QString &path, QByteArray *bytes, QString *error = nullptr);
 
 // Pixel memory for a whole image, released with std::free. Large buffers are asked to be backed
 // by huge pages: filling tens of megabytes page by page costs more than decoding them on machines
@@ -35,12 +55,28 @@ struct Decoded
     bool hasAlpha = false;
     bool byJpegTurbo = false; // decoded by the three-component libjpeg-turbo path
     int components = 0;       // colour components stored in the file (1 grey, 3 RGB, 4 CMYK)
+    QString error;            // why the image is null, when it is
 };
 
 // Decodes a three-component JPEG with libjpeg-turbo into RGB888; null for another number of
 // components (the caller falls back to decodeFile) and for a damaged or truncated file.
 QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components);
 QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components);
+
+// A JPEG (three components or grey) decoded in libjpeg's DCT at 1/2, 1/4 or 1/8 of its size: the
+// coarsest whose sides stay at least twice those of a thumbnail of longer side maxDim (whose
+// shorter side is at least maxDim / 2). RGB888, not re-oriented; null for other files, for CMYK,
+// when no reduction fits, and for damaged or refused files (*error set).
+QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QString *error = nullptr);
+
+// The picture of a file decoded for a thumbnail of longer side maxDim at a reduced size, without
+// holding the whole picture: JPEGs through decodeJpegReduced; non-interlaced PNGs and stripped,
+// top-left TIFFs row by row, averaged in boxes of the largest whole factor that keeps the sides
+// at least twice those of the thumbnail. A null image with an empty error when the file is not
+// decoded reduced here (other kinds or layouts, or no reduction fits: the caller decodes it
+// whole); a null image with the error set when the file is refused (not a regular file, above
+// the pixel limit, too many scans, damaged).
+Decoded decodeReduced(const QString &path, int maxDim);
 
 // Decodes any supported file: JPEG with three components through libjpeg-turbo, other JPEGs
 // (greyscale, CMYK) through Qt, PNG, TIFF, HEIC, BMP and GIF.

@@ -221,8 +221,11 @@ ImageMetadata read(const QString &path)
     m.readable = src.readable;
     const Exiv2::ExifData &e = src.exif;
     if (const Exiv2::Exifdatum *d = find(e, "Exif.Image.Orientation")) {
+        // EXIF defines 1 to 8; any other value leaves the picture as stored (a negative value
+        // would otherwise be taken for an inverse transform).
+        const long value = d->toLong(0);
         m.hasOrientation = true;
-        m.orientation = int(d->toLong(0));
+        m.orientation = value >= 1 && value <= 8 ? int(value) : 1;
     }
     if (const Exiv2::Exifdatum *d = find(e, "Exif.Photo.ISOSpeedRatings")) {
         m.hasIso = true;

@@ -69,6 +69,13 @@ struct LutEntry
     int strength;
 };
 
+// The strength of a split-colour LUT: the amount's magnitude within the -100..100 the panel
+// offers (a stack handed over by a host may hold any int, INT_MIN included).
+int splitStrength(int amount)
+{
+    return amount >= 0 ? std::min(amount, 100) : (amount < -100 ? 100 : -amount);
+}
+
 // Folds the group into one table applied once at 100; falls back to one pass per LUT when a
 // table cannot be folded. True when the group ran. Both paths apply a whole image, so they go
 // through the LUT engine's row-banded apply.
@@ -385,8 +392,8 @@ bool applyCorrectionToBuffer(BrivexQuentaImageTransfer image, const BrivexQuenta
         {p.lutContexts[ParametersBV::LUT_VIBRANCY], p.iBuiltinOutLutVibrancy},
         {p.lutContexts[ParametersBV::LUT_SKIN_TONE], p.iDarkSkin},
         {output, p.iOutLUTstrength},
-        {p.lutContexts[ParametersBV::LUT_SPLIT_WARM], std::abs(p.iSplitColorWarm)},
-        {p.lutContexts[ParametersBV::LUT_SPLIT_COLD], std::abs(p.iSplitColorCold)},
+        {p.lutContexts[ParametersBV::LUT_SPLIT_WARM], splitStrength(p.iSplitColorWarm)},
+        {p.lutContexts[ParametersBV::LUT_SPLIT_COLD], splitStrength(p.iSplitColorCold)},
     };
     applyLutGroup(&image, groupB, 5);
     deleteLutContext(output);

@@ -9,6 +9,8 @@
 #include <libraw/libraw.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -174,11 +176,30 @@ bool BVXRawEngine::initWithFile(const char *path)
         return false;
     auto init = reinterpret_cast<decltype(&libraw_init)>(entry("libraw_init"));
     auto open = reinterpret_cast<decltype(&libraw_open_file)>(entry("libraw_open_file"));
-    libraw_data_t *data = init ? init(0) : nullptr;
-    if (!data)
+    // LibRaw opens the path itself with an ordinary blocking open: it is given our descriptor of the
+    // file instead, opened without blocking and checked to be a regular file, so a FIFO, a device or
+    // a directory named like a raw file is refused at once.
+    QString refusal;
+    const int fd = ImageCodecs::openRegularFile(QString::fromUtf8(path), &refusal);
+    if (fd < 0) {
+        std::printf("libraw_open_file FAILS: %s\n", refusal.toUtf8().constData());
+        std::fflush(stdout);
         return false;
+    }
+    char byDescriptor[64];
+    std::snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", fd);
+    libraw_data_t *data = init ? init(0) : nullptr;
+    if (!data) {
+        ::close(fd);
+        return false;
+    }
     m_data = data;
-    if (!open || open(data, path) != 0) {
+    // Without /proc the checked path itself is given (a file swapped in since is the only risk).
+    struct stat viaProc;
+    const char *openPath = ::stat(byDescriptor, &viaProc) == 0 ? byDescriptor : path;
+    const int opened = open ? open(data, openPath) : -1;
+    ::close(fd);
+    if (opened != 0) {
         std::printf("libraw_open_file FAILS\n");
         std::fflush(stdout);
         closeData();
@@ -397,6 +418,14 @@ bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *
             reinterpret_cast<decltype(&libraw_dcraw_make_mem_image)>(entry("libraw_dcraw_make_mem_image"));
         if (!unpack || !process || !makeImage || !clear)
             return false;
+        // The sizes the file declares, checked before LibRaw takes memory for them.
+        QString refusal;
+        if (!ImageCodecs::withinPixelLimit(imageW(), imageH(), &refusal) ||
+            !ImageCodecs::withinPixelLimit(imageFinalW(), imageFinalH(), &refusal)) {
+            std::printf("libraw development refused: %s\n", refusal.toUtf8().constData());
+            std::fflush(stdout);
+            return false;
+        }
         if (!m_unpacked) {
             if (unpack(data) != LIBRAW_SUCCESS)
                 return false;

@@ -1,10 +1,16 @@
 #include "platform/raw/librawengine.h"
 
+#include "platform/io/imagecodecs.h"
+
 #include <libraw/libraw.h>
 
+#include <QFile>
+
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 LibRawEngine::LibRawEngine(const char *libraryPath)
     : m_handle(initLibRaw(libraryPath))
@@ -20,7 +26,16 @@ void *LibRawEngine::initLibRaw(const char *libraryPath)
 {
     // RTLD_NODELETE: LibRaw develops on OpenMP worker threads that outlive a development; the code
     // they return into must stay mapped after the host closes the library.
-    void *handle = libraryPath ? dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE) : nullptr;
+    // A path (not a bare name the loader searches for) must name a regular file: the loader's
+    // blocking open would wait for ever on a FIFO.
+    bool regular = true;
+    if (libraryPath && std::strchr(libraryPath, '/')) {
+        const int fd = ImageCodecs::openRegularFile(QFile::decodeName(libraryPath));
+        regular = fd >= 0;
+        if (regular)
+            ::close(fd);
+    }
+    void *handle = libraryPath && regular ? dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE) : nullptr;
     if (!handle) {
         std::printf("FAILED libpath=%s\n", libraryPath ? libraryPath : "");
         std::fflush(stdout);
