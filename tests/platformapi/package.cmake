@@ -41,7 +41,8 @@ endforeach()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_BUILD_TYPE=Debug -DFIXTURE_DIR=${FIXTURE_DIR})
-if(NOT output MATCHES "VorelleCore_RUNTIME_DIR: ${prefix}/${runtime}\n")
+string(FIND "${output}" "VorelleCore_RUNTIME_DIR: ${prefix}/${runtime}\n" at)
+if(at EQUAL -1)
   message(FATAL_ERROR "the package does not name the installed run-time folder:\n${output}")
 endif()
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
@@ -52,7 +53,8 @@ set(env ${CMAKE_COMMAND} -E env HOME=${WORK_DIR}/home XDG_CONFIG_HOME=${WORK_DIR
 file(MAKE_DIRECTORY ${WORK_DIR}/home)
 run(${env} ${WORK_DIR}/build/packagehost ${WORK_DIR}/job ${LIBRAW})
 # The raw engine writes lines of its own in between.
-if(NOT output MATCHES "^${VERSION}\n" OR NOT output MATCHES "\nok\n$")
+string(FIND "${output}" "${VERSION}\n" at)
+if(NOT at EQUAL 0 OR NOT output MATCHES "\nok\n$")
   message(FATAL_ERROR "host printed: ${output}")
 endif()
 run(${env} ${WORK_DIR}/build/cxxhost ${WORK_DIR}/job/photo.jpg ${WORK_DIR}/job)
