@@ -49,13 +49,14 @@ class IBVXPlatform
 {
 public:
     // 1. Loads an image file, replacing the current image (synchronous; the analysis as described
-    // above). previewSize: the preview's longer side (1200 below 1). originalScaling, when given,
-    // receives preview width / full width. rawLibHandle (BvxPlatformRawInit) develops raw files
-    // (any extension but jpg, jpeg, tif, tiff, bmp, png, gif, heic), with rawParams or the raw
-    // defaults when null; without a handle such a file is decoded like any image. precalcParams:
-    // the stack the analysis prepares for (its faces included), or null. A null or empty path
-    // develops the current raw file again with rawParams (-1 without one). -1 when the engine or
-    // red-eye library is missing or the file cannot be read.
+    // above). previewSize: the preview's longer side (1200 below 1; a very long image keeps its
+    // shorter side at half of it). originalScaling, when given, receives preview width / full
+    // width. rawLibHandle (BvxPlatformRawInit) develops raw files (any extension but jpg, jpeg,
+    // tif, tiff, bmp, png, gif, heic), with rawParams or the raw defaults when null; without a
+    // handle such a file is decoded like any image. precalcParams: the stack the analysis prepares
+    // for (its faces included), or null. A null or empty path develops the current raw file again
+    // with rawParams (-1 without one). -1 when the engine or red-eye library is missing or the file
+    // cannot be read.
     virtual int LoadImageFromPath(const char *path, BVXParamsStack *precalcParams, int previewSize,
                                   float *originalScaling, void *rawLibHandle, BVXRAWParams *rawParams,
                                   IBVXAIEngine *aiEngineDynamic) = 0;
@@ -88,8 +89,8 @@ public:
     // ends without a final call. The detector is not used.
     virtual int ApplyCorrectionFullAsync(BVXParamsStack *stack, BVXProgressCallback callback, void *userData,
                                          BVXDetector *detector) = 0;
-    // 6. A plug-in host: converts the corrected preview or full image to the host's display
-    // colours. Always 0.
+    // 6. With a plug-in host's document: converts the corrected preview or full image to the
+    // host's display colours; nothing otherwise. Always 0.
     virtual int ApplyPhotoshopColorCorrection(bool fullSize) = 0;
     // 7. The original or corrected preview scaled by the engine for an AI model: size x size, or
     // with keepAspect the shorter side size and the other in proportion; 8 bits, the preview's
