@@ -1,7 +1,9 @@
 #pragma once
 
 // Starting values of the parameter records, the selective-colour hue ramps and the process-wide
-// default records.
+// default records. A host's default correction stack is QBVXParams(4) (params/qbvxparams.h),
+// handed to the platform through its ToBVXParamsStack; a working layer's defaults are
+// ParametersBV::SetToDefault (params/parametersbv.h).
 
 #include <QSharedPointer>
 

@@ -43,17 +43,23 @@ struct BVXMask
     bool invert;
 };
 
-// Crop and orientation of the output; centre and size are fractions of the rotated image.
+// Crop and orientation of an image. Batch output measures it on the source image as shown upright
+// (after its EXIF orientation; a developed raw file is upright) and mirrored by the flips: the
+// centre and size are fractions of that image's width and height, before any quarter turn. The
+// crop is cut out of it, turned by the quarter turns of crop_alpha (90: a quarter turn clockwise)
+// and straightened by angle45. The histogram takes the crop's rectangle on the preview (flips and
+// angles aside). Defaults: no flips, angles 0, centre 0.5/0.5, size 1 x 1 (BVX::defaultCrop in
+// params/bvxdefaults.h).
 struct BVXCropSettings
 {
-    bool bFlipX;
-    bool bFlipY;
-    float crop_alpha; // degrees; the number of quarter turns follows from it
+    bool bFlipX; // mirror left-right
+    bool bFlipY; // mirror top-bottom
+    float crop_alpha; // degrees; its multiples of 90 count (normalised to 0..360)
     float crop_center_x;
     float crop_center_y;
     float crop_w;
     float crop_h;
-    float angle45; // straightening within +-45 degrees
+    float angle45; // straightening within +-45 degrees, about the centre of the output
 };
 
 struct BVX_FACE;
@@ -177,20 +183,37 @@ private:
 static_assert(sizeof(BVX_FACE_FD) == 52, "BVX_FACE_FD is 52 bytes");
 static_assert(offsetof(BVX_FACE_FD, score1Above50) == 48, "the further int follows the three rectangles");
 
-// Batch-output settings of the engine interface, copied by position into the output settings.
+// Settings of the platform's batch output (ProcessImageFromPath). A zeroed record writes the
+// image at its own size, in sRGB, with 8 bits per sample and JPEG quality 0.93.
 struct BVXSaveSettings
 {
+    // With bResize, the output size (w x h the cropped size, results truncated): mode 0 (and
+    // below) at most 10,000,000 pixels; 1, 2, 3 at most 5, 2 and 1 million; 4, 5 the longer side
+    // at most 2048 and 1024; 6 exactly iCustomW x iCustomH (the engine fills the box); 7 fitted
+    // into the box iCustomW x iCustomH turned to the image's orientation (the engine resizes); 8
+    // half and 9 a quarter of the size; 10 the height at most iCustomH; 11 the width at most
+    // iCustomW; 12 at most 24 million pixels; 13, 14, 15 at most 12, 6 and 2 million; 16 and above
+    // unchanged. Modes that limit pixels or sides keep the aspect ratio.
     bool bResize;
     int32_t iResizeMode;
+    // JPEG quality 0.1 .. 1 (the encoder gets round(100 x quality)); any other value means the
+    // default: 0.93, or with bResize 0.85 for mode 4 and 0.80 for mode 5.
     float fJpegQuality;
+    // Output colour space, its ICC profile written into the file: 0 sRGB; 1 ProPhoto RGB (the
+    // run-time folder's supportfiles/Profiles/ProPhotoRGB.icm, sRGB when missing); 2 Adobe RGB
+    // (1998); 3, 4, 5 the source's own profile for JPEG and TIFF sources with an RGB profile, else
+    // as 0, 1, 2; above 5 the source's profile, else sRGB; negative sRGB.
     int32_t iColorSpace;
-    int32_t iCustomW;
-    int32_t iCustomH;
-    bool bSharpen;
-    bool bAutoSharpen;
-    int32_t iSharpen;
-    int32_t iStackValue; // copied into the working stack
+    int32_t iCustomW; // pixels, for resize modes 6, 7 and 11
+    int32_t iCustomH; // pixels, for resize modes 6, 7 and 10
+    bool bSharpen;     // sharpen the output with the engine after resizing
+    bool bAutoSharpen; // the engine chooses the amount
+    int32_t iSharpen;  // the amount otherwise
+    int32_t iStackValue; // carried into the working stack; no output step reads it
+    // Bits per sample of TIFF and PNG output: 0 eight, 1 sixteen, 2 those of the working image,
+    // which has eight. JPEG and BMP output have eight.
     int32_t depth;
+    // Resolution written when the source has none (72 below 1); a source's resolution is kept.
     int32_t iDefaultDPI;
 };
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "editor/tools/toolpreset.h"
+#include "editor/tools/toolpresetmanager.h"
 
 class BvxImage;
 class QComboBox;
@@ -27,7 +28,6 @@ class QPushButton;
 class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
-class ToolPresetManager;
 
 // Keeps the drop-down list of `box` as wide as its widest entry + 40 pixels, for as long as
 // `context` lives.

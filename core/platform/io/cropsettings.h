@@ -3,6 +3,7 @@
 // The image holder's crop settings (flips, rotation in quarter turns plus a fine angle, crop
 // centre and size in units of the image), their conversions to and from the engine record, the
 // rectangle arithmetic of cropped output, and the small 2 x 2 transform used for bounding boxes.
+// What a crop means to batch output is described with BVXCropSettings (params/bvxrecords.h).
 
 #include "params/bvxrecords.h"
 

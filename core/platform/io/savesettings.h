@@ -2,7 +2,8 @@
 
 // Batch output settings: where and under which name a batch writes its files, in which format,
 // colour space, size, sharpening and JPEG quality. Twelve of the values persist in
-// "SaveSettings.xml" below the shared data folder.
+// "SaveSettings.xml" below the shared data folder. The platform's batch output fills one per call
+// from a BVXSaveSettings record (params/bvxrecords.h, which gives the meaning of each value).
 
 #include <QColorSpace>
 #include <QSize>
