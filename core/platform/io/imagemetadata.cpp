@@ -1,11 +1,13 @@
 #include "platform/io/imagemetadata.h"
 
+#include "environment/fileutils.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/raw/tifftags.h"
 
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <climits>
 #include <cmath>
 #include <mutex>
 
@@ -268,8 +270,26 @@ bool xmpRemoved(const Exiv2::Xmpdatum &x)
 bool write(const QString &target, const QString &source, const OutputMetadata &out, QString *error)
 {
     const SourceMetadata src = loadSource(source);
+    // The target is read whole and its metadata written in memory; the result then replaces the
+    // file in one checked write (FileUtils::replaceFile). Writing in place would leave a short
+    // write on a full disk unreported and the file cut short.
+    QFile in;
+    QString openError;
+    if (!FileUtils::openRegularFile(in, target, -1, false, &openError)) {
+        if (error)
+            *error = openError;
+        return false;
+    }
+    const QByteArray original = in.readAll();
+    in.close();
+    if (original.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot read %1").arg(target);
+        return false;
+    }
     try {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(target).toStdString());
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(original.constData()),
+                                               long(original.size()));
         if (!image.get()) {
             if (error)
                 *error = QStringLiteral("unsupported file type");
@@ -317,7 +337,22 @@ bool write(const QString &target, const QString &source, const OutputMetadata &o
         }
         image->setXmpData(xmp);
         image->writeMetadata();
-        return true;
+        Exiv2::BasicIo &io = image->io();
+        if (io.open() != 0 || io.size() == 0 || io.size() > size_t(INT_MAX)) {
+            if (error)
+                *error = QStringLiteral("metadata could not be written");
+            return false;
+        }
+        const Exiv2::DataBuf written = io.read(long(io.size()));
+        io.close();
+        if (written.size_ <= 0 || size_t(written.size_) != io.size()) {
+            if (error)
+                *error = QStringLiteral("metadata could not be written");
+            return false;
+        }
+        return FileUtils::replaceFile(target,
+                                      QByteArray(reinterpret_cast<const char *>(written.pData_), int(written.size_)),
+                                      error);
     } catch (const Exiv2::AnyError &e) {
         if (error)
             *error = QString::fromLocal8Bit(e.what());
