@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -217,6 +218,28 @@ UnwritableFolder::~UnwritableFolder()
     if (m_mounted)
         ::umount2(name.constData(), MNT_DETACH);
     ::chmod(name.constData(), 0700);
+}
+
+int resultInChild(const std::function<int()> &call, int waitMs)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        ::_exit(call() & 0xff); // no exit handler of the test runs in the child
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < waitMs)
+        ::usleep(5000);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return ended == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes) : m_folder(folder)

@@ -85,6 +85,11 @@ private:
     bool m_mounted = false;
 };
 
+// Runs call in a child process, for calls that a fault could make wait or loop for ever (a FIFO,
+// /dev/zero): the child's result (call()'s value, 0..255), or -1 when it did not end within
+// waitMs (the child is then killed) or ended without a result.
+int resultInChild(const std::function<int()> &call, int waitMs = kWaitMs);
+
 // What a check run as an unprivileged user gave: skipped says why it could not run at all,
 // failure what went wrong in it (both empty: it passed).
 struct UnprivilegedOutcome
