@@ -145,6 +145,10 @@ bool LineReader::next()
     }
     m_line[n] = '\0';
     if (m_failure) {
+        // Reported with the line the reading stopped in.
+        if (m_atLineStart)
+            ++m_lineNumber;
+        m_atLineStart = false;
         m_line[0] = '\0';
         return false;
     }
