@@ -36,6 +36,20 @@ bool samePath(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+// Start tags of preset elements ("<profile" followed by white space, ">" or "/").
+int profileTagsIn(const QByteArray &text)
+{
+    static const QByteArray tag("<profile");
+    int count = 0;
+    for (int at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
+        const int next = at + tag.size();
+        const char c = next < text.size() ? text.at(next) : '\0';
+        if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            ++count;
+    }
+    return count;
+}
+
 void logReaderError(const QXmlStreamReader &reader)
 {
     qDebug() << "   Error Type:" << int(reader.error());
@@ -95,6 +109,14 @@ PresetFile PresetFile::fromFile(QString path, bool lazyParams, bool builtIn, boo
             qWarning() << "Preset file not read:" << path << error;
         return file;
     }
+    // Each preset costs far more in memory than its text: a file of more presets than that is
+    // refused before any is made. Every preset element starts with "<profile" (comments count too,
+    // so the count is an upper bound).
+    if (profileTagsIn(f.readAll()) > kMaxPresets) {
+        qWarning() << "Preset file not read:" << path << "it holds more than" << kMaxPresets << "presets";
+        return file;
+    }
+    f.seek(0);
     file.m_loadedPath = path;
     QList<QSharedPointer<Preset>> lazy;
     QXmlStreamReader reader(&f);

@@ -372,30 +372,42 @@ private slots:
         QCOMPARE(result, 1);
     }
 
-    // A preset file is read up to PresetFile::kMaxFileBytes; a larger one is refused with a
-    // warning and reads as a file that cannot be opened.
-    void sizeLimit_data()
+    // A preset file is read up to PresetFile::kMaxFileBytes bytes and PresetFile::kMaxPresets
+    // presets; a larger one is refused with a warning and reads as a file that cannot be opened.
+    void limits_data()
     {
         QTest::addColumn<qint64>("size");
-        QTest::addColumn<bool>("read");
-        QTest::newRow("at the limit") << PresetFile::kMaxFileBytes << true;
-        QTest::newRow("one byte over") << PresetFile::kMaxFileBytes + 1 << false;
+        QTest::addColumn<int>("presets");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        const qint64 max = PresetFile::kMaxFileBytes;
+        QTest::newRow("at the size limit") << max << 1 << "";
+        QTest::newRow("one byte over the size limit") << max + 1 << 1 << "larger than";
+        QTest::newRow("at the count limit") << qint64(0) << PresetFile::kMaxPresets << "";
+        QTest::newRow("one preset over the count limit") << qint64(0) << PresetFile::kMaxPresets + 1 << "more than";
     }
-    void sizeLimit()
+    void limits()
     {
         QFETCH(qint64, size);
-        QFETCH(bool, read);
-        const QByteArray head = "<profiles><profile><names><name lang=\"user\">a</name></names><uid>1</uid>"
-                                "<BVVersion>6</BVVersion></profile><!--";
+        QFETCH(int, presets);
+        QFETCH(QString, refusal);
+        QByteArray text = "<profiles>";
+        for (int i = 0; i < presets; ++i)
+            text += "<profile><names><name lang=\"user\">p" + QByteArray::number(i) + "</name></names><uid>" +
+                    QByteArray::number(i) + "</uid><BVVersion>6</BVVersion></profile>";
+        text += "<!--";
         const QByteArray tail = "--></profiles>";
+        if (size > 0)
+            text += QByteArray(int(size - text.size() - tail.size()), 'x');
+        text += tail;
         const QString path = m_dir + "/large.preset";
-        writeAll(path, head + QByteArray(int(size - head.size() - tail.size()), 'x') + tail);
-        QCOMPARE(QFileInfo(path).size(), size);
-        if (!read)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Preset file not read.*larger than"));
+        writeAll(path, text);
+        if (size > 0)
+            QCOMPARE(QFileInfo(path).size(), size);
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Preset file not read.*" + refusal));
         const PresetFile file = PresetFile::fromFile(path, true, false, true, true);
-        QCOMPARE(file.loadedPath().isEmpty(), !read);
-        QCOMPARE(file.ungroupedPresets().size(), read ? 1 : 0);
+        QCOMPARE(file.loadedPath().isEmpty(), !refusal.isEmpty());
+        QCOMPARE(file.ungroupedPresets().size(), refusal.isEmpty() ? presets : 0);
     }
 
     void sanitizer_data()
