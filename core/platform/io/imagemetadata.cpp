@@ -280,16 +280,17 @@ bool write(const QString &target, const QString &source, const OutputMetadata &o
             *error = openError;
         return false;
     }
-    const QByteArray original = in.readAll();
-    in.close();
-    if (original.isEmpty()) {
+    // Mapped, not copied: the file can be as large as the image. Privately, as exiv2 may change
+    // the data in place; the file itself is only ever replaced.
+    const qint64 size = in.size();
+    uchar *original = size > 0 && size < LONG_MAX ? in.map(0, size, QFileDevice::MapPrivateOption) : nullptr;
+    if (!original) {
         if (error)
             *error = QStringLiteral("cannot read %1").arg(target);
         return false;
     }
     try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(original.constData()),
-                                               long(original.size()));
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(original), long(size));
         if (!image.get()) {
             if (error)
                 *error = QStringLiteral("unsupported file type");
@@ -337,22 +338,23 @@ bool write(const QString &target, const QString &source, const OutputMetadata &o
         }
         image->setXmpData(xmp);
         image->writeMetadata();
+        // The new file is the image's memory buffer, written out without a further copy.
         Exiv2::BasicIo &io = image->io();
-        if (io.open() != 0 || io.size() == 0 || io.size() > size_t(INT_MAX)) {
+        const size_t length = io.size();
+        const Exiv2::byte *bytes = length > 0 && io.open() == 0 ? io.mmap(false) : nullptr;
+        if (!bytes) {
             if (error)
                 *error = QStringLiteral("metadata could not be written");
             return false;
         }
-        const Exiv2::DataBuf written = io.read(long(io.size()));
+        ReplacingFile file(target, true);
+        const bool ok = file.isOpen() && file.write(reinterpret_cast<const char *>(bytes), qint64(length)) &&
+                        file.commit();
+        io.munmap();
         io.close();
-        if (written.size_ <= 0 || size_t(written.size_) != io.size()) {
-            if (error)
-                *error = QStringLiteral("metadata could not be written");
-            return false;
-        }
-        return FileUtils::replaceFile(target,
-                                      QByteArray(reinterpret_cast<const char *>(written.pData_), int(written.size_)),
-                                      error);
+        if (!ok && error)
+            *error = file.errorString();
+        return ok;
     } catch (const Exiv2::AnyError &e) {
         if (error)
             *error = QString::fromLocal8Bit(e.what());
