@@ -5,7 +5,8 @@
 // Preset files: one group of the same 1,000 presets listed lazily, their parameters then loaded
 // one by one (one file read in all) against one full read, and the group saved against a bare
 // writer pass to a file. Looks and icons: a folder of 1,000 LUT files listed as a look group, and
-// 1,000 preset icons drawn.
+// 1,000 preset icons drawn. Limits: the memory a listing of the largest preset file that is read
+// adds, against a bare QXmlStreamReader pass over the same file, and files over a limit refused.
 
 #include "presets/look.h"
 #include "presets/preset.h"
@@ -16,6 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QRandomGenerator>
@@ -25,6 +27,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -392,6 +399,135 @@ BENCHMARK(BM_FileSaveGroup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LookGroupFromPath)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GenerateIcons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// ---- Memory of the largest preset file that is read ---------------------------------------------
+//
+// The limits of PresetFile: kMaxFileBytes and kMaxPresets. The file: kMaxPresets small presets (a
+// name and a uid each), padded to kMaxFileBytes, listed lazily as the folder scanner does. Each row
+// runs in a child process and reports the memory the child adds to what it started with (its peak
+// resident memory, reset at its start, less its resident memory then). Anchor: the same file read
+// by a bare QXmlStreamReader, no processing. A file one byte larger, and one of one preset more,
+// are refused.
+
+QString limitFile(qint64 size, int presets)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limit-%1-%2.preset").arg(size).arg(presets));
+    if (QFileInfo::exists(path))
+        return path;
+    QByteArray bytes = "<?xml version=\"1.0\"?>\n<profiles><group><names><name lang=\"user\">g</name></names>\n";
+    const QByteArray tail = "</group></profiles>\n";
+    for (int i = 0; i < presets; ++i)
+        bytes += "<profile><names><name lang=\"user\">p" + QByteArray::number(i) + "</name></names><uid>" +
+                 QByteArray::number(i) + "</uid></profile>\n";
+    bytes += QByteArray(int(size - bytes.size() - tail.size()), ' ') + tail;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+qint64 statusKB(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The work of one row, in a fresh process (see main): 0 when done as expected.
+bool limitWork(int mode, const QString &path, int presets)
+{
+    if (mode == 0) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        QXmlStreamReader reader(&f);
+        qint64 elements = 0;
+        while (!reader.atEnd())
+            elements += reader.readNext() == QXmlStreamReader::StartElement;
+        return !reader.hasError() && elements > presets;
+    }
+    const PresetFile file = PresetFile::fromFile(path, true, false, false, true);
+    const bool expected = mode == 1 ? file.groups().size() == 1 && file.groups().first()->presets().size() == presets
+                                    : file.loadedPath().isEmpty() && file.groups().isEmpty();
+    qDeleteAll(file.groups());
+    return expected;
+}
+
+// Runs a row's work in a fresh process of this program (a forked copy would reuse this process'
+// resident memory) and gives the memory the work added at its peak, in MB (-1 on failure).
+double freshProcessAddedMB(int mode, const QString &path, int presets)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const QByteArray modeText = QByteArray::number(mode), pathText = QFile::encodeName(path),
+                     presetsText = QByteArray::number(presets);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        execl("/proc/self/exe", "vor_bench_presets", "--preset-memory-child", modeText.constData(),
+              pathText.constData(), presetsText.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, int(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    bool ok = false;
+    const double added = out.trimmed().split('\n').last().toDouble(&ok);
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? added : -1;
+}
+
+// In the fresh process: the peak resident memory is reset, the work done, and the growth of the
+// peak over the resident memory before the work printed.
+int presetMemoryChild(int argc, char **argv)
+{
+    if (argc < 5)
+        return 2;
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 before = statusKB("VmRSS:");
+    if (!reset || before <= 0 || !limitWork(std::atoi(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4])))
+        return 1;
+    std::printf("%f\n", double(statusKB("VmHWM:") - before) / 1024.0);
+    return 0;
+}
+
+// Arg 0: bare QXmlStreamReader pass (anchor); 1: PresetFile::fromFile listing; 2: a file one byte
+// over kMaxFileBytes; 3: a file of kMaxPresets + 1 presets.
+void BM_PresetFileLimitsMemory(benchmark::State &state)
+{
+    const int mode = int(state.range(0));
+    const int presets = PresetFile::kMaxPresets + (mode == 3 ? 1 : 0);
+    const QString path = limitFile(PresetFile::kMaxFileBytes + (mode == 2 ? 1 : 0), presets);
+    double added = -1;
+    for (auto _ : state) {
+        added = freshProcessAddedMB(mode, path, presets);
+        if (added < 0)
+            state.SkipWithError("the child failed");
+    }
+    static const char *const labels[] = {"bare QXmlStreamReader (anchor)", "PresetFile listing",
+                                         "one byte over the size limit: refused",
+                                         "one preset over the count limit: refused"};
+    state.SetLabel(labels[mode]);
+    state.counters["added_MB"] = added;
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1048576.0;
+    state.counters["presets"] = presets;
+}
+BENCHMARK(BM_PresetFileLimitsMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadPresets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -401,6 +537,8 @@ BENCHMARK(BM_WritePresets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--preset-memory-child") == 0)
+        return presetMemoryChild(argc, argv);
     // Settings are read by the writers: keep them in a folder of this run.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());

@@ -5,7 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QRandomGenerator>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -264,4 +270,181 @@ QString FileUtils::childPath(const QString &folder, const QString &name)
     if (!path.startsWith(base == QLatin1String("/") ? base : base + QLatin1Char('/')))
         return QString();
     return path;
+}
+
+bool FileUtils::isValidUtf8(const QByteArray &bytes)
+{
+    return !bytes.contains('\0') && QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+bool FileUtils::openRegularFile(QFile &file, const QString &path, qint64 maxBytes, bool text, QString *error)
+{
+    auto refuse = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("no file name"));
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(QStringLiteral("not a regular file"));
+    }
+    if (maxBytes >= 0 && st.st_size > maxBytes) {
+        ::close(fd);
+        return refuse(QStringLiteral("the file is larger than %1 bytes").arg(maxBytes));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    QIODevice::OpenMode mode = QIODevice::ReadOnly;
+    if (text)
+        mode |= QIODevice::Text;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(file.errorString());
+    }
+    return true;
+}
+
+bool FileUtils::replaceFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    ReplacingFile file(path);
+    const bool ok = file.isOpen() && file.write(bytes) && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+// ---- ReplacingFile -------------------------------------------------------------------------------
+
+ReplacingFile::ReplacingFile(const QString &target, bool keepSuffix) : m_target(target)
+{
+    if (target.isEmpty() || QFileInfo(target).fileName().isEmpty()) {
+        m_error = QStringLiteral("no file name");
+        return;
+    }
+    const QFileInfo info(target);
+    const QString suffix = keepSuffix && !info.suffix().isEmpty() ? QLatin1Char('.') + info.suffix() : QString();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = info.absolutePath() + QStringLiteral("/.vor-") +
+                                  QString::number(QRandomGenerator::global()->generate64(), 36) + suffix;
+        // Created exclusively, never through a link; the umask gives the mode a new file gets.
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st;
+            m_mode = ::fstat(fd, &st) == 0 ? unsigned(st.st_mode & 07777) : 0644u;
+            m_fd = fd;
+            m_tempPath = candidate;
+            return;
+        }
+        if (errno != EEXIST) {
+            fail(QStringLiteral("cannot create a file in %1").arg(info.absolutePath()), errno);
+            return;
+        }
+    }
+    m_error = QStringLiteral("cannot find a free temporary name in %1").arg(info.absolutePath());
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    cancel();
+}
+
+bool ReplacingFile::fail(const QString &what, int error)
+{
+    m_error = error ? QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))) : what;
+    return false;
+}
+
+bool ReplacingFile::write(const QByteArray &bytes)
+{
+    return write(bytes.constData(), bytes.size());
+}
+
+bool ReplacingFile::write(const char *data, qint64 size)
+{
+    if (m_fd < 0)
+        return fail(QStringLiteral("the file is not open"), 0);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(qMin<qint64>(size, qint64(1) << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(QStringLiteral("cannot write %1").arg(m_target), n < 0 ? errno : ENOSPC);
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool ReplacingFile::commit()
+{
+    if (m_fd < 0)
+        return fail(m_error.isEmpty() ? QStringLiteral("the file is not open") : m_error, 0);
+    // What lies at the temporary name now (a writer may have replaced it by a rename of its own)
+    // goes to the disk before it takes the target's name.
+    const QByteArray temp = QFile::encodeName(m_tempPath);
+    const int fd = ::open(temp.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        fail(QStringLiteral("cannot open %1 again").arg(m_tempPath), errno);
+        cancel();
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int error = ok ? 0 : EINVAL;
+    if (ok && (st.st_mode & 07777) != m_mode)
+        ::fchmod(fd, m_mode);
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    const int own = m_fd;
+    m_fd = -1;
+    if (::close(own) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.constData(), QFile::encodeName(m_target).constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        fail(QStringLiteral("cannot write %1").arg(m_target), error);
+        ::unlink(temp.constData());
+        m_tempPath.clear();
+        return false;
+    }
+    m_tempPath.clear();
+    // The new name is made durable too; the file is in place whatever this gives.
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+void ReplacingFile::cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(QFile::encodeName(m_tempPath).constData());
+        m_tempPath.clear();
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+class QFile;
 
 // File operations on paths given as text. Every operation reports failure through its result.
 class FileUtils
@@ -36,4 +39,60 @@ public:
     // folder + "/" + name when name is one path component and the result lies inside folder;
     // empty text otherwise.
     static QString childPath(const QString &folder, const QString &name);
+
+    // True when bytes are valid UTF-8 without NUL: a path given as bytes that is not would be
+    // changed by its conversion to text (two such names could then name one file).
+    static bool isValidUtf8(const QByteArray &bytes);
+    // Opens path for reading into file when it is a regular file of at most maxBytes (no limit
+    // when negative). The kind and size are taken from the opened descriptor, and the open itself
+    // does not wait (a FIFO, a device or a folder at path is refused, never read). error receives
+    // why it was refused (without the path).
+    static bool openRegularFile(QFile &file, const QString &path, qint64 maxBytes, bool text = false,
+                                QString *error = nullptr);
+    // Replaces the file at path with bytes through a ReplacingFile (see there): a link at path is
+    // replaced, never written through, and the old file stays whole unless the new one is
+    // complete on the disk. error receives why it failed.
+    static bool replaceFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+};
+
+// A new file that takes the place of a target name only once it is complete. The content goes
+// into a temporary file in the target's folder (a hidden name, created exclusively); commit()
+// checks that every write reached the file, flushes it to the disk and renames it over the
+// target's name. A link at that name is replaced itself, never followed, and the old file is
+// unchanged until the rename. Without a successful commit() the temporary file is removed.
+class ReplacingFile
+{
+public:
+    // keepSuffix: the temporary name ends with the target's suffix, for writers that tell the
+    // format from the name.
+    explicit ReplacingFile(const QString &target, bool keepSuffix = false);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    // Whether the temporary file could be made.
+    bool isOpen() const { return m_fd >= 0; }
+    // For writers that open the file by its name; the file may also be replaced there by a
+    // rename, commit() takes what is at this name then.
+    QString tempPath() const { return m_tempPath; }
+    QString target() const { return m_target; }
+
+    // Appends bytes; a short write (a full disk, a size limit) is an error.
+    bool write(const QByteArray &bytes);
+    bool write(const char *data, qint64 size);
+    // Flushes the temporary file to the disk and renames it over the target.
+    bool commit();
+    // Removes the temporary file; the target is left alone.
+    void cancel();
+    // Why the last operation failed.
+    QString errorString() const { return m_error; }
+
+private:
+    bool fail(const QString &what, int error);
+
+    QString m_target;
+    QString m_tempPath;
+    int m_fd = -1;
+    unsigned m_mode = 0;
+    QString m_error;
 };

@@ -1,5 +1,6 @@
 #include "platform/bvxplatformmac.h"
 
+#include "environment/fileutils.h"
 #include "platform/bvxplatformimpl.h"
 #include "platform/io/bitmaputils.h"
 #include "platform/io/cropsettings.h"
@@ -844,6 +845,12 @@ int BVXPlatformMac::processImageFromPath(const char *path, const char *toPath, P
 {
     if (!path || !toPath || !withParams || !_platformImpl)
         return -1;
+    // Paths that are not UTF-8 would be changed by their conversion to text: two different
+    // output names could then write one file.
+    if (!FileUtils::isValidUtf8(QByteArray(path)) || !FileUtils::isValidUtf8(QByteArray(toPath))) {
+        qCWarning(lcHolder, "processImageFromPath: a path is not valid UTF-8");
+        return -1;
+    }
     const PlatformCropSettings crop = PlatformCropSettings::initWithBVXCropSettings(withCropSettings);
     withParams->setDoFB(isSFBEnabled());
     SaveSettings save;

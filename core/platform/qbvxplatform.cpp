@@ -1,6 +1,7 @@
 #include "platform/qbvxplatform.h"
 
 #include "environment/environment.h"
+#include "environment/fileutils.h"
 #include "environment/sdengineholder.h"
 #include "params/bvxdefaults.h"
 #include "params/qbvxparams.h"
@@ -8,6 +9,7 @@
 #include "platform/facemesh/imagescale.h"
 #include "platform/io/cropsettings.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -763,13 +765,19 @@ int QBVXPlatform::dumpRaw(bool fullSize, bool alsoTiff)
                              .arg(t.stride)
                              .arg(t.hasAlpha ? QStringLiteral("_alpha") : QStringLiteral("_noalpha"))
                              .arg(t.isBGR ? QStringLiteral("_BGR") : QStringLiteral("_RGB"));
-    QFile file(folder + name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(reinterpret_cast<const char *>(t.data[0]), qint64(t.height) * t.stride);
+    // The dumps replace files of fixed names in a shared folder: a link found there is replaced,
+    // never written through.
+    ReplacingFile raw(folder + name);
+    if (raw.write(reinterpret_cast<const char *>(t.data[0]), qint64(t.height) * t.stride))
+        raw.commit();
     if (alsoTiff) {
         const QImage pixels(static_cast<const uchar *>(t.data[0]), t.width, t.height, t.stride,
                             t.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
-        (t.isBGR ? pixels.rgbSwapped() : pixels).save(folder + QStringLiteral("qimage.tif"), "TIFF");
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        if ((t.isBGR ? pixels.rgbSwapped() : pixels).save(&buffer, "TIFF"))
+            FileUtils::replaceFile(folder + QStringLiteral("qimage.tif"), tiff);
     }
     return 0;
 }

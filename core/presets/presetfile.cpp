@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtDebug>
+
+#include <sys/stat.h>
 
 #include "environment/environment.h"
 #include "environment/fileutils.h"
@@ -17,16 +19,35 @@
 
 namespace {
 
-// The file being written over is the source of incomplete content.
+// The file being written over is the source of incomplete content: the same name, the same file
+// through a link, or the same file under another name (a hard link: the same device and inode).
 bool samePath(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        return true;
     const QString ca = QFileInfo(a).canonicalFilePath();
     const QString cb = QFileInfo(b).canonicalFilePath();
     if (!ca.isEmpty() && !cb.isEmpty())
         return ca == cb;
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Start tags of preset elements ("<profile" followed by white space, ">" or "/").
+int profileTagsIn(const QByteArray &text)
+{
+    static const QByteArray tag("<profile");
+    int count = 0;
+    for (int at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
+        const int next = at + tag.size();
+        const char c = next < text.size() ? text.at(next) : '\0';
+        if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            ++count;
+    }
+    return count;
 }
 
 void logReaderError(const QXmlStreamReader &reader)
@@ -42,8 +63,8 @@ void logReaderError(const QXmlStreamReader &reader)
 // names when `sameNames`), and nothing else. Every group is read, whatever AI models are loaded.
 bool holdsOnly(const QString &path, const PresetGroup &group, bool sameNames)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile f;
+    if (!FileUtils::openRegularFile(f, path, PresetFile::kMaxFileBytes, true))
         return false;
     QXmlStreamReader reader(&f);
     int groups = 0;
@@ -81,9 +102,21 @@ PresetFile PresetFile::fromFile(QString path, bool lazyParams, bool builtIn, boo
                                 bool keepAbsentModelGroups)
 {
     PresetFile file;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile f;
+    QString error;
+    if (!FileUtils::openRegularFile(f, path, kMaxFileBytes, true, &error)) {
+        if (QFileInfo::exists(path))
+            qWarning() << "Preset file not read:" << path << error;
         return file;
+    }
+    // Each preset costs far more in memory than its text: a file of more presets than that is
+    // refused before any is made. Every preset element starts with "<profile" (comments count too,
+    // so the count is an upper bound).
+    if (profileTagsIn(f.readAll()) > kMaxPresets) {
+        qWarning() << "Preset file not read:" << path << "it holds more than" << kMaxPresets << "presets";
+        return file;
+    }
+    f.seek(0);
     file.m_loadedPath = path;
     QList<QSharedPointer<Preset>> lazy;
     QXmlStreamReader reader(&f);
@@ -169,9 +202,9 @@ bool PresetFile::save(QString path, bool clearReadOnly) const
 
     // Presets listed from this file but no longer in it still read their parameters from it.
     PresetSource::loadEveryPresetOf(path);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly | QIODevice::Text);
     QXmlStreamWriter writer(&out);
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
@@ -182,9 +215,11 @@ bool PresetFile::save(QString path, bool clearReadOnly) const
         p->toXml(writer, clearReadOnly);
     writer.writeEndElement();
     writer.writeEndDocument();
-    const bool ok = !writer.hasError() && out.commit();
-    if (!ok) {
-        qWarning() << "Failed to commit preset file:" << path;
+    // Written beside the old file and renamed over its name: the old file stays whole unless the
+    // new one is complete on the disk, and a link at the name is replaced, not written through.
+    QString error;
+    if (writer.hasError() || !FileUtils::replaceFile(path, bytes, &error)) {
+        qWarning() << "Failed to commit preset file:" << path << error;
         return false;
     }
     for (PresetGroup *g : m_groups)

@@ -15,7 +15,13 @@ class PresetFile
 public:
     PresetFile() = default;
 
-    // Reads the file whole. Groups of an AI model that is not loaded are left out unless
+    // What a preset file that is read may hold: at most kMaxFileBytes bytes and kMaxPresets preset
+    // elements. A larger file reads as one that cannot be opened, with a warning. Together they
+    // bound the memory a listing takes (see the preset benchmark).
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxPresets = 10000;
+
+    // Reads the file whole; only a regular file within the limits above is read. Groups of an AI model that is not loaded are left out unless
     // `keepAbsentModelGroups`; anything left out or unread (a reader error, a dropped preset)
     // makes the file incomplete.
     static PresetFile fromFile(QString path, bool lazyParams, bool builtIn, bool loadIcons,

@@ -10,7 +10,9 @@
 
 #include <atomic>
 
+#include "environment/fileutils.h"
 #include "presets/preset.h"
+#include "presets/presetfile.h"
 
 namespace {
 
@@ -98,8 +100,8 @@ void PresetSource::load(const Preset *preset)
     }
 
     QSet<qint64> found;
-    QFile f(file->path);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile f;
+    if (FileUtils::openRegularFile(f, file->path, PresetFile::kMaxFileBytes, true)) {
         ++g_reads;
         QXmlStreamReader reader(&f);
         while (!reader.atEnd() && found.size() < wanted.size()) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // File helpers: forced rename and move, copies of files and folder trees, paths and touching.
@@ -400,6 +401,127 @@ private slots:
         const QString child = FileUtils::childPath(QStringLiteral("/base/folder/"), name);
         QCOMPARE(child, single ? QStringLiteral("/base/folder/") + name : QString());
         QCOMPARE(FileUtils::childPath(QString(), name), QString());
+    }
+
+    // replaceFile: the new content takes the name; a link there is replaced itself; a failure
+    // leaves what was there and no temporary file.
+    void replaceFile_data()
+    {
+        QTest::addColumn<QString>("before"); // what lies at the name
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("nothing") << "none" << true;
+        QTest::newRow("a file") << "file" << true;
+        QTest::newRow("a link to a file outside") << "link" << true;
+        QTest::newRow("a link to a missing file outside") << "dangling" << true;
+        QTest::newRow("a hard link to a file outside") << "hardlink" << true;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a missing folder above") << "nofolder" << false;
+    }
+    void replaceFile()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, replaced);
+        const QString outside = path("outside/victim");
+        write(outside, "victim");
+        QDir().mkpath(path("in"));
+        QString target = path("in/name");
+        if (before == QLatin1String("file"))
+            write(target, "old");
+        else if (before == QLatin1String("link"))
+            QVERIFY(QFile::link(outside, target));
+        else if (before == QLatin1String("dangling"))
+            QVERIFY(QFile::link(path("outside/missing"), target));
+        else if (before == QLatin1String("hardlink"))
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(target).constData()), 0);
+        else if (before == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(target));
+        else if (before == QLatin1String("nofolder"))
+            target = path("in/missing/name");
+        const QStringList entriesBefore = QDir(path("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QString error;
+        QCOMPARE(FileUtils::replaceFile(target, "new", &error), replaced);
+        QCOMPARE(error.isEmpty(), replaced);
+        QCOMPARE(read(outside), QByteArray("victim"));
+        QVERIFY(!QFileInfo::exists(path("outside/missing")));
+        if (replaced) {
+            QCOMPARE(read(target), QByteArray("new"));
+            QVERIFY(!QFileInfo(target).isSymLink());
+            // A new file's mode, as the umask gives it.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+            QCOMPARE(QDir(path("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"name"});
+        } else {
+            QCOMPARE(QDir(path("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     entriesBefore);
+        }
+    }
+
+    // A full disk: the write fails, the old file stays byte for byte, no temporary file is left.
+    void replaceFileOnFullDisk()
+    {
+        vortest::SmallFileSystem disk(path("small"), 256 * 1024);
+        if (!disk.error().isEmpty())
+            QSKIP(qPrintable(disk.error()));
+        const QString target = path("small/name");
+        write(target, "old");
+        QVERIFY(disk.leaveFree(2 * disk.blockSize()));
+        QString error;
+        QVERIFY(!FileUtils::replaceFile(target, QByteArray(3 * int(disk.blockSize()), 'n'), &error));
+        QVERIFY2(error.contains(QStringLiteral("No space")), qPrintable(error));
+        QCOMPARE(read(target), QByteArray("old"));
+        QVERIFY(QFile::remove(disk.fillerPath()));
+        QCOMPARE(QDir(path("small")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"name"});
+        QVERIFY(FileUtils::replaceFile(target, QByteArray(3 * int(disk.blockSize()), 'n')));
+        QCOMPARE(read(target).size(), 3 * int(disk.blockSize()));
+    }
+
+    // openRegularFile: only a regular file within the size given; a FIFO is refused without
+    // waiting for a writer.
+    void openRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("file") << "file" << qint64(-1) << true;
+        QTest::newRow("file at the limit") << "file" << qint64(4) << true;
+        QTest::newRow("file over the limit") << "file" << qint64(3) << false;
+        QTest::newRow("link to a file") << "link" << qint64(-1) << true;
+        QTest::newRow("FIFO") << "fifo" << qint64(-1) << false;
+        QTest::newRow("link to /dev/zero") << "zero" << qint64(-1) << false;
+        QTest::newRow("folder") << "folder" << qint64(-1) << false;
+        QTest::newRow("missing") << "missing" << qint64(-1) << false;
+    }
+    void openRegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, opened);
+        const QString target = path("target");
+        write(path("real"), "text");
+        if (kind == QLatin1String("file"))
+            write(target, "text");
+        else if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(path("real"), target));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(target));
+        const int result = vortest::resultInChild([&] {
+            QFile f;
+            QString error;
+            const bool ok = FileUtils::openRegularFile(f, target, maxBytes, false, &error);
+            if (ok != error.isEmpty())
+                return 2;
+            return ok && f.readAll() == "text" ? 1 : (ok ? 3 : 0);
+        });
+        QCOMPARE(result, opened ? 1 : 0);
     }
 };
 

@@ -355,6 +355,8 @@ private slots:
         QTest::newRow("output is the source through a link") << "source" << "=link" << -1 << -1;
         QTest::newRow("output folder missing") << "source" << "nofolder/o.jpg" << -1 << -1;
         QTest::newRow("empty output path") << "source" << "" << -1 << -1;
+        // A name the file system's bytes cannot hold would be written under another name.
+        QTest::newRow("output name not representable") << "source" << "=surrogate" << -1 << -1;
     }
 
     void failuresWriteNothing()
@@ -387,6 +389,8 @@ private slots:
         } else if (output == QLatin1String("=link")) {
             out = dir + QStringLiteral("/link.jpg");
             QVERIFY(QFile::link(src, out));
+        } else if (output == QLatin1String("=surrogate")) {
+            out = dir + QStringLiteral("/o") + QChar(0xD800) + QStringLiteral(".jpg");
         }
         const QStringList filesBefore = entriesOf(dir);
         BatchContext ctx = m_ctx;
@@ -400,6 +404,100 @@ private slots:
         QCOMPARE(entriesOf(dir), filesBefore);
         QCOMPARE(fixtures::readAll(src), before);
         QCOMPARE(m_standIns->engine.liveObjects(BVXTEST_PROFILES), 0);
+    }
+
+    // On a nearly full disk, at every fill level, each output format is either written whole
+    // (as on a roomy disk) or the call fails with -1, the earlier output left byte
+    // for byte and no temporary file behind. Without and with the metadata merge.
+    void fullDiskNeverTruncates_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("jpeg") << "jpg" << false;
+        QTest::newRow("jpeg, metadata merged") << "jpg" << true;
+        QTest::newRow("tiff") << "tif" << false;
+        QTest::newRow("tiff, metadata merged") << "tif" << true;
+        QTest::newRow("png") << "png" << false;
+        QTest::newRow("png, metadata merged") << "png" << true;
+        QTest::newRow("bmp") << "bmp" << false;
+    }
+
+    void fullDiskNeverTruncates()
+    {
+        QFETCH(QString, extension);
+        QFETCH(bool, merge);
+        const QString src = m_dir.filePath(QStringLiteral("fulldisk.jpg"));
+        QFile::remove(src);
+        QVERIFY(QImageWriter(src, "jpeg").write(fixtures::pattern(160, 120, false)));
+        fixtures::editMetadata(src, [&](Exiv2::ExifData &exif, Exiv2::XmpData &xmp) {
+            exif["Exif.Image.Make"] = std::string("Maker");
+            exif["Exif.Photo.DateTimeOriginal"] = std::string("2020:02:03 04:05:06");
+            // Metadata of a few blocks: writing it grows the file past what the image alone needs.
+            exif["Exif.Photo.UserComment"] = "charset=Ascii " + std::string(9000, 'c');
+            if (merge)
+                xmp["Xmp.dc.creator"] = "Photographer";
+        });
+        SaveSettings save;
+        save.iColorSpace = 0;
+        save.depth = 0;
+        save.bResize = false;
+        const auto process = [&](const QString &out) {
+            return BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, true, QStringLiteral("c"),
+                                                     nullptr, m_ctx);
+        };
+        const QString reference = outDir(QStringLiteral("fulldisk-reference")) + QStringLiteral("/r.") + extension;
+        QFile::remove(reference);
+        QCOMPARE(process(reference), 0);
+        const QByteArray expected = fixtures::readAll(reference);
+        const ImageCodecs::Decoded referenceImage = ImageCodecs::decodeFile(reference);
+        QVERIFY(!referenceImage.image.isNull());
+
+        vortest::SmallFileSystem disk(m_dir.filePath(QStringLiteral("fulldisk-") + extension + (merge ? "m" : "")),
+                                      4 * 1024 * 1024);
+        if (!disk.error().isEmpty())
+            QSKIP(qPrintable(disk.error()));
+        const QString folder = m_dir.filePath(QStringLiteral("fulldisk-") + extension + (merge ? "m" : ""));
+        const QString out = folder + QStringLiteral("/o.") + extension;
+        const QByteArray earlier("an earlier output, to be kept byte for byte");
+        const qint64 block = disk.blockSize();
+        QVERIFY(block > 0);
+        // From a full disk to three times the output's size: the temporary copies of the steps
+        // need more than the output itself.
+        const int levels = int(3 * expected.size() / block) + 3;
+        int written = 0, refused = 0;
+        for (int free = 0; free <= levels; ++free) {
+            QVERIFY(fixtures::writeAll(out, earlier));
+            QVERIFY(disk.leaveFree(free * block));
+            const int rc = process(out);
+            QVERIFY(QFile::remove(disk.fillerPath()));
+            const QByteArray now = fixtures::readAll(out);
+            const QString level = QStringLiteral("%1 blocks free").arg(free);
+            if (rc == 0) {
+                ++written;
+                // Whole: the reference's pixels and metadata, and its size (BMP: its bytes). The
+                // embedded colour profile carries its creation time, which the PNG encoder
+                // compresses: a few bytes may differ.
+                if (extension == QLatin1String("bmp"))
+                    QVERIFY2(now == expected, qPrintable(level));
+                QVERIFY2(qAbs(now.size() - expected.size()) <= 16,
+                         qPrintable(level + QStringLiteral(": %1 of %2 bytes").arg(now.size()).arg(expected.size())));
+                const ImageCodecs::Decoded decoded = ImageCodecs::decodeFile(out);
+                QVERIFY2(!decoded.image.isNull() && decoded.image == referenceImage.image, qPrintable(level));
+                if (extension != QLatin1String("bmp")) {
+                    QCOMPARE(fixtures::exifText(fixtures::exifOf(out), "Exif.Image.Make"), std::string("Maker"));
+                    QCOMPARE(fixtures::xmpOf(out).findKey(Exiv2::XmpKey("Xmp.dc.creator")) != fixtures::xmpOf(out).end(),
+                             merge);
+                }
+            } else {
+                ++refused;
+                QVERIFY2(rc == -1, qPrintable(level));
+                QVERIFY2(now == earlier, qPrintable(level + QStringLiteral(": the earlier output changed")));
+            }
+            QVERIFY2(entriesOf(folder) == QStringList{QStringLiteral("o.") + extension},
+                     qPrintable(level + QStringLiteral(": ") + entriesOf(folder).join(QLatin1Char(' '))));
+        }
+        QVERIFY(refused > 0);
+        QVERIFY(written > 0);
     }
 
     void correctionRunsOnTheFullBitmap()

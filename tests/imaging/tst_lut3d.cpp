@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace lutfix;
@@ -683,6 +684,13 @@ private slots:
                                    << kLut3dErrorInvalidData << "line 5: expected three integers";
         QTest::newRow("m3d end") << "a.m3d" << QByteArray("in 8\nout 256\nvalues r g b\n0 0 0 0\n1 0 0 255\n")
                                  << kLut3dErrorInvalidData << "line 5: unexpected end of file";
+        // A NUL byte ends the reading: no LUT text holds one.
+        QTest::newRow("cube with a NUL byte")
+            << "n.cube" << "LUT_3D_SIZE 2\n" + g2.left(40) + QByteArray(1, '\0') + g2.mid(40) << kLut3dErrorInvalidData
+            << "line 3: a NUL byte: not a text file";
+        QTest::newRow("cube of NUL bytes after a complete table")
+            << "z.cube" << "LUT_3D_SIZE 2\n" + g2 + QByteArray(5000, '\0') << kLut3dErrorInvalidData
+            << "line 10: a NUL byte: not a text file";
     }
 
     // A refused file is logged with the line at fault and why; the result codes stay.
@@ -698,6 +706,42 @@ private slots:
         int got = 1;
         Context c = loadFile(file(name), QFileInfo(name).suffix().toUtf8().constData(), &got);
         QCOMPARE(got, result);
+    }
+
+    // Only regular files of bounded size are read: a FIFO, a device, a folder or a file larger
+    // than kLut3dMaxTextBytes is refused at once by the probe, never waited on or read without end.
+    void probeRefusesSpecialFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO as .cube") << "fifo.cube" << "fifo";
+        QTest::newRow("FIFO as .3dl") << "fifo.3dl" << "fifo";
+        QTest::newRow("link to /dev/zero as .cube") << "zero.cube" << "zero";
+        QTest::newRow("link to /dev/zero as .dat") << "zero.dat" << "zero";
+        QTest::newRow("link to /dev/zero as .3dl") << "zero.3dl" << "zero";
+        QTest::newRow("link to /dev/zero as .m3d") << "zero.m3d" << "zero";
+        QTest::newRow("folder as .cube") << "folder.cube" << "folder";
+        QTest::newRow("sparse file over the size limit") << "huge.cube" << "huge";
+        QTest::newRow("sparse file of NUL bytes") << "nul.cube" << "nul";
+    }
+    void probeRefusesSpecialFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(file(name));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file(name)));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(file(name)));
+        } else {
+            QFile f(file(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(kind == QLatin1String("huge") ? kLut3dMaxTextBytes + 1 : 64 * 1024 * 1024));
+        }
+        const int result = vortest::resultInChild([&] { return BvxPlatform3dLutIsSupported(path.constData(), nullptr); });
+        QCOMPARE(result, 0);
     }
 
     // A path longer than the record's initial buffer is stored whole.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +100,47 @@ private slots:
         const QByteArray xml = f.readAll();
         QVERIFY(xml.indexOf("<iWhereMode>") < xml.indexOf("<bSubfolder>"));
         QVERIFY(xml.indexOf("<sLastLocations>") < xml.indexOf("<iColorSpace>"));
+    }
+
+    // The settings file is replaced whole: a link at its name is replaced, the file it points to
+    // is not written. Only a regular file is read.
+    void saveReplacesLink()
+    {
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString victim = outside.filePath("victim.xml");
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<saveSettings><sPrefix>victim</sPrefix></saveSettings>");
+        }
+        QVERIFY(QFile::link(victim, SaveSettings::pathForDataFile()));
+        SaveSettings s;
+        QCOMPARE(s.sPrefix, QStringLiteral("victim")); // a link to a regular file is read
+        s.sPrefix = QStringLiteral("mine");
+        QVERIFY(s.save());
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<saveSettings><sPrefix>victim</sPrefix></saveSettings>"));
+        QVERIFY(!QFileInfo(SaveSettings::pathForDataFile()).isSymLink());
+        QCOMPARE(SaveSettings().sPrefix, QStringLiteral("mine"));
+    }
+
+    void specialFileIsNotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+    }
+    void specialFileIsNotRead()
+    {
+        QFETCH(QString, kind);
+        const QString path = SaveSettings::pathForDataFile();
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        QCOMPARE(vortest::resultInChild([] { return SaveSettings().sPrefix.isEmpty() ? 1 : 0; }), 1);
     }
 
     void outPath_data()

@@ -92,6 +92,25 @@ private slots:
         QVERIFY(std::memcmp(b.facemeshLandmarks(0).get(), v.data(), v.size() * sizeof(float)) == 0);
     }
 
+    // A link at the dump's name is replaced by the dump; the file it points to is not written.
+    void dumpReplacesLink()
+    {
+        DetectionData a;
+        std::vector<float> v = landmarks(1);
+        a.setDetectionFacemesh(1, v.data());
+        const QString victim = path("victim.txt");
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("victim");
+        f.close();
+        QVERIFY(QFile::link(victim, path("linked.dump")));
+        QVERIFY(a.toDumpFacemesh(path("linked.dump").toStdString()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("victim"));
+        QVERIFY(!QFileInfo(path("linked.dump")).isSymLink());
+        QCOMPARE(QFileInfo(path("linked.dump")).size(), qint64(4 + 5736));
+    }
+
     void noFacesWritesNoFile()
     {
         DetectionData d;

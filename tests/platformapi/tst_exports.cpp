@@ -484,6 +484,40 @@ private slots:
         QCOMPARE(decodedSize(out), expected);
     }
 
+    // An output name that is not UTF-8 is refused with nothing written: converted to text, two
+    // such names would name one file. A UTF-8 name beside them is written.
+    void batchOutputNameMustBeUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("result");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.jpg") << 0;
+        QTest::newRow("stray byte") << QByteArray("a\xff.jpg") << -1;
+        QTest::newRow("another stray byte") << QByteArray("a\xfe.jpg") << -1;
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf.jpg") << -1;
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.jpg") << -1;
+        QTest::newRow("cut sequence") << QByteArray("a\xc3.jpg") << -1;
+    }
+    void batchOutputNameMustBeUtf8()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, result);
+        Platform p = create("all");
+        QTemporaryDir outDir;
+        QVERIFY(outDir.isValid());
+        const QByteArray out = QFile::encodeName(outDir.path()) + '/' + name;
+        Stack s;
+        BVXSaveSettings save{};
+        save.fJpegQuality = 0.9f;
+        const int rc = p->ProcessImageFromPath(jpeg.constData(), out.constData(), &s.stack, true, &save, nullptr,
+                                               false, "batch", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
+                                               nullptr, nullptr);
+        QCOMPARE(rc, result);
+        const QStringList written = QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(written.size(), result == 0 ? 1 : 0);
+        if (result == 0)
+            QVERIFY(QFileInfo::exists(QFile::decodeName(out)));
+    }
+
     void fixedAnswers()
     {
         Platform p = create("all");

@@ -7,6 +7,9 @@
 
 #include <random>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "environment/environment.h"
 #include "presets/preset.h"
 #include "presets/presetfile.h"
@@ -278,6 +281,133 @@ private slots:
         // Saved elsewhere, what was read is written.
         QVERIFY(file.save(m_dir + "/copy.preset", false));
         deleteGroups(file);
+    }
+
+    // A partly read file is not saved over under another name of the same file either: a hard
+    // link (in the same or another folder) or a symbolic link.
+    void partialFileUnderOtherNames_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("hard link beside it") << "hard";
+        QTest::newRow("hard link in another folder") << "hard-elsewhere";
+        QTest::newRow("symbolic link") << "symbolic";
+    }
+    void partialFileUnderOtherNames()
+    {
+        QFETCH(QString, kind);
+        Environment::setAiEngine(nullptr);
+        const QByteArray text = "<profiles><group><profile><names><name lang=\"user\">a</name></names><uid>1</uid>"
+                                "<BVVersion>6</BVVersion></profile></group><future/></profiles>";
+        const QString path = m_dir + "/partial.preset";
+        writeAll(path, text);
+        QDir().mkpath(m_dir + "/elsewhere");
+        const QString alias = m_dir + (kind == QLatin1String("hard-elsewhere") ? "/elsewhere/alias.preset" : "/alias.preset");
+        if (kind == QLatin1String("symbolic"))
+            QVERIFY(QFile::link(path, alias));
+        else
+            QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()), 0);
+        PresetFile file = PresetFile::fromFile(path, false, false, true, false);
+        QVERIFY(!file.isComplete());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("only partly read"));
+        QVERIFY(!file.save(alias, false));
+        QCOMPARE(readAll(alias), text);
+        QCOMPARE(readAll(path), text);
+        deleteGroups(file);
+    }
+
+    // Saving onto a link in the folder replaces the link; the file it points to is not written.
+    void saveReplacesLink_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a file outside") << true;
+        QTest::newRow("link to a missing file outside") << false;
+    }
+    void saveReplacesLink()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir outsideDir;
+        QVERIFY(outsideDir.isValid());
+        const QString outside = outsideDir.filePath("victim.txt");
+        const QByteArray victim("not a preset file");
+        if (targetExists)
+            writeAll(outside, victim);
+        const QString path = m_dir + "/linked.preset";
+        QVERIFY(QFile::link(outside, path));
+        PresetFile file;
+        file.appendUngroupedPreset(makePreset("Mine", 5, 0.5f));
+        QVERIFY(file.save(path, false));
+        QCOMPARE(QFileInfo::exists(outside), targetExists);
+        if (targetExists)
+            QCOMPARE(readAll(outside), victim);
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        PresetFile back = PresetFile::fromFile(path, false, false, true, true);
+        QCOMPARE(back.ungroupedPresets().size(), 1);
+        QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"linked.preset"});
+    }
+
+    // Only a regular file is read: a FIFO, a device or a folder reads at once as a file that
+    // cannot be opened, never waited on or read without end.
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        const QString path = m_dir + "/special.preset";
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            QVERIFY(QDir().mkpath(path));
+        const int result = vortest::resultInChild([&] {
+            const PresetFile file = PresetFile::fromFile(path, true, false, true, true);
+            return file.loadedPath().isEmpty() && file.groups().isEmpty() && file.ungroupedPresets().isEmpty() ? 1 : 0;
+        });
+        QCOMPARE(result, 1);
+    }
+
+    // A preset file is read up to PresetFile::kMaxFileBytes bytes and PresetFile::kMaxPresets
+    // presets; a larger one is refused with a warning and reads as a file that cannot be opened.
+    void limits_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("presets");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        const qint64 max = PresetFile::kMaxFileBytes;
+        QTest::newRow("at the size limit") << max << 1 << "";
+        QTest::newRow("one byte over the size limit") << max + 1 << 1 << "larger than";
+        QTest::newRow("at the count limit") << qint64(0) << PresetFile::kMaxPresets << "";
+        QTest::newRow("one preset over the count limit") << qint64(0) << PresetFile::kMaxPresets + 1 << "more than";
+    }
+    void limits()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, presets);
+        QFETCH(QString, refusal);
+        QByteArray text = "<profiles>";
+        for (int i = 0; i < presets; ++i)
+            text += "<profile><names><name lang=\"user\">p" + QByteArray::number(i) + "</name></names><uid>" +
+                    QByteArray::number(i) + "</uid><BVVersion>6</BVVersion></profile>";
+        text += "<!--";
+        const QByteArray tail = "--></profiles>";
+        if (size > 0)
+            text += QByteArray(int(size - text.size() - tail.size()), 'x');
+        text += tail;
+        const QString path = m_dir + "/large.preset";
+        writeAll(path, text);
+        if (size > 0)
+            QCOMPARE(QFileInfo(path).size(), size);
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Preset file not read.*" + refusal));
+        const PresetFile file = PresetFile::fromFile(path, true, false, true, true);
+        QCOMPARE(file.loadedPath().isEmpty(), !refusal.isEmpty());
+        QCOMPARE(file.ungroupedPresets().size(), refusal.isEmpty() ? presets : 0);
     }
 
     void sanitizer_data()

@@ -11,6 +11,8 @@
 #include <QColorSpace>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <memory>
@@ -282,6 +284,44 @@ private slots:
         QBVXParams params(4);
         QCOMPARE(wrapper->applyCorrection(&params, nullptr, QBVXAIDetection(), true), 0);
         QCOMPARE(image.pixel(0, 0) & 0xffffff, ~asymmetric().pixel(0, 0) & 0xffffff);
+    }
+
+    // The dumps replace files of fixed names in the shared data folder: links found at those names
+    // are replaced, the files they point to are never written.
+    void dumpReplacesLinks()
+    {
+        fake->setAllImages(asymmetric());
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                               QStringLiteral("/Calderwyn/Brivex Quenta Shared");
+        QDir(folder).removeRecursively();
+        QCOMPARE(wrapper->dumpRaw(true, true), 0);
+        // The raw dump, and the TIFF one where Qt has a TIFF writer.
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(!names.filter(QStringLiteral(".raw")).isEmpty());
+        QMap<QString, QByteArray> dumped;
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        for (const QString &name : names) {
+            QFile f(folder + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            dumped.insert(name, f.readAll());
+            f.close();
+            writeFile(outside.filePath(name), QStringLiteral("victim"));
+            QVERIFY(f.remove());
+            QVERIFY(QFile::link(outside.filePath(name), folder + QLatin1Char('/') + name));
+        }
+        QCOMPARE(wrapper->dumpRaw(true, true), 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), names);
+        for (const QString &name : names) {
+            QFile victim(outside.filePath(name));
+            QVERIFY(victim.open(QIODevice::ReadOnly));
+            QCOMPARE(victim.readAll(), QByteArray("victim"));
+            const QFileInfo info(folder + QLatin1Char('/') + name);
+            QVERIFY2(info.isFile() && !info.isSymLink(), qPrintable(name));
+            QFile f(info.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), dumped.value(name));
+        }
     }
 
     // A write to a handed-out image never reaches the platform's memory.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +218,93 @@ UnwritableFolder::~UnwritableFolder()
     if (m_mounted)
         ::umount2(name.constData(), MNT_DETACH);
     ::chmod(name.constData(), 0700);
+}
+
+int resultInChild(const std::function<int()> &call, int waitMs)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        ::_exit(call() & 0xff); // no exit handler of the test runs in the child
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < waitMs)
+        ::usleep(5000);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+    }
+    return ended == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes) : m_folder(folder)
+{
+    if (!mountNamespaceError().isEmpty()) {
+        m_error = QStringLiteral("a small file system needs a private mount namespace (root): %1")
+                      .arg(mountNamespaceError());
+        return;
+    }
+    QDir().mkpath(folder);
+    const QByteArray name = QFile::encodeName(folder);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    if (::mount("tmpfs", name.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
+        m_error = errnoText("cannot mount a tmpfs");
+        return;
+    }
+    m_mounted = true;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+qint64 SmallFileSystem::freeBytes() const
+{
+    struct statvfs st;
+    if (::statvfs(QFile::encodeName(m_folder).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+qint64 SmallFileSystem::blockSize() const
+{
+    struct statvfs st;
+    if (::statvfs(QFile::encodeName(m_folder).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_frsize);
+}
+
+QString SmallFileSystem::fillerPath() const
+{
+    return m_folder + QStringLiteral("/.filler");
+}
+
+bool SmallFileSystem::leaveFree(qint64 bytes)
+{
+    if (!m_mounted)
+        return false;
+    const QByteArray filler = QFile::encodeName(fillerPath());
+    ::unlink(filler.constData());
+    const qint64 fill = freeBytes() - bytes;
+    if (fill < 0)
+        return false;
+    if (fill > 0) {
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const int rc = ::posix_fallocate(fd, 0, off_t(fill));
+        ::close(fd);
+        if (rc != 0)
+            return false;
+    }
+    return freeBytes() == bytes;
 }
 
 UnprivilegedOutcome asUnprivilegedUser(const QStringList &handOverPaths,

@@ -59,6 +59,37 @@ private:
     bool m_mounted = false;
 };
 
+// A small file system (tmpfs of the given size) mounted over a folder while the object lives, in
+// the private mount namespace that setUpProcess() gives a root process: for tests of a full disk.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const QString &folder, qint64 bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    // Empty when the file system is mounted, else why it could not be.
+    QString error() const { return m_error; }
+    // Bytes free for new data.
+    qint64 freeBytes() const;
+    // Grows or shrinks a filler file (".filler" in the folder) so that exactly `bytes` stay free
+    // (a multiple of the block size, see blockSize()); false when that is not possible.
+    bool leaveFree(qint64 bytes);
+    qint64 blockSize() const;
+    QString fillerPath() const;
+
+private:
+    QString m_folder;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// Runs call in a child process, for calls that a fault could make wait or loop for ever (a FIFO,
+// /dev/zero): the child's result (call()'s value, 0..255), or -1 when it did not end within
+// waitMs (the child is then killed) or ended without a result.
+int resultInChild(const std::function<int()> &call, int waitMs = kWaitMs);
+
 // What a check run as an unprivileged user gave: skipped says why it could not run at all,
 // failure what went wrong in it (both empty: it passed).
 struct UnprivilegedOutcome

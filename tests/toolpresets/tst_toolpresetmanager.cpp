@@ -10,8 +10,12 @@
 #include <QSignalSpy>
 #include <QXmlStreamReader>
 
+#include <QTemporaryDir>
+
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,6 +262,79 @@ private slots:
         QVERIFY(!manager->lastError().isEmpty());
         QCOMPARE(readFile(path), before);
         QVERIFY(!manager->writePreset(QStringLiteral("/nonexistent-folder/x.selectivecolor")));
+    }
+
+    // A link named like a preset in the user folder is replaced by the saved file; what it points
+    // to (outside the folder) is never written.
+    void saveReplacesLinkNotTarget_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file outside") << "symlink";
+        QTest::newRow("link to a missing file outside") << "dangling";
+        QTest::newRow("link to a folder outside") << "folder";
+        QTest::newRow("hard link to a file outside") << "hardlink";
+    }
+    void saveReplacesLinkNotTarget()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir outsideDir;
+        QVERIFY(outsideDir.isValid());
+        const QString outside = outsideDir.filePath("victim.txt");
+        const QByteArray victim("not a preset: must stay as it is");
+        writeFile(outside, victim);
+        QDir().mkpath(userFolder());
+        const QString path = userFile("Linked.selectivecolor");
+        if (kind == QLatin1String("symlink"))
+            QVERIFY(QFile::link(outside, path));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(outsideDir.filePath("missing.txt"), path));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QFile::link(outsideDir.path(), path));
+        else
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()), 0);
+
+        auto manager = makeManager();
+        panel->state.layers[0].iSplitColorWarm = 21;
+        QVERIFY2(manager->savePreset("Linked"), qPrintable(manager->lastError()));
+        QCOMPARE(readFile(outside), victim);
+        QVERIFY(!QFileInfo::exists(outsideDir.filePath("missing.txt")));
+        QCOMPARE(QDir(outsideDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"victim.txt"});
+        const QFileInfo saved(path);
+        QVERIFY(saved.isFile() && !saved.isSymLink());
+        QVERIFY(readFile(path).contains("<iSplitColorWarm>21</iSplitColorWarm>"));
+        QCOMPARE(QDir(userFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Linked.selectivecolor"});
+    }
+
+    // Only regular files are read: a FIFO, a device or a folder in place of a preset is refused at
+    // once, never waited on or read without end.
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QDir().mkpath(userFolder());
+        const QString path = userFile("Special.selectivecolor");
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            QVERIFY(QDir().mkpath(path));
+        auto manager = makeManager();
+        const int refused = vortest::resultInChild([&] {
+            return !manager->getPreset(path) && !manager->activatePreset("Special", ToolPresetType::UserDefined) &&
+                           manager->getPresetName("Special").isEmpty()
+                       ? 1
+                       : 0;
+        });
+        QCOMPARE(refused, 1);
     }
 
     void deletePreset_data()

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMetaObject>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -145,9 +144,15 @@ bool ToolPresetManager::fail(const QString &message) const
 
 QSharedPointer<ToolPreset> ToolPresetManager::getPreset(QString fileName) const
 {
+    // A user's file is read only when it is a regular file of sane size: a FIFO or a device put
+    // in its place is refused instead of read for ever. Built-in presets are resources.
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        fail(tr("The preset file \"%1\" cannot be opened: %2").arg(fileName, file.errorString()));
+    QString error;
+    const bool opened = fileName.startsWith(QLatin1Char(':'))
+                            ? file.open(QIODevice::ReadOnly | QIODevice::Text)
+                            : FileUtils::openRegularFile(file, fileName, PresetFile::kMaxFileBytes, true, &error);
+    if (fileName.isEmpty() || !opened) {
+        fail(tr("The preset file \"%1\" cannot be opened: %2").arg(fileName, error.isEmpty() ? file.errorString() : error));
         return QSharedPointer<ToolPreset>();
     }
     QSharedPointer<ToolPreset> preset = ToolPreset::create(m_type);
@@ -235,19 +240,13 @@ bool ToolPresetManager::writePreset(QString fileName) const
         QXmlStreamWriter writer(&bytes);
         preset->write(writer);
     }
-    // The old file stays whole until the new one is complete. Unbuffered, a short write (a full
-    // disk, a size limit) shows in write()'s result instead of being lost in a buffered flush.
-    QSaveFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // The new file is written beside the old one and renamed over its name: the old file stays
+    // whole until the new one is complete on the disk, and a link at that name is replaced
+    // instead of the file it points to being written.
+    ReplacingFile file(fileName);
+    if (fileName.isEmpty() || !file.isOpen())
         return fail(tr("The preset file \"%1\" cannot be written: %2").arg(fileName, file.errorString()));
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : tr("the disk is full or the file is too large");
-        file.cancelWriting();
-        return fail(tr("The preset file \"%1\" cannot be written: %2").arg(fileName, reason));
-    }
-    if (!file.commit())
+    if (!file.write(bytes) || !file.commit())
         return fail(tr("The preset file \"%1\" cannot be written: %2").arg(fileName, file.errorString()));
     return true;
 }

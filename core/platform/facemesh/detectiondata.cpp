@@ -1,7 +1,8 @@
 #include "platform/facemesh/detectiondata.h"
 
+#include "environment/fileutils.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdint>
 #include <cstring>
@@ -92,14 +93,9 @@ bool DetectionData::toDumpFacemesh(const std::string &path) const
     const int32_t count = int32_t(block->size() / kFloatsPerFace);
     if (count == 0)
         return false;
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    // Replaces the file whole (a link at the name is replaced, never written through).
+    ReplacingFile file(QString::fromStdString(path));
     const qint64 bytes = qint64(count) * kFaceBytes;
-    if (file.write(reinterpret_cast<const char *>(&count), sizeof count) != qint64(sizeof count) ||
-        file.write(reinterpret_cast<const char *>(block->data()), bytes) != bytes) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return file.isOpen() && file.write(reinterpret_cast<const char *>(&count), sizeof count) &&
+           file.write(reinterpret_cast<const char *>(block->data()), bytes) && file.commit();
 }

@@ -1,5 +1,6 @@
 #include "platform/io/bitmaputils.h"
 
+#include "environment/fileutils.h"
 #include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
 #include "platform/engineloader.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QTemporaryFile>
 #include <QTransform>
 
 #include <sys/stat.h>
@@ -640,44 +640,6 @@ QImage developRaw(const QString &path, const BatchContext &ctx)
     return image;
 }
 
-// A temporary file beside the output, removed unless released.
-class TempOutput
-{
-public:
-    explicit TempOutput(const QString &output)
-    {
-        QTemporaryFile file(QFileInfo(output).absolutePath() + QStringLiteral("/.vorelle-XXXXXX.") +
-                            QFileInfo(output).suffix());
-        file.setAutoRemove(false);
-        if (file.open())
-            m_path = file.fileName();
-    }
-    ~TempOutput()
-    {
-        if (!m_path.isEmpty())
-            QFile::remove(m_path);
-    }
-    QString path() const { return m_path; }
-    bool moveTo(const QString &output)
-    {
-        if (m_path.isEmpty() ||
-            ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(output).constData()) != 0)
-            return false;
-        ::chmod(QFile::encodeName(output).constData(), 0666 & ~currentUmask());
-        m_path.clear();
-        return true;
-    }
-
-private:
-    static mode_t currentUmask()
-    {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }
-    QString m_path;
-};
-
 } // namespace
 
 int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &outputPath,
@@ -686,7 +648,9 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
                                       const QString &exifComment, const BVXImageTransfer *watermark,
                                       const BatchContext &ctx)
 {
-    if (outputPath.isEmpty())
+    // A name that does not survive the conversion to the file system's bytes would name another
+    // file (and two such names one file).
+    if (outputPath.isEmpty() || QFile::decodeName(QFile::encodeName(outputPath)) != outputPath)
         return -1;
     SaveSettings settings;
     settings.makeEqualTo(saveSettings);
@@ -779,8 +743,11 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
         bitmapExifCompensated(working, orientation, true);
 
     const BVXEngineEntries *engine = ctx.platform ? &ctx.platform->engineEntries() : nullptr;
-    TempOutput temp(outputPath);
-    if (temp.path().isEmpty()) {
+    // The output is written under a temporary name beside it (with its suffix, which the metadata
+    // steps read) and takes its name only when whole on the disk; an earlier file stays as it was
+    // on every failure.
+    ReplacingFile temp(outputPath, true);
+    if (!temp.isOpen()) {
         qCWarning(lcBitmap, "Write file %s failed, probably insufficient rights!", qPrintable(outputPath));
         return -1;
     }
@@ -788,7 +755,7 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
     bool written = false;
     if (kind == OutKind::Bmp) {
         applyBVXResizeAndSharp(working, saveSettings, engine);
-        written = ImageCodecs::writeBmp(working, temp.path(), &error);
+        written = ImageCodecs::writeBmp(working, temp.tempPath(), &error);
     } else {
         if (kind == OutKind::Jpeg)
             settings.depth = 0;
@@ -804,17 +771,17 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
         const double dpiY = imageProperties.value(QStringLiteral("DPIHeight")).toDouble();
         switch (kind) {
         case OutKind::Jpeg:
-            written = ImageCodecs::writeJpeg(out, temp.path(), int(std::lround(settings.getJPEGQuality() * 100)),
+            written = ImageCodecs::writeJpeg(out, temp.tempPath(), int(std::lround(settings.getJPEGQuality() * 100)),
                                              icc, &error);
             break;
         case OutKind::Png:
             written = ImageCodecs::writePng(decoded.hasAlpha ? out : out.convertToFormat(is16(out)
                                                                                               ? QImage::Format_RGBX64
                                                                                               : QImage::Format_RGB888),
-                                            temp.path(), icc, &error);
+                                            temp.tempPath(), icc, &error);
             break;
         default:
-            written = ImageCodecs::writeTiff(out, temp.path(), decoded.hasAlpha, icc, dpiX, dpiY, &error);
+            written = ImageCodecs::writeTiff(out, temp.tempPath(), decoded.hasAlpha, icc, dpiX, dpiY, &error);
             break;
         }
         if (written) {
@@ -827,22 +794,24 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
             om.height = out.height();
             om.sRGB = outputSpace == QColorSpace(QColorSpace::SRgb) || !outputSpace.isValid();
             om.merge = merge;
-            if (!ImageMetadataIO::write(temp.path(), sourcePath, om, &error)) {
+            // A file without its metadata is not the file asked for (and a failure here is often a
+            // full disk): the call fails and the earlier output stays.
+            if (!ImageMetadataIO::write(temp.tempPath(), sourcePath, om, &error)) {
                 qCWarning(lcBitmap, "processImageFromPath: metadata not written: %s", qPrintable(error));
-                if (merge)
-                    written = false;
+                written = false;
             }
         }
         if (written && merge) {
             if (kind == OutKind::Jpeg)
-                written = MetadataPatch::patchJpegIptc(temp.path()) != MetadataPatch::Result::Failed;
+                written = MetadataPatch::patchJpegIptc(temp.tempPath()) != MetadataPatch::Result::Failed;
             else if (kind == OutKind::Tiff)
-                written = MetadataPatch::patchTiffExifDates(temp.path(), meta.dateTimeOriginal,
+                written = MetadataPatch::patchTiffExifDates(temp.tempPath(), meta.dateTimeOriginal,
                                                             meta.dateTimeDigitized) != MetadataPatch::Result::Failed;
         }
     }
-    if (!written || !temp.moveTo(outputPath)) {
+    if (!written || !temp.commit()) {
         qCWarning(lcBitmap, "Write file %s failed, probably insufficient rights!", qPrintable(outputPath));
+        qCWarning(lcBitmap, "processImageFromPath: %s", qPrintable(written ? temp.errorString() : error));
         return -1;
     }
     qCInfo(lcBitmap, "image processed to %s", qPrintable(outputPath));

@@ -1,5 +1,7 @@
 #include "platform/io/imagecodecs.h"
 
+#include "environment/fileutils.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -1211,15 +1213,10 @@ bool runJpegEncode(JpegEncodeState &s, const QImage &rgb, int quality, const QBy
     return true;
 }
 
+// The encoded file replaces path only once it is whole on the disk (see ReplacingFile).
 bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return FileUtils::replaceFile(path, bytes, error);
 }
 
 } // namespace
@@ -1305,19 +1302,30 @@ bool writePng(const QImage &image, const QString &path, const QByteArray &icc, Q
         return false;
     const bool alpha = image.hasAlphaChannel();
     const QImage img = encoderLayout(image, alpha);
+    ReplacingFile out(path, true);
     PngWriteState s;
-    s.file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    s.file = out.isOpen() ? std::fopen(QFile::encodeName(out.tempPath()).constData(), "wb") : nullptr;
     if (!s.file) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = out.isOpen() ? QString::fromLocal8Bit(std::strerror(errno)) : out.errorString();
         return false;
     }
     std::vector<unsigned char> row;
     bool ok = runPngWrite(s, img, alpha, icc, row);
+    // A buffered write that failed shows in the error flag, the flush or the close.
+    ok = std::fflush(s.file) == 0 && !std::ferror(s.file) && ok;
     ok = (std::fclose(s.file) == 0) && ok;
-    if (!ok && error)
-        *error = QStringLiteral("PNG encoding failed");
-    return ok;
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("PNG encoding failed");
+        return false;
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool writeTiff(const QImage &image, const QString &path, bool keepAlpha, const QByteArray &icc, double dpiX,
@@ -1328,10 +1336,11 @@ bool writeTiff(const QImage &image, const QString &path, bool keepAlpha, const Q
     const bool alpha = keepAlpha && image.hasAlphaChannel();
     const QImage img = encoderLayout(image, alpha);
     const bool sixteen = is16Bit(img);
-    TIFF *tif = openTiff(path, "w");
+    ReplacingFile out(path, true);
+    TIFF *tif = out.isOpen() ? openTiff(out.tempPath(), "w") : nullptr;
     if (!tif) {
         if (error)
-            *error = QStringLiteral("cannot create the TIFF file");
+            *error = out.isOpen() ? QStringLiteral("cannot create the TIFF file") : out.errorString();
         return false;
     }
     const uint16_t spp = alpha ? 4 : 3;
@@ -1363,20 +1372,34 @@ bool writeTiff(const QImage &image, const QString &path, bool keepAlpha, const Q
     }
     ok = TIFFFlush(tif) && ok;
     TIFFClose(tif);
-    if (!ok && error)
-        *error = QStringLiteral("TIFF encoding failed");
-    return ok;
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("TIFF encoding failed");
+        return false;
+    }
+    if (!out.commit()) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool writeBmp(const QImage &image, const QString &path, QString *error)
 {
-    QImageWriter writer(path, "bmp");
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
-        if (error)
-            *error = writer.errorString();
-        return false;
+    // Encoded in memory first: the writer's file output does not report a short write.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "bmp");
+        if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
+            if (error)
+                *error = writer.errorString();
+            return false;
+        }
     }
-    return true;
+    return writeWhole(path, bytes, error);
 }
 
 } // namespace ImageCodecs

@@ -1,11 +1,13 @@
 #include "platform/io/imagemetadata.h"
 
+#include "environment/fileutils.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/raw/tifftags.h"
 
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <climits>
 #include <cmath>
 #include <mutex>
 
@@ -271,8 +273,27 @@ bool xmpRemoved(const Exiv2::Xmpdatum &x)
 bool write(const QString &target, const QString &source, const OutputMetadata &out, QString *error)
 {
     const SourceMetadata src = loadSource(source);
+    // The target is read whole and its metadata written in memory; the result then replaces the
+    // file in one checked write (FileUtils::replaceFile). Writing in place would leave a short
+    // write on a full disk unreported and the file cut short.
+    QFile in;
+    QString openError;
+    if (!FileUtils::openRegularFile(in, target, -1, false, &openError)) {
+        if (error)
+            *error = openError;
+        return false;
+    }
+    // Mapped, not copied: the file can be as large as the image. Privately, as exiv2 may change
+    // the data in place; the file itself is only ever replaced.
+    const qint64 size = in.size();
+    uchar *original = size > 0 && size < LONG_MAX ? in.map(0, size, QFileDevice::MapPrivateOption) : nullptr;
+    if (!original) {
+        if (error)
+            *error = QStringLiteral("cannot read %1").arg(target);
+        return false;
+    }
     try {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(target).toStdString());
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(original), long(size));
         if (!image.get()) {
             if (error)
                 *error = QStringLiteral("unsupported file type");
@@ -320,7 +341,23 @@ bool write(const QString &target, const QString &source, const OutputMetadata &o
         }
         image->setXmpData(xmp);
         image->writeMetadata();
-        return true;
+        // The new file is the image's memory buffer, written out without a further copy.
+        Exiv2::BasicIo &io = image->io();
+        const size_t length = io.size();
+        const Exiv2::byte *bytes = length > 0 && io.open() == 0 ? io.mmap(false) : nullptr;
+        if (!bytes) {
+            if (error)
+                *error = QStringLiteral("metadata could not be written");
+            return false;
+        }
+        ReplacingFile file(target, true);
+        const bool ok = file.isOpen() && file.write(reinterpret_cast<const char *>(bytes), qint64(length)) &&
+                        file.commit();
+        io.munmap();
+        io.close();
+        if (!ok && error)
+            *error = file.errorString();
+        return ok;
     } catch (const Exiv2::AnyError &e) {
         if (error)
             *error = QString::fromLocal8Bit(e.what());

@@ -14,6 +14,10 @@ constexpr int kLut3dSize = 16;
 constexpr int kLut3dMinFileSize = 2;
 constexpr int kLut3dMaxFileSize = 256;
 
+// Largest LUT file that is read, in bytes: room for the largest table (256 points per axis) at 64
+// bytes per entry line. A larger file, or one that grows past it while read, is invalid data.
+constexpr long long kLut3dMaxTextBytes = 1LL << 30;
+
 // Results of lut3d_init besides 0.
 constexpr int kLut3dErrorFormat = 22;
 constexpr int kLut3dErrorInvalidData = -1094995529; // bit pattern BEBBB1B7

@@ -1,9 +1,11 @@
 #include "savesettings.h"
 
+#include "environment/fileutils.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -12,6 +14,9 @@
 #include <cmath>
 
 namespace {
+
+// The settings file holds a dozen short values; anything far larger is not one.
+constexpr qint64 kMaxDataFileBytes = 1024 * 1024;
 
 // Integer value of a text the way the settings file has always been read: leading white space,
 // an optional sign and the digits that follow; anything else gives 0.
@@ -90,8 +95,8 @@ QString SaveSettings::pathForDataFile()
 
 void SaveSettings::load()
 {
-    QFile file(pathForDataFile());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!FileUtils::openRegularFile(file, pathForDataFile(), kMaxDataFileBytes))
         return;
     // Read into a copy and take it only when the whole document parses.
     struct Values
@@ -156,7 +161,10 @@ void SaveSettings::load()
 
 bool SaveSettings::save() const
 {
-    QSaveFile file(pathForDataFile());
+    // Written beside the old file and renamed over its name (a link there is replaced, not
+    // written through).
+    QByteArray bytes;
+    QBuffer file(&bytes);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         QXmlStreamWriter xml(&file);
@@ -180,7 +188,7 @@ bool SaveSettings::save() const
         number("iColorSpace", iColorSpace);
         xml.writeEndElement();
         xml.writeEndDocument();
-        ok = !xml.hasError() && file.commit();
+        ok = !xml.hasError() && FileUtils::replaceFile(pathForDataFile(), bytes);
     }
     if (!ok)
         qWarning("Could not write document out...");

@@ -1,5 +1,6 @@
 #include "platform/sfb/sfbglue.h"
 
+#include "environment/fileutils.h"
 #include "params/bvxfunctions.h"
 #include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
@@ -845,14 +846,13 @@ bool SFB_dump_data(const char *folder, const char *name, const char *tag, const 
     if (base.contains(QLatin1Char('/')) || base.contains(QLatin1Char('\\')))
         return false;
     const QString stem = QDir(QString::fromUtf8(folder)).filePath(base);
-    QFile raw(stem + QStringLiteral(".raw"));
-    const qint64 size = qint64(stride) * height;
-    if (!raw.open(QIODevice::WriteOnly) || raw.write(reinterpret_cast<const char *>(pixels), size) != size)
+    // Each dump replaces its file whole; a link at the name is replaced, never written through.
+    ReplacingFile raw(stem + QStringLiteral(".raw"));
+    if (!raw.write(reinterpret_cast<const char *>(pixels), qint64(stride) * height) || !raw.commit())
         return false;
     if (settings) {
-        QFile config(stem + QStringLiteral(".config"));
-        if (!config.open(QIODevice::WriteOnly) ||
-            config.write(reinterpret_cast<const char *>(settings), sizeof *settings) != qint64(sizeof *settings))
+        ReplacingFile config(stem + QStringLiteral(".config"));
+        if (!config.write(reinterpret_cast<const char *>(settings), qint64(sizeof *settings)) || !config.commit())
             return false;
     }
     return true;

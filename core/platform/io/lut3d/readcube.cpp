@@ -84,6 +84,8 @@ int readCube(LineReader &in, Lut3dRecord *record)
         commitTable(record, t);
         loaded = true;
     }
+    if (in.failed())
+        return in.refuseAtEnd(kLut3dErrorInvalidData);
     if (!loaded)
         return in.refuse(kLut3dErrorInvalidData, "no LUT_3D_SIZE line");
     return 0;

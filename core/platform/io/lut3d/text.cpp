@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "platform/io/lut3d.h"
+
 #include <QLoggingCategory>
 
 #include <charconv>
@@ -123,14 +125,38 @@ bool parseThreeFloats(const char *&p, float v[3])
 
 bool LineReader::next()
 {
-    if (!std::fgets(m_line, sizeof m_line, m_file)) {
+    m_line[0] = '\0';
+    if (m_failure || !m_file)
+        return false;
+    std::size_t n = 0;
+    int c = 0;
+    while (n + 1 < sizeof m_line && (c = getc_unlocked(m_file)) != EOF) {
+        if (c == '\0') {
+            m_failure = "a NUL byte: not a text file";
+            break;
+        }
+        if (++m_bytes > kLut3dMaxTextBytes) {
+            m_failure = "the file is too large for a LUT";
+            break;
+        }
+        m_line[n++] = char(c);
+        if (c == '\n')
+            break;
+    }
+    m_line[n] = '\0';
+    if (m_failure) {
+        // Reported with the line the reading stopped in.
+        if (m_atLineStart)
+            ++m_lineNumber;
+        m_atLineStart = false;
         m_line[0] = '\0';
         return false;
     }
+    if (n == 0)
+        return false;
     if (m_atLineStart)
         ++m_lineNumber;
-    const std::size_t n = std::strlen(m_line);
-    m_atLineStart = n > 0 && m_line[n - 1] == '\n';
+    m_atLineStart = m_line[n - 1] == '\n';
     return true;
 }
 
@@ -145,6 +171,8 @@ bool LineReader::nextEntry()
 
 int LineReader::refuse(int result, const char *why) const
 {
+    if (m_failure)
+        why = m_failure;
     if (m_lineNumber > 0)
         qCWarning(lcLut3d, "%s: line %ld: %s", m_path, m_lineNumber, why);
     else

@@ -25,7 +25,9 @@ int countInts(const char *line, long long *values, int maxCount);
 bool parseThreeFloats(const char *&p, float v[3]);
 
 // Reads a file line by line into a fixed buffer; a longer line is handed out in pieces. Counts
-// lines so that a refused file can be reported with the line at fault.
+// lines so that a refused file can be reported with the line at fault. Reading ends, as at the end
+// of the file, at a NUL byte (no LUT text holds one) or after kLut3dMaxTextBytes; failed() then
+// tells it apart from the end, and refuse() reports that cause.
 class LineReader
 {
 public:
@@ -34,6 +36,8 @@ public:
     // Passes over skip lines; false at end of file.
     bool nextEntry();
     const char *line() const { return m_line; }
+    // Whether reading ended before the end of the file (see above).
+    bool failed() const { return m_failure != nullptr; }
     // Number of the line in hand (1 for the first), or of the last line at end of file.
     long lineNumber() const { return m_lineNumber; }
 
@@ -47,6 +51,8 @@ private:
     const char *m_path;
     long m_lineNumber = 0;
     bool m_atLineStart = true;
+    long long m_bytes = 0;
+    const char *m_failure = nullptr;
     char m_line[4096];
 };
 
