@@ -3,7 +3,6 @@
 #include "catalogs/messagecatalog.h"
 #include "catalogs/productcatalog.h"
 #include "common/vorlog.h"
-#include "main/commandchannel.h"
 #include "mainwindow/productwidget.h"
 #include "mainwindow/settingsdialog.h"
 #include "messages/messageview.h"
