@@ -1,8 +1,8 @@
 #include "main/commandchannel.h"
 
-#include "main/amccommand.h"
+#include "common/vorlog.h"
+#include "mainwindow/amccommand.h"
 #include "mainwindow/mainwindow.h"
-#include "operations/vorlog.h"
 #include "singleapplication/singleapplication.h"
 
 #include <QCoreApplication>

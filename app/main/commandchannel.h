@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow/amccommand.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,29 +10,14 @@ class QLocalSocket;
 class SingleApplication;
 
 // The command protocol between starts of the manager, on top of the single-instance channel.
+// Its answer codes (Code) and StartupCatalogTimeoutMs are declared in mainwindow/amccommand.h,
+// beside the commands: the window that carries the commands out gives the answers.
 namespace CommandChannel {
-
-// Answers of the first instance and exit codes of a later start.
-enum Code
-{
-    Done = 0,                    // command carried out (reply "0")
-    ProductNotInCatalog = 1,     // install of a product the catalog doesn't list
-    NotServed = 2,               // the first instance runs hidden and takes no commands
-    NotSent = 3,                 // later start: the first instance could not be reached
-    ClosedWithoutReply = 4,      // later start: the connection closed before any reply
-    NoReplyInTime = 5,           // later start: no reply within the time limit
-    BadReply = 6,                // later start: the reply is not a number
-    ProductBeingUninstalled = 7, // install of a product whose uninstall is under way
-};
 
 constexpr int NoCommand = -1;      // later start without a command, or the lock can't be taken
 constexpr int SendTimeoutMs = 100; // connect and write of a later start's message
 constexpr int ReplyWriteTimeoutMs = 30000;
 constexpr int LockWaitMs = 180000; // a start gives up waiting for the start-up lock after this
-// Time limit of the catalog synchronisation that a first instance makes while it holds the
-// start-up lock (the check-update command), well below LockWaitMs; an install command that
-// arrives before the first synchronisation has ended waits for it as long.
-constexpr int StartupCatalogTimeoutMs = 60000;
 // A later start gives up waiting for the reply after this: longer than an install command may
 // wait for the first synchronisation.
 constexpr int ReplyTimeoutMs = StartupCatalogTimeoutMs + 30000;

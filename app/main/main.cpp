@@ -1,11 +1,11 @@
 // Entry point of the apps manager: serialises starts with a lock file, sets up the application,
 // then runs as the user's first instance, hands a command to the first instance, or ends.
 
-#include "main/amccommand.h"
+#include "common/vorlog.h"
 #include "main/commandchannel.h"
 #include "main/language.h"
+#include "mainwindow/amccommand.h"
 #include "mainwindow/mainwindow.h"
-#include "operations/vorlog.h"
 #include "platform/catrust.h"
 #include "platform/tarinstaller.h"
 #include "resources/resources.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/amccommand.h"
+#include "mainwindow/amccommand.h"
 #include "model/product.h"
 #include "operations/operation.h"
 

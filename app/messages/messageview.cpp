@@ -1,7 +1,7 @@
 #include "messageview.h"
 
+#include "common/vorlog.h"
 #include "environment/environment.h"
-#include "operations/vorlog.h"
 #include "resources/resources.h"
 
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 #include "jsonparser.h"
 
+#include "common/vorlog.h"
 #include "environment/fileutils.h"
 #include "model/product.h"
-#include "operations/vorlog.h"
 
 #include <QHash>
 #include <QJsonArray>

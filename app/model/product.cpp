@@ -1,7 +1,7 @@
 #include "model/product.h"
 
+#include "common/vorlog.h"
 #include "model/settingsparser.h"
-#include "operations/vorlog.h"
 
 #include "environment/environment.h"
 

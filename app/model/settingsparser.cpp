@@ -1,6 +1,6 @@
 #include "model/settingsparser.h"
 
-#include "operations/vorlog.h"
+#include "common/vorlog.h"
 
 #include <QFile>
 #include <QSaveFile>

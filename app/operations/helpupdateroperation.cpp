@@ -1,8 +1,8 @@
 #include "operations/helpupdateroperation.h"
 
+#include "common/vorlog.h"
 #include "environment/environment.h"
 #include "operations/httpgetoperation.h"
-#include "operations/vorlog.h"
 
 #include <QFile>
 #include <QTemporaryFile>

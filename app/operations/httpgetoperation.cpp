@@ -1,7 +1,7 @@
 #include "httpgetoperation.h"
 
+#include "common/vorlog.h"
 #include "transfer.h"
-#include "vorlog.h"
 
 #include <QMetaType>
 #include <QNetworkRequest>

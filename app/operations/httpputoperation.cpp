@@ -1,7 +1,7 @@
 #include "httpputoperation.h"
 
+#include "common/vorlog.h"
 #include "transfer.h"
-#include "vorlog.h"
 
 HttpPutOperation::HttpPutOperation(const QUrl &url, QFileDevice *source, QObject *parent)
     : Operation(parent), m_url(url), m_source(source)

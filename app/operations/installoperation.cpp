@@ -1,12 +1,12 @@
 #include "operations/installoperation.h"
 
+#include "common/vorlog.h"
 #include "environment/environment.h"
 #include "environment/fileutils.h"
 #include "model/product.h"
 #include "model/settingsparser.h"
 #include "operations/httpgetoperation.h"
 #include "operations/transfer.h"
-#include "operations/vorlog.h"
 #include "platform/architecture.h"
 #include "platform/tarinstaller.h"
 

@@ -1,10 +1,10 @@
 #include "operations/productresourcedownloadoperation.h"
 
+#include "common/vorlog.h"
 #include "environment/environment.h"
 #include "environment/fileutils.h"
 #include "model/product.h"
 #include "operations/httpgetoperation.h"
-#include "operations/vorlog.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "operations/uninstalloperation.h"
 
+#include "common/vorlog.h"
 #include "model/product.h"
 #include "operations/installoperation.h"
-#include "operations/vorlog.h"
 #include "platform/helperclient.h"
 
 #include "environment/environment.h"

@@ -1,7 +1,7 @@
 #include "uploadfilesoperation.h"
 
+#include "common/vorlog.h"
 #include "httpputoperation.h"
-#include "vorlog.h"
 
 #include <QDir>
 #include <QFile>

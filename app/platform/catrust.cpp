@@ -1,6 +1,6 @@
 #include "platform/catrust.h"
 
-#include "operations/vorlog.h"
+#include "common/vorlog.h"
 
 #include "environment/environment.h"
 

@@ -1,6 +1,6 @@
 #include "platform/feedupdater.h"
 
-#include "operations/vorlog.h"
+#include "common/vorlog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

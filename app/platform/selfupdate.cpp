@@ -1,6 +1,6 @@
 #include "platform/selfupdate.h"
 
-#include "operations/vorlog.h"
+#include "common/vorlog.h"
 #include "platform/updater.h"
 
 SelfUpdate::SelfUpdate(const QUrl &feed) : m_feed(feed)

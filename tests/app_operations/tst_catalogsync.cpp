@@ -1,5 +1,5 @@
+#include "catalogs/productcatalog.h"
 #include "model/jsonparser.h"
-#include "model/productcatalog.h"
 #include "testfiles.h"
 #include "testhttpsserver.h"
 #include "vortest.h"

@@ -1,6 +1,6 @@
 #include "bundles.h"
+#include "catalogs/messagecatalog.h"
 #include "environment/environment.h"
-#include "model/messagecatalog.h"
 #include "operations/transfer.h"
 #include "testfiles.h"
 #include "testhttpsserver.h"

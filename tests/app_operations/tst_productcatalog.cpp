@@ -1,6 +1,6 @@
+#include "catalogs/productcatalog.h"
 #include "environment/environment.h"
 #include "model/jsonparser.h"
-#include "model/productcatalog.h"
 #include "testfiles.h"
 #include "testhttpsserver.h"
 #include "vortest.h"

@@ -1,5 +1,5 @@
 #include "bundles.h"
-#include "model/messagecatalog.h"
+#include "catalogs/messagecatalog.h"
 #include "model/resourcebundle.h"
 #include "vortest.h"
 

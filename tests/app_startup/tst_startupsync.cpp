@@ -1,7 +1,7 @@
 // The catalog synchronisation made while the start-up lock is held ends within its time limit
 // when the server stalls.
 
-#include "model/productcatalog.h"
+#include "catalogs/productcatalog.h"
 #include "operations/operation.h"
 
 #include "environment/environment.h"

@@ -8,7 +8,7 @@
 
 #include "main/commandchannel.h"
 #include "mainwindow/mainwindow.h"
-#include "model/productwidget.h"
+#include "mainwindow/productwidget.h"
 #include "resources/resources.h"
 #include "testhttpsserver.h"
 #include "vortest.h"

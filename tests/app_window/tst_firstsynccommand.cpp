@@ -1,14 +1,14 @@
 // An install command from a later start that arrives while the first catalog synchronisation is
 // still running waits for it instead of being answered "not in catalog".
 
-#include "windowfixture.h"
 #include "main/commandchannel.h"
 #include "mainwindow/mainwindow.h"
-#include "model/productwidget.h"
+#include "mainwindow/productwidget.h"
 #include "resources/resources.h"
 #include "singleapplication/singleapplication_p.h"
 #include "testhttpsserver.h"
 #include "vortest.h"
+#include "windowfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 
 #include "main/commandchannel.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/productwidget.h"
 #include "messages/messageviewpager.h"
-#include "model/productwidget.h"
 #include "operations/uploadfilesoperation.h"
 #include "platform/feedupdater.h"
 #include "resources/resources.h"

@@ -1,6 +1,6 @@
 #include "windowfixture.h"
 
-#include "model/productwidget.h"
+#include "mainwindow/productwidget.h"
 #include "operations/controllerthread.h"
 #include "operations/operationcontroller.h"
 #include "operations/productresourcedownloadoperation.h"

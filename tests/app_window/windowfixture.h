@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/productwidget.h"
 #include "model/product.h"
-#include "model/productwidget.h"
 #include "operations/installoperation.h"
 #include "operations/operationfactory.h"
 #include "operations/uninstalloperation.h"

@@ -1,3 +1,3 @@
-#include "vorlog.h"
+#include "common/vorlog.h"
 
 Q_LOGGING_CATEGORY(ViduVezuderLibrary, "viduvezuder.lib", QtDebugMsg)

@@ -1,4 +1,4 @@
-#include "main/amccommand.h"
+#include "mainwindow/amccommand.h"
 
 AMCCommand commandFromString(const QString &word)
 {

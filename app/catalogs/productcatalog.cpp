@@ -1,16 +1,16 @@
 #include "productcatalog.h"
 
+#include "common/vorlog.h"
 #include "environment/environment.h"
 #include "model/jsonparser.h"
 #include "operations/httpgetoperation.h"
-#include "operations/vorlog.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QNetworkReply>
+#include <QSaveFile>
 
 ProductCatalog::ProductCatalog(QObject *parent) : ProductCatalog(QUrl(), QString(), parent) {}
 

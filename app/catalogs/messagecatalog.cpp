@@ -1,10 +1,10 @@
 #include "messagecatalog.h"
 
+#include "common/vorlog.h"
 #include "environment/environment.h"
 #include "model/jsonparser.h"
 #include "model/resourcebundle.h"
 #include "operations/httpgetoperation.h"
-#include "operations/vorlog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "model/productwidget.h"
+#include "mainwindow/productwidget.h"
 
+#include "common/vorlog.h"
 #include "operations/controllerthread.h"
 #include "operations/installoperation.h"
 #include "operations/operationfactory.h"
 #include "operations/productresourcedownloadoperation.h"
 #include "operations/uninstalloperation.h"
-#include "operations/vorlog.h"
 
 #include "environment/environment.h"
 
