@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -185,11 +186,13 @@ void BM_Batch_DjpegCjpeg(benchmark::State &state)
 // no crop, JPEG q90 with the source's metadata), the stand-in's share of it (its analysis and the
 // stacked apply on the same decoded bitmap, which our pipeline code around the engine calls is
 // counted in), the libvips chain (linear, then a tone curve by maplut, jpegsave Q=90 keeping the
-// metadata; the intermediate is a .v file) and djpeg+cjpeg.
+// metadata; the intermediate is a .v file), libvips in one pass (maplut with the linear step and
+// the curve in one table) and djpeg+cjpeg.
 void BM_BatchFileVsVips(benchmark::State &state)
 {
     const std::string source = sources()[0];
     const std::string out = tempPath("file.jpg"), mid = tempPath("vips.v"), lut = tempPath("curve.png"),
+                      lutBoth = tempPath("both.png"),
                       toolOut = tempPath("tool.jpg"), ppm = tempPath("file.ppm");
     {
         // A contrast S-curve for maplut, one band applied to every band.
@@ -199,6 +202,11 @@ void BM_BatchFileVsVips(benchmark::State &state)
             curve.scanLine(0)[i] = uchar(std::lround(255.0 * (x < 0.5 ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x))));
         }
         curve.save(QString::fromStdString(lut));
+        // The linear step and the curve in one table, for the single-pass libvips figure.
+        QImage both(256, 1, QImage::Format_Grayscale8);
+        for (int i = 0; i < 256; ++i)
+            both.scanLine(0)[i] = curve.constScanLine(0)[std::clamp(int(std::lround(i * 1.15 + 8)), 0, 255)];
+        both.save(QString::fromStdString(lutBoth));
     }
     BatchContext ctx;
     ctx.binFolder = QString::fromStdString(benchplatform::exeFolder());
@@ -238,6 +246,8 @@ void BM_BatchFileVsVips(benchmark::State &state)
              return run({VIPS_PATH, "linear", "--uchar", source, mid, "1.15", "8"}) &&
                     run({VIPS_PATH, "maplut", mid, toolOut + "[Q=90]", lut});
          }},
+        {"vips_one_lut",
+         [&](double *) { return run({VIPS_PATH, "maplut", source, toolOut + "[Q=90]", lutBoth}); }},
         {"djpeg_cjpeg",
          [&](double *) {
              return run({DJPEG_PATH, "-outfile", ppm, source}) &&
@@ -249,7 +259,8 @@ void BM_BatchFileVsVips(benchmark::State &state)
         state.counters["own_ms"] = (t[0] - t[1]) * 1000.0;
         state.counters["ratio_vs_vips"] = t[0] / t[2];
         state.counters["own_ratio_vs_vips"] = (t[0] - t[1]) / t[2];
-        state.counters["ratio_vs_djpeg_cjpeg"] = t[0] / t[3];
+        state.counters["ratio_vs_vips_one_lut"] = t[0] / t[3];
+        state.counters["ratio_vs_djpeg_cjpeg"] = t[0] / t[4];
     }
 }
 

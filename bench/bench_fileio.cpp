@@ -87,7 +87,9 @@ std::string selfPath()
 int rawLoadOnce(const char *path)
 {
     void *lib = BvxPlatformRawInit(LIBRAW_PATH);
-    IBVXPlatform *p = BvxPlatformCreate("bench", "", "/tmp", "/tmp", false, 2);
+    const std::string exe = selfPath();
+    const std::string bin = exe.substr(0, exe.rfind('/')); // with the stand-in libraries
+    IBVXPlatform *p = BvxPlatformCreate("bench", bin.c_str(), "/tmp", "/tmp", false, 2);
     const int rc = p->LoadImageFromPath(path, nullptr, 1200, nullptr, lib, nullptr, nullptr);
     p->Release();
     BvxPlatformRawTerminate(lib);
