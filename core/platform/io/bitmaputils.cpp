@@ -10,6 +10,7 @@
 #include "platform/io/savesettings.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/pipeline/masks.h"
+#include "platform/pipeline/rowbands.h"
 #include "platform/precalc/precalcparams.h"
 #include "platform/raw/bvxrawengine.h"
 
@@ -23,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,51 @@ QImage oriented(const QImage &src, int orientation)
     default:
         return src;
     }
+}
+
+// True when every pixel of an RGBA8888 bitmap is opaque; the rows are read in bands.
+bool isOpaqueRgba8888(const QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    const int bands = rowbands::bandCount(h);
+    std::atomic<bool> opaque{true};
+    rowbands::run(bands, [&](int band) {
+        for (int y = rowbands::firstRow(h, band, bands), end = rowbands::firstRow(h, band + 1, bands);
+             y < end && opaque.load(std::memory_order_relaxed); ++y) {
+            const uchar *row = image.constScanLine(y);
+            uchar all = 255;
+            for (int x = 0; x < w; ++x)
+                all &= row[4 * x + 3];
+            if (all != 255)
+                opaque = false;
+        }
+    });
+    return opaque;
+}
+
+// Qt's smooth scale of an opaque RGBA8888 bitmap without the full-size premultiplied ARGB32 copy
+// Qt makes first: the bytes read as premultiplied ARGB32 are a valid opaque image with red and
+// blue named the other way round, and the scale treats the four channels alike, so the result's
+// bytes are those of Qt's convert, scale and convert back. Null when that does not hold.
+QImage smoothScaledOpaque(const QImage &rgba, int width, int height)
+{
+    if (rgba.format() != QImage::Format_RGBA8888 || !isOpaqueRgba8888(rgba))
+        return QImage();
+    const QImage view(rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+    QImage scaled = view.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull() || scaled.format() != QImage::Format_ARGB32_Premultiplied || !isOpaqueRgba8888(scaled))
+        return QImage();
+    scaled.reinterpretAsFormat(QImage::Format_RGBA8888);
+    // The metadata Qt's scale carries over.
+    scaled.setDotsPerMeterX(rgba.dotsPerMeterX());
+    scaled.setDotsPerMeterY(rgba.dotsPerMeterY());
+    scaled.setOffset(rgba.offset());
+    scaled.setDevicePixelRatio(rgba.devicePixelRatio());
+    for (const QString &key : rgba.textKeys())
+        scaled.setText(key, rgba.text(key));
+    scaled.setColorSpace(rgba.colorSpace());
+    return scaled;
 }
 
 QImage::Format rgbaFormat(int bps)
@@ -272,8 +319,10 @@ QImage BitmapUtils::scaledImageRep(const QImage &bitmap, int orientation, int ma
     QImage turned = oriented(bitmap.convertToFormat(rgbaFormat(bps)), orientation);
     if (turned.isNull())
         return QImage();
-    if (turned.width() != outW || turned.height() != outH)
-        turned = turned.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (turned.width() != outW || turned.height() != outH) {
+        const QImage opaque = smoothScaledOpaque(turned, outW, outH);
+        turned = !opaque.isNull() ? opaque : turned.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return turned.convertToFormat(rgbaFormat(bps));
 }
 
