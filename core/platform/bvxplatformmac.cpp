@@ -275,10 +275,10 @@ bool BVXPlatformMac::loadFullImage(const QString &path, void *, BVXRAWParams *ra
         else
             BVXRawEngine::setToDefault(&parameters);
         BVXImageTransfer t{};
-        if (!_rawEngine->deliverImage(_bLowResPrecalc ? 1 : 2, 0, &t, &parameters, _platformImpl))
+        // 8-bit developments come in the working layout, and the bitmap takes the buffer over.
+        if (!_rawEngine->deliverImage(_bLowResPrecalc ? 1 : 2, 0, &t, &parameters, _platformImpl, true))
             return false;
-        const QImage bitmap = imageOfTransfer(t).copy();
-        std::free(t.data[0]);
+        const QImage bitmap = imageTakingTransfer(t);
         if (bitmap.isNull())
             return false;
         // Developments come upright: the engine applies the camera's orientation itself.

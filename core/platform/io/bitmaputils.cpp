@@ -237,6 +237,22 @@ QImage imageOfTransfer(const BVXImageTransfer &t)
     return QImage();
 }
 
+QImage imageTakingTransfer(BVXImageTransfer &t)
+{
+    QImage image;
+    const QImage view = imageOfTransfer(t);
+    if (!view.isNull() && view.constBits() == t.data[0] &&
+        (view.format() == QImage::Format_RGBA8888 || view.format() == QImage::Format_RGBA64))
+        image = QImage(t.data[0], view.width(), view.height(), view.bytesPerLine(), view.format(), std::free,
+                       t.data[0]);
+    else {
+        image = view.copy();
+        std::free(t.data[0]);
+    }
+    t.data[0] = t.data[1] = t.data[2] = nullptr;
+    return image;
+}
+
 // ---- loading ---------------------------------------------------------------------------------------
 
 ImageCodecs::Decoded BitmapUtils::CreateCGImageFromPath(const QString &path)
@@ -678,11 +694,10 @@ QImage developRaw(const QString &path, const BatchContext &ctx)
     else
         BVXRawEngine::setToDefault(record.get());
     BVXImageTransfer t{};
-    if (!engine.deliverImage(1, 0, &t, record.get(), ctx.platform))
+    // 8-bit developments come in the working layout, and the image takes the buffer over.
+    if (!engine.deliverImage(1, 0, &t, record.get(), ctx.platform, true))
         return QImage();
-    QImage image = imageOfTransfer(t).copy();
-    std::free(t.data[0]);
-    return image;
+    return imageTakingTransfer(t);
 }
 
 // A temporary file beside the output, removed unless released.
