@@ -387,9 +387,16 @@ private slots:
         }
         BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
         QVERIFY(engine.initWithFile(QFile::encodeName(m_dng).constData()));
-        for (int round = 0; round < 2; ++round) { // a fresh development, then the kept one
+        // A fresh development, the kept one, and one made again after another development.
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2) {
+                record.iOutputBits = 1 - outputBits;
+                TransferGuard other;
+                QVERIFY(engine.deliverImage(1, 0, &other.t, &record, platform, true));
+                record.iOutputBits = outputBits;
+            }
             QVERIFY(engine.deliverImage(1, 0, &rgba.t, &record, platform, true));
-            QCOMPARE(engine.developCount(), 1);
+            QCOMPARE(engine.developCount(), round < 2 ? 1 : 3);
             QCOMPARE(rgba.t.width, rgb.t.width);
             QCOMPARE(rgba.t.height, rgb.t.height);
             if (outputBits) {

@@ -451,6 +451,10 @@ bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *
             return false;
         }
         m_image = image;
+        // LibRaw's working image (four 16-bit samples a pixel, the largest buffer) is made again
+        // from the raw data by the next development: it goes before the caller's copy is made.
+        if (auto freeImage = reinterpret_cast<decltype(&libraw_free_image)>(entry("libraw_free_image")))
+            freeImage(data);
     }
     if (!fillTransfer(processed(m_image)->width, processed(m_image)->height, processed(m_image)->bits, processed(m_image)->data, processed(m_image)->data_size, transfer, rgba))
         return false;
