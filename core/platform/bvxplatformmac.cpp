@@ -614,7 +614,8 @@ bool BVXPlatformMac::ownCorrectedBuffer(Bitmap &corrected, const Bitmap &origina
     std::lock_guard<std::mutex> lock(_correctedLock);
     if (!corrected.buffer.empty())
         return true;
-    if (original.image.isNull() || original.buffer.empty())
+    // A corrected bitmap that was dropped (or never made) stays without one.
+    if (corrected.image.isNull() || original.image.isNull() || original.buffer.empty())
         return false;
     Pixels pixels;
     if (!pixels.allocate(original.buffer.size())) {

@@ -134,6 +134,7 @@ public:
 
     // ---- images ----
     // A transfer over the original or corrected pixels; false without an image of that size.
+    // The corrected pixels stay at that address through later corrections.
     bool GetImage(BVXImageTransfer *transfer, bool original, bool fullSize);
     // A copy of the unedited image of that size (preview when the full one is gone); null
     // without one. Copied under the reload lock.
