@@ -1,7 +1,5 @@
 #include "platform/io/imagecodecs.h"
 
-#include "platform/pipeline/rowbands.h"
-
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -10,7 +8,6 @@
 
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,18 +34,7 @@ unsigned char *allocPixels(size_t size)
     if (posix_memalign(&p, kHuge, size) != 0)
         return nullptr;
     madvise(p, size, MADV_HUGEPAGE);
-    // Faulted in by several threads at once: the kernel zeroes each new page on its first touch,
-    // a serial cost of the writer (decoder, converter) otherwise.
-    auto *bytes = static_cast<unsigned char *>(p);
-    const int pages = int(std::min<size_t>((size + kHuge - 1) / kHuge, INT_MAX));
-    const int bands = rowbands::bandCount(pages, 4);
-    rowbands::run(bands, [&](int band) {
-        const size_t begin = size_t(rowbands::firstRow(pages, band, bands)) * kHuge;
-        const size_t end = std::min(size, size_t(rowbands::firstRow(pages, band + 1, bands)) * kHuge);
-        for (size_t i = begin; i < end; i += 4096)
-            static_cast<volatile unsigned char *>(bytes)[i] = 0;
-    });
-    return bytes;
+    return static_cast<unsigned char *>(p);
 }
 
 namespace {

@@ -16,7 +16,7 @@ namespace ImageCodecs {
 
 // Pixel memory for a whole image, released with std::free. Large buffers are asked to be backed
 // by huge pages: filling tens of megabytes page by page costs more than decoding them on machines
-// where each page fault is expensive. Their pages are faulted in at once by several threads.
+// where each page fault is expensive.
 unsigned char *allocPixels(size_t size);
 
 enum class FileKind { Unknown, Jpeg, Png, Tiff, Bmp, Gif, Heic };
