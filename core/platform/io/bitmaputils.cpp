@@ -75,17 +75,20 @@ QImage oriented(const QImage &src, int orientation)
 // True when every pixel of an RGBA8888 bitmap is opaque; the rows are read in bands.
 bool isOpaqueRgba8888(const QImage &image)
 {
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA8888 pixel byte order");
     const int w = image.width(), h = image.height();
     const int bands = rowbands::bandCount(h);
     std::atomic<bool> opaque{true};
     rowbands::run(bands, [&](int band) {
         for (int y = rowbands::firstRow(h, band, bands), end = rowbands::firstRow(h, band + 1, bands);
              y < end && opaque.load(std::memory_order_relaxed); ++y) {
-            const uchar *row = image.constScanLine(y);
-            uchar all = 255;
+            // Whole pixels ANDed together (a loop the compiler vectorises); alpha is the top byte
+            // of each little-endian pixel.
+            const auto *row = reinterpret_cast<const uint32_t *>(image.constScanLine(y));
+            uint32_t all = 0xFFFFFFFFu;
             for (int x = 0; x < w; ++x)
-                all &= row[4 * x + 3];
-            if (all != 255)
+                all &= row[x];
+            if ((all >> 24) != 0xFFu)
                 opaque = false;
         }
     });
