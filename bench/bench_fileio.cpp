@@ -172,7 +172,8 @@ void BM_DngDevelop_DcrawEmu(benchmark::State &state)
 // The raw load as a host does it through the exports (no analysis, precalcMode 2, the DNG
 // developed with the default settings: camera white balance, sRGB, the sRGB curve, 8 bits) in a
 // process of its own, against dcraw_emu with the same options: wall time and peak resident
-// memory of each process, interleaved rounds.
+// memory of each process (started by a small helper process, whose start is in both times),
+// interleaved rounds.
 void BM_RawLoadVsDcrawEmu(benchmark::State &state)
 {
     const std::string in = dngFile();
@@ -180,15 +181,15 @@ void BM_RawLoadVsDcrawEmu(benchmark::State &state)
     const std::vector<benchrun::Contender> contenders = {
         {"ours",
          [&](double *self) {
-             const benchrun::ProcessRun r = benchrun::runMeasured({selfPath(), "--raw-load", in});
+             const benchrun::ProcessRun r = benchrun::runPeakMeasured(selfPath(), {selfPath(), "--raw-load", in});
              *self = r.seconds;
              oursPeak = std::max(oursPeak, r.peakMB);
              return r.ok;
          }},
         {"dcraw_emu",
          [&](double *self) {
-             const benchrun::ProcessRun r =
-                 benchrun::runMeasured({DCRAW_EMU_PATH, "-w", "-o", "1", "-g", "2.4", "12.92", "-Z", "-", in});
+             const benchrun::ProcessRun r = benchrun::runPeakMeasured(
+                 selfPath(), {DCRAW_EMU_PATH, "-w", "-o", "1", "-g", "2.4", "12.92", "-Z", "-", in});
              *self = r.seconds;
              toolPeak = std::max(toolPeak, r.peakMB);
              return r.ok;
@@ -227,6 +228,8 @@ BENCHMARK(BM_TiffLzwWrite8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--peak-of") == 0)
+        return benchrun::peakHelperMain(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--raw-load") == 0)
         return rawLoadOnce(argv[2]);
     benchmark::Initialize(&argc, argv);

@@ -2,7 +2,7 @@
 
 // For benchmarks that measure our code against a command-line tool on the same input: the run's
 // temporary folder, the tool run to completion with its standard output thrown away (with its
-// wall time and peak memory), contenders timed in interleaved rounds with their medians and
+// wall time and peak memory, through a small helper process), contenders timed in interleaved rounds with their medians and
 // ratios, and the photo-like test image.
 
 #include <QImage>
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -68,6 +69,67 @@ inline ProcessRun runMeasured(std::vector<std::string> args)
     result.peakMB = usage.ru_maxrss / 1024.0;
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
+}
+
+// Peak memory of a process started by a large one: Linux hands the parent's peak down to a
+// child started with posix_spawn or fork, so the process is started by a small helper, this
+// benchmark's own program run as "<exe> --peak-of <program> <args...>" (see peakHelperMain),
+// which reports the peak in kilobytes on its standard output.
+inline ProcessRun runPeakMeasured(const std::string &selfExe, std::vector<std::string> args)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    args.insert(args.begin(), {selfExe, "--peak-of"});
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    ProcessRun result;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buffer[64];
+    for (ssize_t n; rc == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    close(fds[0]);
+    if (rc != 0)
+        return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peakMB = std::atof(out.c_str()) / 1024.0;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
+
+// The helper of runPeakMeasured: runs argv[2..] with its standard output thrown away and prints
+// its peak resident memory (kilobytes); exits 0 when the program did. Call it first in main when
+// argv[1] is "--peak-of".
+inline int peakHelperMain(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[2], &actions, nullptr, argv + 2, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return 1;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    std::printf("%ld\n", long(usage.ru_maxrss));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
 // False when the tool cannot start or fails.
