@@ -34,6 +34,11 @@ unsigned char *allocPixels(size_t size)
     if (posix_memalign(&p, kHuge, size) != 0)
         return nullptr;
     madvise(p, size, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // The pages are made (zeroed) in one call rather than fault by fault under the writer;
+    // kernels without it refuse the call and the pages come on first touch as before.
+    madvise(p, size, MADV_POPULATE_WRITE);
+#endif
     return static_cast<unsigned char *>(p);
 }
 
