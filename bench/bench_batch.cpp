@@ -1,7 +1,8 @@
 // Batch output of 24-megapixel JPEGs (full-size correction on the stand-in engine, a straightened
 // crop, JPEG at quality 90 with the source's metadata) in files per minute, beside the same batch
 // through djpeg and cjpeg (decode and re-encode only, no correction), and the time of each stage
-// of one file on the same input, in one run. The tools' figures include starting their process.
+// of one file on the same input, in one run; one file beside a libvips chain and djpeg+cjpeg with
+// the ratios. The tools' figures include starting their process.
 
 #include "benchrun.h"
 #include "benchimage.h"
@@ -21,7 +22,9 @@
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +182,88 @@ void BM_Batch_DjpegCjpeg(benchmark::State &state)
     clock.report(state);
 }
 
+// One file side by side in interleaved rounds: ours (exposure and contrast on the stand-in engine,
+// no crop, JPEG q90 with the source's metadata), the stand-in's share of it (its analysis and the
+// stacked apply on the same decoded bitmap, which our pipeline code around the engine calls is
+// counted in), the libvips chain (linear, then a tone curve by maplut, jpegsave Q=90 keeping the
+// metadata; the intermediate is a .v file), libvips in one pass (maplut with the linear step and
+// the curve in one table) and djpeg+cjpeg.
+void BM_BatchFileVsVips(benchmark::State &state)
+{
+    const std::string source = sources()[0];
+    const std::string out = tempPath("file.jpg"), mid = tempPath("vips.v"), lut = tempPath("curve.png"),
+                      lutBoth = tempPath("both.png"),
+                      toolOut = tempPath("tool.jpg"), ppm = tempPath("file.ppm");
+    {
+        // A contrast S-curve for maplut, one band applied to every band.
+        QImage curve(256, 1, QImage::Format_Grayscale8);
+        for (int i = 0; i < 256; ++i) {
+            const double x = i / 255.0;
+            curve.scanLine(0)[i] = uchar(std::lround(255.0 * (x < 0.5 ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x))));
+        }
+        curve.save(QString::fromStdString(lut));
+        // The linear step and the curve in one table, for the single-pass libvips figure.
+        QImage both(256, 1, QImage::Format_Grayscale8);
+        for (int i = 0; i < 256; ++i)
+            both.scanLine(0)[i] = curve.constScanLine(0)[std::clamp(int(std::lround(i * 1.15 + 8)), 0, 255)];
+        both.save(QString::fromStdString(lutBoth));
+    }
+    BatchContext ctx;
+    ctx.binFolder = QString::fromStdString(benchplatform::exeFolder());
+    ctx.platform = benchplatform::platform();
+    const auto stack = correctionStack();
+    const auto standinStack = correctionStack();
+    const SaveSettings save = saveSettings();
+    const QImage decoded = workingBitmap();
+    QImage bitmap;
+    const std::vector<benchrun::Contender> contenders = {
+        {"ours",
+         [&](double *) {
+             return BitmapUtils::processImageFromPath(QString::fromStdString(source), QString::fromStdString(out),
+                                                      stack.get(), save, nullptr, true, QStringLiteral("bench"),
+                                                      nullptr, ctx) == 0;
+         }},
+        {"standin",
+         [&](double *self) {
+             // Only the analysis and the apply are timed; the preview is made before.
+             QImage preview = BitmapUtils::scaledImageRep(bitmap, 1, 1200, 8);
+             const BrivexQuentaImageTransfer full = transferOf(bitmap), small = transferOf(preview);
+             const auto start = std::chrono::steady_clock::now();
+             PrecalcParams analysis(benchplatform::platform());
+             if (analysis.precalculateParams(&full, &small, nullptr, 400, "Maker Body", false, nullptr,
+                                             standinStack->doBV(), standinStack->doNoise(), standinStack->doRedEye(),
+                                             standinStack->doFB(), false, false, false, 0, nullptr, 0, "",
+                                             nullptr) != 0)
+                 return false;
+             applyCorrectionToBufferStacked(full, nullptr, standinStack.get(), &analysis, nullptr, 400, "Maker Body",
+                                            nullptr, 0, 10, nullptr, nullptr);
+             *self = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+             return true;
+         },
+         [&] { bitmap = decoded.copy(); }, [&] { bitmap = QImage(); }},
+        {"vips",
+         [&](double *) {
+             return run({VIPS_PATH, "linear", "--uchar", source, mid, "1.15", "8"}) &&
+                    run({VIPS_PATH, "maplut", mid, toolOut + "[Q=90]", lut});
+         }},
+        {"vips_one_lut",
+         [&](double *) { return run({VIPS_PATH, "maplut", source, toolOut + "[Q=90]", lutBoth}); }},
+        {"djpeg_cjpeg",
+         [&](double *) {
+             return run({DJPEG_PATH, "-outfile", ppm, source}) &&
+                    run({CJPEG_PATH, "-quality", std::to_string(kQuality), "-outfile", toolOut, ppm});
+         }},
+    };
+    const std::vector<double> t = benchrun::compare(state, contenders, int(state.range(0)));
+    if (t[2] > 0) {
+        state.counters["own_ms"] = (t[0] - t[1]) * 1000.0;
+        state.counters["ratio_vs_vips"] = t[0] / t[2];
+        state.counters["own_ratio_vs_vips"] = (t[0] - t[1]) / t[2];
+        state.counters["ratio_vs_vips_one_lut"] = t[0] / t[3];
+        state.counters["ratio_vs_djpeg_cjpeg"] = t[0] / t[4];
+    }
+}
+
 // Stages of one file.
 
 void BM_Stage1_DecodeToWorkingBitmap(benchmark::State &state)
@@ -252,6 +337,7 @@ void BM_Stage5_EncodeWithMetadata(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_BatchFileVsVips)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Batch_Ours)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Batch_DjpegCjpeg)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Stage1_DecodeToWorkingBitmap)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,10 +1,11 @@
 // Image file input and output against the command-line tools of the same libraries, on the same
 // 24-megapixel inputs in one run: JPEG decoding (djpeg), JPEG encoding at quality 90 (cjpeg), DNG
-// development with camera white balance, sRGB and the sRGB curve (dcraw_emu), and the LZW TIFF
-// write. The tools' figures include starting their process (a few milliseconds).
+// development with camera white balance, sRGB and the sRGB curve (dcraw_emu), the raw load through
+// the exports against dcraw_emu (time and peak memory of each process), and the LZW TIFF write. The tools' figures include starting their process (a few milliseconds).
 
 #include "benchrun.h"
 #include "dngwriter.h"
+#include "platform/bvxplatformapi.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
@@ -14,8 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,26 @@ const std::string &dngFile()
         return p;
     }();
     return path;
+}
+
+std::string selfPath()
+{
+    char path[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return std::string(path, n > 0 ? size_t(n) : 0);
+}
+
+// The child of BM_RawLoadVsDcrawEmu: loads the raw file through the exports and exits.
+int rawLoadOnce(const char *path)
+{
+    void *lib = BvxPlatformRawInit(LIBRAW_PATH);
+    const std::string exe = selfPath();
+    const std::string bin = exe.substr(0, exe.rfind('/')); // with the stand-in libraries
+    IBVXPlatform *p = BvxPlatformCreate("bench", bin.c_str(), "/tmp", "/tmp", false, 2);
+    const int rc = p->LoadImageFromPath(path, nullptr, 1200, nullptr, lib, nullptr, nullptr);
+    p->Release();
+    BvxPlatformRawTerminate(lib);
+    return rc == 0 ? 0 : 1;
 }
 
 void setPixels(benchmark::State &state)
@@ -145,6 +169,41 @@ void BM_DngDevelop_DcrawEmu(benchmark::State &state)
     setPixels(state);
 }
 
+// The raw load as a host does it through the exports (no analysis, precalcMode 2, the DNG
+// developed with the default settings: camera white balance, sRGB, the sRGB curve, 8 bits) in a
+// process of its own, against dcraw_emu with the same options: wall time and peak resident
+// memory of each process (started by a small helper process, whose start is in both times),
+// interleaved rounds.
+void BM_RawLoadVsDcrawEmu(benchmark::State &state)
+{
+    const std::string in = dngFile();
+    double oursPeak = 0, toolPeak = 0;
+    const std::vector<benchrun::Contender> contenders = {
+        {"ours",
+         [&](double *self) {
+             const benchrun::ProcessRun r = benchrun::runPeakMeasured(selfPath(), {selfPath(), "--raw-load", in});
+             *self = r.seconds;
+             oursPeak = std::max(oursPeak, r.peakMB);
+             return r.ok;
+         }},
+        {"dcraw_emu",
+         [&](double *self) {
+             const benchrun::ProcessRun r = benchrun::runPeakMeasured(
+                 selfPath(), {DCRAW_EMU_PATH, "-w", "-o", "1", "-g", "2.4", "12.92", "-Z", "-", in});
+             *self = r.seconds;
+             toolPeak = std::max(toolPeak, r.peakMB);
+             return r.ok;
+         }},
+    };
+    const std::vector<double> t = benchrun::compare(state, contenders, int(state.range(0)));
+    state.counters["ours_peak_MB"] = oursPeak;
+    state.counters["dcraw_emu_peak_MB"] = toolPeak;
+    if (t[1] > 0 && toolPeak > 0) {
+        state.counters["ratio_time"] = t[0] / t[1];
+        state.counters["ratio_peak"] = oursPeak / toolPeak;
+    }
+}
+
 void BM_TiffLzwWrite8(benchmark::State &state)
 {
     const QImage img = photo();
@@ -164,6 +223,19 @@ BENCHMARK(BM_JpegEncodeQ90_Ours)->Unit(benchmark::kMillisecond)->Iterations(5)->
 BENCHMARK(BM_JpegEncodeQ90_Cjpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DngDevelop_Ours)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DngDevelop_DcrawEmu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RawLoadVsDcrawEmu)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffLzwWrite8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--peak-of") == 0)
+        return benchrun::peakHelperMain(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--raw-load") == 0)
+        return rawLoadOnce(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

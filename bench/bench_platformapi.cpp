@@ -1,5 +1,6 @@
 // The platform as a host drives it through the exports, on one 24-megapixel JPEG in one run:
-// loading until the analysis is ready against djpeg decoding the same file, the preview
+// loading without analysis and until the analysis is ready against djpeg decoding the same file
+// (interleaved, with the ratios), the preview
 // correction at 1200 px, the full-size asynchronous correction, a 172 px thumbnail against
 // djpeg -scale 1/8, and the histogram of the preview. The tools' figures include starting their
 // process (a few milliseconds). The engine and kit are the stand-in libraries of the bin folder.
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,45 @@ void BM_LoadUntilAnalysed(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["peak_rss_MB"] = benchplatform::peakRssMB();
+}
+
+// Side by side in interleaved rounds: the load without analysis (precalcMode 2, the platform made
+// and released untimed) and the load until analysed, each against djpeg decoding the same file.
+void BM_LoadVsDjpeg(benchmark::State &state)
+{
+    const std::string &path = jpegFile();
+    IBVXPlatform *p = nullptr;
+    auto make = [&p](int precalcMode) {
+        return [&p, precalcMode] {
+            p = BvxPlatformCreate("bench", benchplatform::exeFolder().c_str(), "/tmp", "/tmp", false, precalcMode);
+        };
+    };
+    auto release = [&p] {
+        p->Release();
+        p = nullptr;
+    };
+    const std::vector<benchrun::Contender> contenders = {
+        {"load_no_analysis",
+         [&](double *) {
+             return p->LoadImageFromPath(path.c_str(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr) == 0;
+         },
+         make(2), release},
+        {"load_analysed",
+         [&](double *) {
+             if (p->LoadImageFromPath(path.c_str(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr) != 0)
+                 return false;
+             std::string fingerprint;
+             p->GetImageFingerprint(&fingerprint);
+             return true;
+         },
+         make(0), release},
+        {"djpeg", [&](double *) { return benchrun::run({DJPEG_PATH, "-outfile", "/dev/null", path}); }},
+    };
+    const std::vector<double> t = benchrun::compare(state, contenders, int(state.range(0)));
+    if (t[2] > 0) {
+        state.counters["ratio_no_analysis"] = t[0] / t[2];
+        state.counters["ratio_analysed"] = t[1] / t[2];
+    }
 }
 
 void BM_Djpeg(benchmark::State &state)
@@ -178,6 +219,7 @@ void BM_GetHistogram(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_LoadVsDjpeg)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadUntilAnalysed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Djpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PreviewCorrection1200)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();

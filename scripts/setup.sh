@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
   libjpeg62-turbo-dev libpng-dev libtiff-dev libheif-dev liblcms2-dev libexiv2-dev
-  libyuv-dev libraw-dev libbenchmark-dev libraw-bin libjpeg-turbo-progs
+  libyuv-dev libraw-dev libbenchmark-dev libraw-bin libjpeg-turbo-progs libvips-tools
   openssl ca-certificates tar gzip xvfb xauth x11-apps fonts-dejavu-core fonts-noto-cjk imagemagick
   ffmpeg libopencolorio-dev stress-ng
 )

@@ -249,10 +249,10 @@ bool BVXPlatformMac::loadFullImage(const QString &path, void *, BVXRAWParams *ra
         else
             BVXRawEngine::setToDefault(&parameters);
         BVXImageTransfer t{};
-        if (!_rawEngine->deliverImage(_bLowResPrecalc ? 1 : 2, 0, &t, &parameters, _platformImpl))
+        // 8-bit developments come in the working layout, and the bitmap takes the buffer over.
+        if (!_rawEngine->deliverImage(_bLowResPrecalc ? 1 : 2, 0, &t, &parameters, _platformImpl, true))
             return false;
-        const QImage bitmap = imageOfTransfer(t).copy();
-        std::free(t.data[0]);
+        const QImage bitmap = imageTakingTransfer(t);
         if (bitmap.isNull())
             return false;
         // Developments come upright: the engine applies the camera's orientation itself.
@@ -335,11 +335,12 @@ bool BVXPlatformMac::LoadImageFromPath(const char *path, ParametersBVStack *prec
         return false;
     if (originalScaling)
         *originalScaling = float(preview.width()) / float(full.width());
-    initImage(preview);
+    // Both are the holder's own decodings: their pixels are kept, not copied.
+    initImage(preview, true);
     if (_bLowResPrecalc)
         DestroyFullImages();
     else
-        initImageFull(full);
+        initImageFull(full, true);
     full = QImage();
     if (_destroyed)
         return false;
@@ -469,29 +470,63 @@ void BVXPlatformMac::doPrecalcPreview(const BVXPrecalcOptions *options)
 
 // ---- images ------------------------------------------------------------------------------------
 
-void BVXPlatformMac::adoptPixels(Bitmap &target, const QImage &source, bool keep16Bit)
+void BVXPlatformMac::Pixels::clear()
+{
+    m_image = QImage();
+    m_own.reset();
+    m_data = nullptr;
+    m_size = 0;
+}
+
+void BVXPlatformMac::Pixels::keep(const QImage &image)
+{
+    clear();
+    m_image = image;
+    m_data = const_cast<uint8_t *>(m_image.constBits());
+    m_size = std::size_t(m_image.bytesPerLine()) * std::size_t(m_image.height());
+}
+
+bool BVXPlatformMac::Pixels::allocate(std::size_t size)
+{
+    clear();
+    m_own.reset(ImageCodecs::allocPixels(size));
+    if (!m_own)
+        return false;
+    m_data = m_own.get();
+    m_size = size;
+    return true;
+}
+
+void BVXPlatformMac::adoptPixels(Bitmap &target, const QImage &source, bool keep16Bit, bool owned)
 {
     target.reset();
     if (source.isNull())
         return;
     QImage image = source;
     if (keep16Bit && image.depth() == 64) {
-        if (image.format() != QImage::Format_RGBA64)
+        if (image.format() != QImage::Format_RGBA64) {
             image = image.convertToFormat(QImage::Format_RGBA64);
+            owned = true;
+        }
     } else if (image.format() != QImage::Format_RGBA8888 && image.format() != QImage::Format_RGB888) {
         image = image.convertToFormat(image.hasAlphaChannel() || image.depth() == 32 || image.depth() == 64
                                           ? QImage::Format_RGBA8888
                                           : QImage::Format_RGB888);
+        owned = true;
     }
     if (image.isNull())
         return;
-    const std::size_t bytes = std::size_t(image.bytesPerLine()) * std::size_t(image.height());
-    try {
-        target.buffer.assign(image.constBits(), image.constBits() + bytes);
-    } catch (const std::bad_alloc &) {
-        qCWarning(lcHolder, "No memory for an image of %d x %d", image.width(), image.height());
-        target.reset();
-        return;
+    if (owned) {
+        // The image's own pixels, shared and only read from now on: no copy.
+        target.buffer.keep(image);
+    } else {
+        const std::size_t bytes = std::size_t(image.bytesPerLine()) * std::size_t(image.height());
+        if (!target.buffer.allocate(bytes)) {
+            qCWarning(lcHolder, "No memory for an image of %d x %d", image.width(), image.height());
+            target.reset();
+            return;
+        }
+        std::memcpy(target.buffer.data(), image.constBits(), bytes);
     }
     target.image = imageOver(target.buffer.data(), image);
 }
@@ -526,13 +561,13 @@ bool BVXPlatformMac::transferOf(const QImage &image, BVXImageTransfer *transfer)
     return true;
 }
 
-void BVXPlatformMac::saveOriginal(Bitmap &original, const QImage &bitmap)
+void BVXPlatformMac::saveOriginal(Bitmap &original, const QImage &bitmap, bool owned)
 {
     // A host's document keeps its depth; everything else is held at 8 bits.
-    adoptPixels(original, bitmap, _filterRecord != nullptr);
+    adoptPixels(original, bitmap, _filterRecord != nullptr, owned);
     if (_filterRecord && !original.image.isNull()) {
         // The host sees its own display colours: a corrected copy over a buffer of its own.
-        original.display = original.buffer;
+        original.display.assign(original.buffer.data(), original.buffer.data() + original.buffer.size());
         original.image = imageOver(original.display.data(), original.image);
         applyCS4ColorCorrectionTo(original.image);
     }
@@ -540,23 +575,46 @@ void BVXPlatformMac::saveOriginal(Bitmap &original, const QImage &bitmap)
 
 void BVXPlatformMac::setCorrected(Bitmap &corrected, const Bitmap &original)
 {
+    std::lock_guard<std::mutex> lock(_correctedLock);
     corrected.reset();
-    if (original.image.isNull())
-        return;
-    corrected.buffer = original.buffer;
-    corrected.image = imageOver(corrected.buffer.data(), original.image);
-    if (_filterRecord)
-        applyCS4ColorCorrectionTo(corrected.image);
+    // No buffer of its own yet: every correction overwrites it first, so until one runs (or
+    // GetImage hands it out) the corrected bitmap shows the original's pixels, which are the
+    // same (a host's display colours are the corrected copy's).
+    corrected.image = original.image;
 }
 
-void BVXPlatformMac::saveOriginalImage(const QImage &bitmap)
+bool BVXPlatformMac::ownCorrectedBuffer(Bitmap &corrected, const Bitmap &original, bool withPixels)
 {
-    saveOriginal(originalImage, bitmap);
+    std::lock_guard<std::mutex> lock(_correctedLock);
+    if (!corrected.buffer.empty())
+        return true;
+    // A corrected bitmap that was dropped (or never made) stays without one.
+    if (corrected.image.isNull() || original.image.isNull() || original.buffer.empty())
+        return false;
+    Pixels pixels;
+    if (!pixels.allocate(original.buffer.size())) {
+        qCWarning(lcHolder, "No memory for an image of %d x %d", original.image.width(), original.image.height());
+        return false;
+    }
+    QImage image = imageOver(pixels.data(), original.image);
+    if (withPixels) {
+        std::memcpy(pixels.data(), original.buffer.data(), original.buffer.size());
+        if (_filterRecord)
+            applyCS4ColorCorrectionTo(image);
+    }
+    corrected.buffer = std::move(pixels);
+    corrected.image = image;
+    return true;
 }
 
-void BVXPlatformMac::saveOriginalImageFull(const QImage &bitmap)
+void BVXPlatformMac::saveOriginalImage(const QImage &bitmap, bool owned)
 {
-    saveOriginal(originalImageFull, bitmap);
+    saveOriginal(originalImage, bitmap, owned);
+}
+
+void BVXPlatformMac::saveOriginalImageFull(const QImage &bitmap, bool owned)
+{
+    saveOriginal(originalImageFull, bitmap, owned);
 }
 
 void BVXPlatformMac::setCorrectedImage()
@@ -569,15 +627,15 @@ void BVXPlatformMac::setCorrectedImageFull()
     setCorrected(correctedImageFull, originalImageFull);
 }
 
-void BVXPlatformMac::initImage(const QImage &bitmap)
+void BVXPlatformMac::initImage(const QImage &bitmap, bool owned)
 {
-    saveOriginalImage(bitmap);
+    saveOriginalImage(bitmap, owned);
     setCorrectedImage();
 }
 
-void BVXPlatformMac::initImageFull(const QImage &bitmap)
+void BVXPlatformMac::initImageFull(const QImage &bitmap, bool owned)
 {
-    saveOriginalImageFull(bitmap);
+    saveOriginalImageFull(bitmap, owned);
     setCorrectedImageFull();
 }
 
@@ -590,9 +648,14 @@ bool BVXPlatformMac::GetImage(BVXImageTransfer *transfer, bool original, bool fu
     if (!lockReload(lock))
         return false;
     const bool full = fullSize && !_bLowRes;
-    const Bitmap &b =
-        original ? (full ? originalImageFull : originalImage) : (full ? correctedImageFull : correctedImage);
-    return transferOf(b.image, transfer);
+    if (original)
+        return transferOf(full ? originalImageFull.image : originalImage.image, transfer);
+    // The corrected pixels stay where the transfer points: later corrections write there.
+    Bitmap &corrected = full ? correctedImageFull : correctedImage;
+    if (!ownCorrectedBuffer(corrected, full ? originalImageFull : originalImage, true))
+        return false;
+    std::lock_guard<std::mutex> correctedLock(_correctedLock);
+    return transferOf(corrected.image, transfer);
 }
 
 bool BVXPlatformMac::getAnalysisImage(BVXImageTransfer *transfer)
@@ -709,6 +772,8 @@ bool BVXPlatformMac::applyCorrectionFor(ParametersBVStack *stack, BVXDetector *d
     Bitmap &corrected = full ? correctedImageFull : correctedImage;
     Bitmap &original = full ? originalImageFull : originalImage;
     if (corrected.image.isNull() || original.buffer.size() < corrected.buffer.size() || !_precalc)
+        return false;
+    if (!ownCorrectedBuffer(corrected, original, false))
         return false;
     std::unique_ptr<ParametersBVStack> &last = full ? _lastAppliedParamsFull : _lastAppliedParams;
     bool same;

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -122,15 +123,18 @@ public:
     // Cancels both queues and waits until they are idle; never called under the reload lock.
     void cancelAndDrainQueues();
 
-    void initImage(const QImage &bitmap);
-    void initImageFull(const QImage &bitmap);
-    void saveOriginalImage(const QImage &bitmap);
-    void saveOriginalImageFull(const QImage &bitmap);
+    // owned: the bitmap owns its pixels (not over a caller's memory), so the holder keeps them
+    // instead of a copy.
+    void initImage(const QImage &bitmap, bool owned = false);
+    void initImageFull(const QImage &bitmap, bool owned = false);
+    void saveOriginalImage(const QImage &bitmap, bool owned = false);
+    void saveOriginalImageFull(const QImage &bitmap, bool owned = false);
     void setCorrectedImage();
     void setCorrectedImageFull();
 
     // ---- images ----
     // A transfer over the original or corrected pixels; false without an image of that size.
+    // The corrected pixels stay at that address through later corrections.
     bool GetImage(BVXImageTransfer *transfer, bool original, bool fullSize);
     // A copy of the unedited image of that size (preview when the full one is gone); null
     // without one. Copied under the reload lock.
@@ -213,17 +217,38 @@ public:
     const GammaCurve &gammaCurve() const { return _gammaCurve; }
 
 private:
-    // A bitmap over its own pixel buffer.
+    // Pixel memory of a bitmap: a decoded image's own pixels kept (an original's, never written
+    // through it), or memory of its own.
+    class Pixels
+    {
+    public:
+        uint8_t *data() const { return m_data; }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        void clear();
+        // Keeps the pixels of an image that owns them.
+        void keep(const QImage &image);
+        // Uninitialised memory of that size; false without memory.
+        bool allocate(std::size_t size);
+
+    private:
+        QImage m_image;
+        std::unique_ptr<uint8_t, void (*)(void *)> m_own{nullptr, std::free};
+        uint8_t *m_data = nullptr;
+        std::size_t m_size = 0;
+    };
+
+    // A bitmap over its pixel buffer. A corrected bitmap has no buffer until its first correction
+    // (or until GetImage hands it out): its image is then the original's.
     struct Bitmap
     {
-        std::vector<uint8_t> buffer;
+        Pixels buffer;
         QImage image;                 // over buffer (in a host: over display); null when there is none
         std::vector<uint8_t> display; // a host's colour-corrected copy of an original
         void reset()
         {
             image = QImage();
             buffer.clear();
-            buffer.shrink_to_fit();
             display.clear();
             display.shrink_to_fit();
         }
@@ -236,11 +261,15 @@ private:
                             const BVXApplyRequest &request);
     // The bitmap's pixels into the target's own buffer: 8-bit RGB(A), or RGBA64 for a 64-bit
     // bitmap with keep16Bit. The colour space goes along.
-    static void adoptPixels(Bitmap &target, const QImage &source, bool keep16Bit);
+    // owned: the source owns its pixels, which are kept when no conversion is needed.
+    static void adoptPixels(Bitmap &target, const QImage &source, bool keep16Bit, bool owned = false);
     // An image over data with the geometry, format and colour space of another.
     static QImage imageOver(uint8_t *data, const QImage &like);
-    void saveOriginal(Bitmap &original, const QImage &bitmap);
+    void saveOriginal(Bitmap &original, const QImage &bitmap, bool owned);
     void setCorrected(Bitmap &corrected, const Bitmap &original);
+    // Gives a corrected bitmap its own buffer, under _correctedLock: a copy of the original's
+    // pixels (a host's display colours) with withPixels, else uninitialised. False without memory.
+    bool ownCorrectedBuffer(Bitmap &corrected, const Bitmap &original, bool withPixels);
     static bool transferOf(const QImage &image, BVXImageTransfer *transfer);
     BrivexQuentaImageTransfer precalcTransfer(const Bitmap &original) const;
     bool loadFullImage(const QString &path, void *rawLibHandle, BVXRAWParams *rawParams, QImage *full);
@@ -266,6 +295,7 @@ private:
     // Pixels: originals at preview and full size; the corrected bitmaps over their own buffers.
     Bitmap originalImage, originalImageFull;
     Bitmap correctedImage, correctedImageFull;
+    mutable std::mutex _correctedLock; // a corrected bitmap getting its own buffer
 
     std::unique_ptr<PrecalcParams> _precalc;
     std::unique_ptr<ParametersBVStack> _lastAppliedParams, _lastAppliedParamsFull;

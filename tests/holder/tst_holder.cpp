@@ -422,6 +422,44 @@ private slots:
         QVERIFY(!holder->applyCorrection(stack.get(), &detector, false));
     }
 
+    // Before any correction the corrected image shows the original's pixels; the address
+    // GetImage gives for it stays valid and shows each later correction.
+    void correctedImageBeforeAndAfterCorrection_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("preview") << false;
+        QTest::newRow("full size") << true;
+    }
+    void correctedImageBeforeAndAfterCorrection()
+    {
+        QFETCH(bool, full);
+        const QString path = writeJpeg(QStringLiteral("lazy.jpg"), 300, 200);
+        PlatformPtr platform = makePlatform(false, 0);
+        BVXPlatformMac *holder = platform->holder();
+        QVERIFY(load(holder, path, 100));
+        BVXImageTransfer original{}, before{};
+        QVERIFY(holder->GetImage(&original, true, full));
+        QVERIFY(holder->GetImage(&before, false, full));
+        QVERIFY(before.data[0] != original.data[0]);
+        const QImage unedited = imageOf(original);
+        QCOMPARE(imageOf(before), unedited);
+
+        auto stack = brighteningStack();
+        BVXDetector detector{};
+        if (full) {
+            Progress done;
+            holder->applyCorrectionFullAsync(stack.get(), progressProc, &done);
+            QTRY_VERIFY_WITH_TIMEOUT(done.finished(), vortest::kWaitMs);
+        } else {
+            QVERIFY(holder->applyCorrection(stack.get(), &detector, false));
+        }
+        BVXImageTransfer after{};
+        QVERIFY(holder->GetImage(&after, false, full));
+        QCOMPARE(after.data[0], before.data[0]);
+        QVERIFY(imageOf(after) != unedited);
+        QCOMPARE(imageOf(original), unedited);
+    }
+
     // A newer request stops the running one at its next step; each request reports to its own
     // callback and user data (null user data too), and a stopped one reports nothing more.
     void newerRequestStopsRunning_data()

@@ -122,6 +122,45 @@ private slots:
         QCOMPARE(BitmapUtils::scaledImageRep(src, orientation, maxDim, 8).size(), expected);
     }
 
+    // The smooth scale gives Qt's own bytes, whether the bitmap is opaque (scaled without Qt's
+    // premultiplied copy) or not.
+    void scaledImageRepPixelsAreQtsSmoothScale_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<int>("maxDim");
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("down by 5") << QSize(1500, 1000) << 300 << false;
+        QTest::newRow("down by less than 2") << QSize(601, 401) << 500 << false;
+        QTest::newRow("one pixel less") << QSize(640, 480) << 639 << false;
+        QTest::newRow("portrait, odd sizes") << QSize(333, 777) << 250 << false;
+        QTest::newRow("translucent pixels") << QSize(600, 400) << 120 << true;
+    }
+
+    void scaledImageRepPixelsAreQtsSmoothScale()
+    {
+        QFETCH(QSize, source);
+        QFETCH(int, maxDim);
+        QFETCH(bool, translucent);
+        QImage src(source, QImage::Format_RGBA8888);
+        uint32_t seed = 12345;
+        for (int y = 0; y < src.height(); ++y) {
+            uchar *row = src.scanLine(y);
+            for (int x = 0; x < src.width(); ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    seed = seed * 1664525u + 1013904223u;
+                    row[4 * x + c] = uchar(seed >> 24);
+                }
+                if (!translucent || (x + y) % 3)
+                    row[4 * x + 3] = 255;
+            }
+        }
+        const QImage out = BitmapUtils::scaledImageRep(src, 1, maxDim, 8);
+        QCOMPARE(out.format(), QImage::Format_RGBA8888);
+        const QImage qt = src.scaled(out.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGBA8888);
+        QCOMPARE(out, qt);
+    }
+
     void allocScaledTransferHeight_data()
     {
         QTest::addColumn<QSize>("source");

@@ -104,6 +104,40 @@ private slots:
         QCOMPARE(loaded, rgba);
     }
 
+    // The encoder reads 32-bit rows as they are: the same file as from the image converted to
+    // RGB888 first (alpha dropped, not blended). The decoder gives opaque RGBA.
+    void jpegEncodesEveryLayoutAsRgb_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("RGBA8888, translucent") << int(QImage::Format_RGBA8888);
+        QTest::newRow("RGBX8888") << int(QImage::Format_RGBX8888);
+        QTest::newRow("ARGB32, translucent") << int(QImage::Format_ARGB32);
+        QTest::newRow("RGB32") << int(QImage::Format_RGB32);
+        QTest::newRow("RGB888") << int(QImage::Format_RGB888);
+        QTest::newRow("premultiplied, converted first") << int(QImage::Format_RGBA8888_Premultiplied);
+    }
+
+    void jpegEncodesEveryLayoutAsRgb()
+    {
+        QFETCH(int, format);
+        QImage rgba(67, 45, QImage::Format_RGBA8888);
+        for (int y = 0; y < rgba.height(); ++y)
+            for (int x = 0; x < rgba.width(); ++x)
+                rgba.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, (x + y) % 2 ? 255 : 90));
+        const QImage image = rgba.convertToFormat(QImage::Format(format));
+        const QByteArray direct = ImageCodecs::encodeJpeg(image, 90, {}, nullptr);
+        const QByteArray viaRgb = ImageCodecs::encodeJpeg(image.convertToFormat(QImage::Format_RGB888), 90, {}, nullptr);
+        QVERIFY(!direct.isEmpty());
+        QVERIFY(direct == viaRgb);
+
+        const QImage decoded = ImageCodecs::decodeJpegTurbo(direct, nullptr, nullptr);
+        QCOMPARE(decoded.format(), QImage::Format_RGBA8888);
+        QCOMPARE(decoded.size(), image.size());
+        for (int y = 0; y < decoded.height(); ++y)
+            for (int x = 0; x < decoded.width(); ++x)
+                QCOMPARE(decoded.constScanLine(y)[4 * x + 3], uchar(255));
+    }
+
     void damagedJpegGivesNull_data()
     {
         QTest::addColumn<int>("cut");

@@ -352,6 +352,72 @@ private slots:
         }
     }
 
+    // The working-layout delivery is the RGB one widened, opaque, corrected alike; 16-bit ones
+    // are not widened.
+    void rgbaDeliveryIsTheRgbOneWidened_data()
+    {
+        QTest::addColumn<bool>("withPlatform");
+        QTest::addColumn<bool>("corrected");
+        QTest::addColumn<int>("outputBits");
+        QTest::newRow("as LibRaw made it") << false << false << 0;
+        QTest::newRow("default embedded parameters") << true << false << 0;
+        QTest::newRow("embedded correction") << true << true << 0;
+        QTest::newRow("16 bit stays RGB") << true << true << 1;
+    }
+
+    void rgbaDeliveryIsTheRgbOneWidened()
+    {
+        QFETCH(bool, withPlatform);
+        QFETCH(bool, corrected);
+        QFETCH(int, outputBits);
+        BVXRAWParams record;
+        BVXRawEngine::setToDefault(&record);
+        record.iOutputBits = outputBits;
+        if (corrected) {
+            record.params.bGroupQuickCorrect = true;
+            record.params.iDeltaR = 25;
+            record.params.iDeltaG = -15;
+        }
+        BVXPlatformImpl *platform = withPlatform ? m_platform.get() : nullptr;
+        TransferGuard rgb, rgba;
+        {
+            BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
+            QVERIFY(engine.initWithFile(QFile::encodeName(m_dng).constData()));
+            QVERIFY(engine.deliverImage(1, 0, &rgb.t, &record, platform));
+        }
+        BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
+        QVERIFY(engine.initWithFile(QFile::encodeName(m_dng).constData()));
+        // A fresh development, the kept one, and one made again after another development.
+        for (int round = 0; round < 3; ++round) {
+            if (round == 2) {
+                record.iOutputBits = 1 - outputBits;
+                TransferGuard other;
+                QVERIFY(engine.deliverImage(1, 0, &other.t, &record, platform, true));
+                record.iOutputBits = outputBits;
+            }
+            QVERIFY(engine.deliverImage(1, 0, &rgba.t, &record, platform, true));
+            QCOMPARE(engine.developCount(), round < 2 ? 1 : 3);
+            QCOMPARE(rgba.t.width, rgb.t.width);
+            QCOMPARE(rgba.t.height, rgb.t.height);
+            if (outputBits) {
+                QCOMPARE(rgba.t.bytesPerPixel, 6);
+                QVERIFY(std::memcmp(rgba.t.data[0], rgb.t.data[0], size_t(rgb.t.stride) * rgb.t.height) == 0);
+                continue;
+            }
+            QCOMPARE(rgba.t.bytesPerPixel, 4);
+            QCOMPARE(rgba.t.stride, rgba.t.width * 4);
+            QCOMPARE(rgba.t.data[1], rgba.t.data[0] + 1);
+            int mismatches = 0;
+            for (int y = 0; y < rgb.t.height; ++y)
+                for (int x = 0; x < rgb.t.width; ++x) {
+                    const uint8_t *a = rgb.t.data[0] + size_t(y) * rgb.t.stride + size_t(x) * 3;
+                    const uint8_t *b = rgba.t.data[0] + size_t(y) * rgba.t.stride + size_t(x) * 4;
+                    mismatches += (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || b[3] != 255) ? 1 : 0;
+                }
+            QCOMPARE(mismatches, 0);
+        }
+    }
+
     void redevelopOnlyWhenSettingsChange()
     {
         BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);

@@ -11,6 +11,7 @@
 #include "platform/io/savesettings.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/pipeline/masks.h"
+#include "platform/pipeline/rowbands.h"
 #include "platform/precalc/precalcparams.h"
 #include "platform/raw/bvxrawengine.h"
 
@@ -23,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,54 @@ QImage oriented(const QImage &src, int orientation)
     default:
         return src;
     }
+}
+
+// True when every pixel of an RGBA8888 bitmap is opaque; the rows are read in bands.
+bool isOpaqueRgba8888(const QImage &image)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA8888 pixel byte order");
+    const int w = image.width(), h = image.height();
+    const int bands = rowbands::bandCount(h);
+    std::atomic<bool> opaque{true};
+    rowbands::run(bands, [&](int band) {
+        for (int y = rowbands::firstRow(h, band, bands), end = rowbands::firstRow(h, band + 1, bands);
+             y < end && opaque.load(std::memory_order_relaxed); ++y) {
+            // Whole pixels ANDed together (a loop the compiler vectorises); alpha is the top byte
+            // of each little-endian pixel.
+            const auto *row = reinterpret_cast<const uint32_t *>(image.constScanLine(y));
+            uint32_t all = 0xFFFFFFFFu;
+            for (int x = 0; x < w; ++x)
+                all &= row[x];
+            if ((all >> 24) != 0xFFu)
+                opaque = false;
+        }
+    });
+    return opaque;
+}
+
+// Qt's smooth scale of an opaque RGBA8888 bitmap without the full-size premultiplied ARGB32 copy
+// Qt makes first: the bytes read as premultiplied ARGB32 are a valid opaque image with red and
+// blue named the other way round, and the scale treats the four channels alike, so the result's
+// bytes are those of Qt's convert, scale and convert back. Null when that does not hold.
+QImage smoothScaledOpaque(const QImage &rgba, int width, int height)
+{
+    if (rgba.format() != QImage::Format_RGBA8888 || !isOpaqueRgba8888(rgba))
+        return QImage();
+    const QImage view(rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+    QImage scaled = view.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull() || scaled.format() != QImage::Format_ARGB32_Premultiplied || !isOpaqueRgba8888(scaled))
+        return QImage();
+    scaled.reinterpretAsFormat(QImage::Format_RGBA8888);
+    // The metadata Qt's scale carries over.
+    scaled.setDotsPerMeterX(rgba.dotsPerMeterX());
+    scaled.setDotsPerMeterY(rgba.dotsPerMeterY());
+    scaled.setOffset(rgba.offset());
+    scaled.setDevicePixelRatio(rgba.devicePixelRatio());
+    for (const QString &key : rgba.textKeys())
+        scaled.setText(key, rgba.text(key));
+    scaled.setColorSpace(rgba.colorSpace());
+    return scaled;
 }
 
 QImage::Format rgbaFormat(int bps)
@@ -190,6 +240,22 @@ QImage imageOfTransfer(const BVXImageTransfer &t)
     return QImage();
 }
 
+QImage imageTakingTransfer(BVXImageTransfer &t)
+{
+    QImage image;
+    const QImage view = imageOfTransfer(t);
+    if (!view.isNull() && view.constBits() == t.data[0] &&
+        (view.format() == QImage::Format_RGBA8888 || view.format() == QImage::Format_RGBA64))
+        image = QImage(t.data[0], view.width(), view.height(), view.bytesPerLine(), view.format(), std::free,
+                       t.data[0]);
+    else {
+        image = view.copy();
+        std::free(t.data[0]);
+    }
+    t.data[0] = t.data[1] = t.data[2] = nullptr;
+    return image;
+}
+
 // ---- loading ---------------------------------------------------------------------------------------
 
 ImageCodecs::Decoded BitmapUtils::CreateCGImageFromPath(const QString &path)
@@ -273,8 +339,10 @@ QImage BitmapUtils::scaledImageRep(const QImage &bitmap, int orientation, int ma
     QImage turned = oriented(bitmap.convertToFormat(rgbaFormat(bps)), orientation);
     if (turned.isNull())
         return QImage();
-    if (turned.width() != outW || turned.height() != outH)
-        turned = turned.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (turned.width() != outW || turned.height() != outH) {
+        const QImage opaque = smoothScaledOpaque(turned, outW, outH);
+        turned = !opaque.isNull() ? opaque : turned.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return turned.convertToFormat(rgbaFormat(bps));
 }
 
@@ -633,11 +701,10 @@ QImage developRaw(const QString &path, const BatchContext &ctx)
     else
         BVXRawEngine::setToDefault(record.get());
     BVXImageTransfer t{};
-    if (!engine.deliverImage(1, 0, &t, record.get(), ctx.platform))
+    // 8-bit developments come in the working layout, and the image takes the buffer over.
+    if (!engine.deliverImage(1, 0, &t, record.get(), ctx.platform, true))
         return QImage();
-    QImage image = imageOfTransfer(t).copy();
-    std::free(t.data[0]);
-    return image;
+    return imageTakingTransfer(t);
 }
 
 } // namespace

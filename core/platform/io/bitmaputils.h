@@ -30,6 +30,10 @@ struct BVXRAWParams;
 // A QImage view of a transfer's interleaved pixels (RGB or RGBA, 8 or 16 bits; 16-bit RGB is
 // widened to RGBX64 since Qt has no packed 48-bit format). Null for other layouts.
 QImage imageOfTransfer(const BVXImageTransfer &t);
+// An image of a transfer whose buffer is std::malloc memory: 8-bit RGBA and 16-bit RGBA are
+// taken over (no copy; the image frees the buffer), other layouts copied and the buffer freed.
+// The transfer's buffer pointers are cleared either way.
+QImage imageTakingTransfer(BVXImageTransfer &t);
 
 struct BatchContext
 {

@@ -42,6 +42,11 @@ unsigned char *allocPixels(size_t size)
     if (posix_memalign(&p, kHuge, size) != 0)
         return nullptr;
     madvise(p, size, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // The pages are made (zeroed) in one call rather than fault by fault under the writer;
+    // kernels without it refuse the call and the pages come on first touch as before.
+    madvise(p, size, MADV_POPULATE_WRITE);
+#endif
     return static_cast<unsigned char *>(p);
 }
 
@@ -258,11 +263,12 @@ int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long s
         s.icc = nullptr;
         s.iccLength = 0;
     }
-    s.cinfo.out_color_space = JCS_RGB;
+    // Straight into the working layout, RGBA with opaque alpha: no RGB -> RGBA pass afterwards.
+    s.cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&s.cinfo);
     const size_t w = s.cinfo.output_width, h = s.cinfo.output_height;
-    s.rowBytes = w * 3;
-    if (w == 0 || h == 0 || s.cinfo.output_components != 3 || w > size_t(INT_MAX) / 3 ||
+    s.rowBytes = w * 4;
+    if (w == 0 || h == 0 || s.cinfo.output_components != 4 || w > size_t(INT_MAX) / 4 ||
         h > size_t(INT_MAX) / s.rowBytes) {
         jpeg_destroy_decompress(&s.cinfo);
         std::free(s.icc);
@@ -877,7 +883,7 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components,
     std::free(state->icc);
     const int w = int(state->cinfo.output_width), h = int(state->cinfo.output_height);
     unsigned char *pixels = state->pixels;
-    return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGB888, std::free, pixels);
+    return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGBA8888, std::free, pixels);
 }
 
 } // namespace
@@ -1185,8 +1191,29 @@ struct JpegEncodeState
     unsigned long outSize = 0;
 };
 
+// The libjpeg-turbo input layout that reads the image's rows as they are (alpha or padding
+// dropped as a conversion to RGB888 drops it); JCS_UNKNOWN when the rows need converting first.
+J_COLOR_SPACE jpegInputSpace(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_RGB888:
+        return JCS_RGB;
+    case QImage::Format_RGBA8888:
+        return JCS_EXT_RGBA;
+    case QImage::Format_RGBX8888:
+        return JCS_EXT_RGBX;
+    case QImage::Format_ARGB32: // B, G, R, A bytes on little-endian machines
+        return JCS_EXT_BGRA;
+    case QImage::Format_RGB32:
+        return JCS_EXT_BGRX;
+    default:
+        return JCS_UNKNOWN;
+    }
+}
+
 bool runJpegEncode(JpegEncodeState &s, const QImage &rgb, int quality, const QByteArray &icc)
 {
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit pixel byte order");
     s.cinfo.err = &s.err.pub;
     installJpegError(s.err);
     if (setjmp(s.err.jump)) {
@@ -1197,8 +1224,8 @@ bool runJpegEncode(JpegEncodeState &s, const QImage &rgb, int quality, const QBy
     jpeg_mem_dest(&s.cinfo, &s.out, &s.outSize);
     s.cinfo.image_width = JDIMENSION(rgb.width());
     s.cinfo.image_height = JDIMENSION(rgb.height());
-    s.cinfo.input_components = 3;
-    s.cinfo.in_color_space = JCS_RGB;
+    s.cinfo.in_color_space = jpegInputSpace(rgb.format());
+    s.cinfo.input_components = s.cinfo.in_color_space == JCS_RGB ? 3 : 4;
     jpeg_set_defaults(&s.cinfo);
     jpeg_set_quality(&s.cinfo, quality, TRUE);
     jpeg_start_compress(&s.cinfo, TRUE);
@@ -1228,7 +1255,8 @@ QByteArray encodeJpeg(const QImage &image, int quality, const QByteArray &icc, Q
             *error = QStringLiteral("no image");
         return QByteArray();
     }
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = jpegInputSpace(image.format()) != JCS_UNKNOWN ? image
+                                                                      : image.convertToFormat(QImage::Format_RGB888);
     auto state = std::make_unique<JpegEncodeState>();
     const bool ok = runJpegEncode(*state, rgb, qBound(1, quality, 100), icc);
     QByteArray bytes;

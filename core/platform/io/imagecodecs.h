@@ -58,7 +58,7 @@ struct Decoded
     QString error;            // why the image is null, when it is
 };
 
-// Decodes a three-component JPEG with libjpeg-turbo into RGB888; null for another number of
+// Decodes a three-component JPEG with libjpeg-turbo into RGBA8888 (opaque); null for another number of
 // components (the caller falls back to decodeFile) and for a damaged or truncated file.
 QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components);
 QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components);

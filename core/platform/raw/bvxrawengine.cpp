@@ -4,6 +4,7 @@
 #include "platform/bvxplatformimpl.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/pipeline/correctionpipeline.h"
+#include "platform/pipeline/rowbands.h"
 #include "platform/precalc/precalcparams.h"
 
 #include <libraw/libraw.h>
@@ -311,13 +312,14 @@ int BVXRawEngine::thumbnailOrientation() const
 }
 
 bool BVXRawEngine::fillTransfer(int width, int height, int bits, const unsigned char *pixels, size_t size,
-                                BVXImageTransfer *transfer) const
+                                BVXImageTransfer *transfer, bool rgba) const
 {
     const bool sixteen = bits == 16;
-    const size_t bpp = sixteen ? 6 : 3;
-    const size_t stride = size_t(width) * bpp;
+    const bool widen = rgba && !sixteen;
+    const size_t sourceBpp = sixteen ? 6 : 3, bpp = widen ? 4 : sourceBpp;
+    const size_t sourceStride = size_t(width) * sourceBpp, stride = size_t(width) * bpp;
     if (width <= 0 || height <= 0 || stride > size_t(INT_MAX) || size_t(height) > size_t(INT_MAX) / stride ||
-        size < stride * size_t(height))
+        size < sourceStride * size_t(height))
         return false;
     const size_t needed = stride * size_t(height);
     const size_t have = transfer->data[0] && transfer->stride > 0 && transfer->height > 0
@@ -330,13 +332,30 @@ bool BVXRawEngine::fillTransfer(int width, int height, int bits, const unsigned 
             return false;
         std::free(transfer->data[0]);
     }
-    std::memcpy(buffer, pixels, needed);
+    if (widen) {
+        const int bands = rowbands::bandCount(height);
+        rowbands::run(bands, [&](int band) {
+            for (int y = rowbands::firstRow(height, band, bands), end = rowbands::firstRow(height, band + 1, bands);
+                 y < end; ++y) {
+                const unsigned char *s = pixels + size_t(y) * sourceStride;
+                unsigned char *d = buffer + size_t(y) * stride;
+                for (int x = 0; x < width; ++x, s += 3, d += 4) {
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                    d[3] = 255;
+                }
+            }
+        });
+    } else {
+        std::memcpy(buffer, pixels, needed);
+    }
     transfer->is16Bit = sixteen ? 1 : 0;
     transfer->width = width;
     transfer->height = height;
     transfer->stride = int(stride);
     transfer->bytesPerPixel = int(bpp);
-    transfer->hasAlpha = false;
+    transfer->hasAlpha = widen;
     transfer->isBGR = false;
     const size_t sample = sixteen ? 2 : 1;
     transfer->data[0] = buffer;
@@ -346,7 +365,7 @@ bool BVXRawEngine::fillTransfer(int width, int height, int bits, const unsigned 
 }
 
 bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *transfer, BVXRAWParams *record,
-                                BVXPlatformImpl *platform)
+                                BVXPlatformImpl *platform, bool rgba)
 {
     if (m_type != BVXRAWENGINE_LIBRAW || !m_data || !transfer || !record)
         return false;
@@ -461,8 +480,12 @@ bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *
             return false;
         }
         m_image = image;
+        // LibRaw's working image (four 16-bit samples a pixel, the largest buffer) is made again
+        // from the raw data by the next development: it goes before the caller's copy is made.
+        if (auto freeImage = reinterpret_cast<decltype(&libraw_free_image)>(entry("libraw_free_image")))
+            freeImage(data);
     }
-    if (!fillTransfer(processed(m_image)->width, processed(m_image)->height, processed(m_image)->bits, processed(m_image)->data, processed(m_image)->data_size, transfer))
+    if (!fillTransfer(processed(m_image)->width, processed(m_image)->height, processed(m_image)->bits, processed(m_image)->data, processed(m_image)->data_size, transfer, rgba))
         return false;
     m_last.bExposure = eff.exposure;
     m_last.fExposure = eff.exposure ? eff.fExposure : 0;

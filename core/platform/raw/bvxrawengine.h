@@ -46,8 +46,10 @@ public:
     // embedded thumbnail when both its sides are below thumbnailLimit. The transfer's buffer
     // (std::malloc memory, the caller frees it) is allocated or replaced when missing or too
     // small. False, transfer untouched, on failure.
+    // rgba: an 8-bit development comes as opaque RGBA, 4 bytes a pixel (the holder's working
+    // layout), converted once from LibRaw's image; 16-bit developments and thumbnails as above.
     bool deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *transfer, BVXRAWParams *record,
-                      BVXPlatformImpl *platform = nullptr);
+                      BVXPlatformImpl *platform = nullptr, bool rgba = false);
     // EXIF orientation of the embedded thumbnail (1, 3, 6 or 8); developed images are upright.
     int thumbnailOrientation() const;
 
@@ -72,8 +74,9 @@ private:
     void *entry(const char *name) const;
     void releaseImages();
     void closeData();
+    // rgba: 8-bit pixels are widened to opaque RGBA on the way.
     bool fillTransfer(int width, int height, int bits, const unsigned char *pixels, size_t size,
-                      BVXImageTransfer *transfer) const;
+                      BVXImageTransfer *transfer, bool rgba = false) const;
 
     int m_type = BVXRAWENGINE_NONE;
     void *m_lib = nullptr;
