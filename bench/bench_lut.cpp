@@ -86,7 +86,7 @@ int allCores()
 }
 
 // Arguments: kernel, 16-bit, alpha, all cores, instruction set (0 as the processor allows,
-// 1 portable, 2 SSE4.1).
+// 1 portable, 2 SSE4.1, 3 AVX2).
 void BM_Ours(benchmark::State &state)
 {
     const int kernel = int(state.range(0));
@@ -105,6 +105,8 @@ void BM_Ours(benchmark::State &state)
         EngineLoader::setCpuFlagsForTesting(0);
     else if (simd == 2)
         EngineLoader::setCpuFlagsForTesting(EngineLoader::CpuHasSSE41);
+    else if (simd == 3)
+        EngineLoader::setCpuFlagsForTesting(EngineLoader::CpuHasSSE41 | EngineLoader::CpuHasAVX2);
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(img.data(), src.data(), src.size());
@@ -121,6 +123,7 @@ void BM_Ours(benchmark::State &state)
                    (all ? std::to_string(allCores()) + " cores" : "1 core") +
                    (simd == 1   ? ", portable"
                     : simd == 2 ? ", SSE4.1"
+                    : simd == 3 ? ", AVX2"
                                 : ""));
 }
 BENCHMARK(BM_Ours)
@@ -129,6 +132,9 @@ BENCHMARK(BM_Ours)
     ->Args({2, 0, 0, 0, 2})
     ->Args({2, 1, 0, 0, 1})
     ->Args({2, 1, 0, 0, 2})
+    ->Args({2, 0, 0, 0, 3})
+    ->Args({2, 0, 1, 0, 3})
+    ->Args({2, 1, 0, 0, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

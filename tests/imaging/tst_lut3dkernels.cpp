@@ -61,6 +61,9 @@ std::vector<std::pair<const char *, int>> simdFlags()
         sets.push_back({"SSE4.1", EngineLoader::CpuHasSSE41});
     if (real & EngineLoader::CpuHasAVX2)
         sets.push_back({"AVX2", EngineLoader::CpuHasSSE41 | EngineLoader::CpuHasAVX2});
+    const int avx512 = EngineLoader::CpuHasAVX2 | EngineLoader::CpuHasAVX512BW | EngineLoader::CpuHasAVX512VL;
+    if ((real & avx512) == avx512)
+        sets.push_back({"AVX-512", EngineLoader::CpuHasSSE41 | avx512});
     return sets;
 }
 
@@ -99,7 +102,7 @@ private slots:
         QTest::newRow("wild") << Func(wild) << 61;
     }
 
-    // The SSE4.1 and AVX2 kernels give the portable kernels' bytes: every 8-bit triple in RGB (the
+    // The SSE4.1, AVX2 and AVX-512 kernels give the portable kernels' bytes: every 8-bit triple in RGB (the
     // wild look takes the float kernels in 8 bits, so a sample does), some of them as BGRA, and
     // 16-bit values around every cell edge as RGB and RGBA.
     void simdMatchesPortable()

@@ -16,6 +16,10 @@ using namespace lut3d;
 Simd simdOfProcessor()
 {
     const int flags = EngineLoader::cpuFlags();
+    // Every processor with AVX-512 BW and VL also has F, DQ and AVX2.
+    const int avx512 = EngineLoader::CpuHasAVX2 | EngineLoader::CpuHasAVX512BW | EngineLoader::CpuHasAVX512VL;
+    if ((flags & avx512) == avx512)
+        return Simd::Avx512;
     if (flags & EngineLoader::CpuHasAVX2)
         return Simd::Avx2;
     if (flags & EngineLoader::CpuHasSSE41)
