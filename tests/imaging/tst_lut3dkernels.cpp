@@ -177,9 +177,14 @@ private slots:
         QTest::newRow("16-bit RGB tetrahedral") << true << false << false << 2 << 100 << 129 << 517 << 6;
         QTest::newRow("16-bit RGBA tetrahedral 200") << true << false << true << 2 << 200 << 65 << 99 << 2;
         QTest::newRow("16-bit BGR nearest, 17 rows") << true << true << false << 0 << 100 << 31 << 17 << 0;
+        // Rows of over 50 KB: the threads share many chunks of few rows.
+        QTest::newRow("8-bit RGB tetrahedral, wide")
+            << false << false << false << 2 << 100 << 20011 << 203 << 7;
+        QTest::newRow("16-bit RGBA tetrahedral, wide")
+            << true << false << true << 2 << 100 << 7001 << 157 << 4;
     }
 
-    // Splitting the rows over threads gives the one-band result byte for byte and leaves the
+    // Splitting the rows over threads gives the one-thread result byte for byte and leaves the
     // padding after each row alone.
     void bandedMatchesOneBand()
     {
