@@ -102,9 +102,9 @@ private slots:
         QTest::newRow("wild") << Func(wild) << 61;
     }
 
-    // The SSE4.1, AVX2 and AVX-512 kernels give the portable kernels' bytes: every 8-bit triple in RGB (the
-    // wild look takes the float kernels in 8 bits, so a sample does), some of them as BGRA, and
-    // 16-bit values around every cell edge as RGB and RGBA.
+    // The SSE4.1, AVX2 and AVX-512 kernels give the portable kernels' bytes: every 8-bit triple in
+    // RGB (the wild look takes the float kernels in 8 bits, so a sample does), some of them as BGRA,
+    // and 16-bit values around every cell edge as RGB and RGBA.
     void simdMatchesPortable()
     {
         QFETCH(Func, look);

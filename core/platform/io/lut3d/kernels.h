@@ -11,8 +11,8 @@
 // The tetrahedral kernels at strength 100 have fast forms: 8-bit pixels interpolate in integers
 // (entries in 2^-13 units, weights in 1/255 units: an 8-bit input has at most 255 fractions per
 // cell), 16-bit pixels in float with integer weights in 1/65535 units. Each has a portable form
-// and SSE4.1, AVX2 and AVX-512 forms that give the same bytes. Nearest, trilinear and other strengths use
-// the general float kernels.
+// and SSE4.1, AVX2 and AVX-512 forms that give the same bytes. Nearest, trilinear and other
+// strengths use the general float kernels.
 
 #include "interpolate.h"
 #include "platform/io/lut3d.h"
