@@ -163,13 +163,14 @@ template <int Step> LUT_AVX512 void tetra8Row(const ApplyTables &t, uint8_t *p, 
         (Step == 4 ? tetra8Row4 : tetra8Row3)(t, p, width - x);
 }
 
-// One corner's float entries of four pixels i..i+3, one per 128-bit lane.
+// One corner's float entries of four pixels i..i+3, one per 128-bit lane; o holds byte offsets.
 LUT_AVX512 inline __m512 entries4(const v4f *tab, const int *o)
 {
-    __m512 e = _mm512_castps128_ps512(_mm_load_ps(reinterpret_cast<const float *>(tab + o[0])));
-    e = _mm512_insertf32x4(e, _mm_load_ps(reinterpret_cast<const float *>(tab + o[1])), 1);
-    e = _mm512_insertf32x4(e, _mm_load_ps(reinterpret_cast<const float *>(tab + o[2])), 2);
-    return _mm512_insertf32x4(e, _mm_load_ps(reinterpret_cast<const float *>(tab + o[3])), 3);
+    const char *base = reinterpret_cast<const char *>(tab);
+    __m512 e = _mm512_castps128_ps512(_mm_load_ps(reinterpret_cast<const float *>(base + o[0])));
+    e = _mm512_insertf32x4(e, _mm_load_ps(reinterpret_cast<const float *>(base + o[1])), 1);
+    e = _mm512_insertf32x4(e, _mm_load_ps(reinterpret_cast<const float *>(base + o[2])), 2);
+    return _mm512_insertf32x4(e, _mm_load_ps(reinterpret_cast<const float *>(base + o[3])), 3);
 }
 
 // Codes of pixels i..i+3 as 32-bit [c0 c1 c2 x], one pixel per 128-bit lane. The operations and
@@ -230,10 +231,14 @@ template <int Step> LUT_AVX512 void tetra16Row(const ApplyTables &t, uint8_t *ro
                       v2 = _mm512_maskz_permutex2var_epi16(even, A, sel[2], B);
         const Tetra16 q =
             tetra16<16>(t, _mm512_mullo_epi32(v0, m), _mm512_mullo_epi32(v1, m), _mm512_mullo_epi32(v2, m));
-        _mm512_store_si512(o[0], q.o0);
-        _mm512_store_si512(o[1], q.o1);
-        _mm512_store_si512(o[2], q.o2);
-        _mm512_store_si512(o[3], q.o3);
+        // Byte offsets of the 16-byte entries.
+        _mm512_store_si512(o[0], _mm512_slli_epi32(q.o0, 4));
+        _mm512_store_si512(o[1], _mm512_slli_epi32(q.o1, 4));
+        _mm512_store_si512(o[2], _mm512_slli_epi32(q.o2, 4));
+        _mm512_store_si512(o[3], _mm512_slli_epi32(q.o3, 4));
+        // Read the offsets back from memory: scalar loads are cheaper than the element extractions
+        // the compiler would otherwise make.
+        __asm__("" : "+m"(o));
         const __m512 w[4] = {_mm512_cvtepi32_ps(q.w0), _mm512_cvtepi32_ps(q.w1), _mm512_cvtepi32_ps(q.w2),
                              _mm512_cvtepi32_ps(q.w3)};
         const __m512i r0 = quad16(t.flt, o, w, 0), r1 = quad16(t.flt, o, w, 4), r2 = quad16(t.flt, o, w, 8),
