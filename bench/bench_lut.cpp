@@ -1,7 +1,8 @@
 // Throughput of the 3D LUT engine on a 6000 × 4000 image and a 33-point look, beside ffmpeg's
 // lut3d filter and the OpenColorIO library on the same image and look, and the memory bandwidth
 // of a plain read+write pass over the same buffer (the ceiling of any in-place pass).
-// items_per_second = pixels per second.
+// items_per_second = pixels per second. BM_OursVsFfmpeg times ours and ffmpeg in the same
+// iterations and reports the ratio (ours_vs_ffmpeg).
 
 #include "benchimage.h"
 #include "platform/engineloader.h"
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +88,7 @@ int allCores()
 }
 
 // Arguments: kernel, 16-bit, alpha, all cores, instruction set (0 as the processor allows,
-// 1 portable, 2 SSE4.1).
+// 1 portable, 2 SSE4.1, 3 AVX2).
 void BM_Ours(benchmark::State &state)
 {
     const int kernel = int(state.range(0));
@@ -105,6 +107,8 @@ void BM_Ours(benchmark::State &state)
         EngineLoader::setCpuFlagsForTesting(0);
     else if (simd == 2)
         EngineLoader::setCpuFlagsForTesting(EngineLoader::CpuHasSSE41);
+    else if (simd == 3)
+        EngineLoader::setCpuFlagsForTesting(EngineLoader::CpuHasSSE41 | EngineLoader::CpuHasAVX2);
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(img.data(), src.data(), src.size());
@@ -121,6 +125,7 @@ void BM_Ours(benchmark::State &state)
                    (all ? std::to_string(allCores()) + " cores" : "1 core") +
                    (simd == 1   ? ", portable"
                     : simd == 2 ? ", SSE4.1"
+                    : simd == 3 ? ", AVX2"
                                 : ""));
 }
 BENCHMARK(BM_Ours)
@@ -129,6 +134,9 @@ BENCHMARK(BM_Ours)
     ->Args({2, 0, 0, 0, 2})
     ->Args({2, 1, 0, 0, 1})
     ->Args({2, 1, 0, 0, 2})
+    ->Args({2, 0, 0, 0, 3})
+    ->Args({2, 0, 1, 0, 3})
+    ->Args({2, 1, 0, 0, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -153,24 +161,22 @@ double runTimed(const std::vector<std::string> &args)
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// ffmpeg's lut3d filter, tetrahedral. The filter's time is ffmpeg's run with the filter minus its
-// run without it (the same raw input read and discarded). Arguments: 16-bit, alpha, threads.
-void BM_Ffmpeg(benchmark::State &state)
+// The source image of one layout as a raw file for ffmpeg; empty when it cannot be written.
+std::string writeRaw(bool is16, bool alpha)
 {
-    const bool is16 = state.range(0) != 0, alpha = state.range(1) != 0;
-    const int threads = int(state.range(2));
     const std::string raw = workDir() + "/image.raw";
-    {
-        const std::vector<uint8_t> &src = sourceImage(is16, alpha);
-        FILE *f = std::fopen(raw.c_str(), "wb");
-        if (!f || std::fwrite(src.data(), 1, src.size(), f) != src.size()) {
-            if (f)
-                std::fclose(f);
-            state.SkipWithError("cannot write the raw image");
-            return;
-        }
+    const std::vector<uint8_t> &src = sourceImage(is16, alpha);
+    FILE *f = std::fopen(raw.c_str(), "wb");
+    const bool ok = f && std::fwrite(src.data(), 1, src.size(), f) == src.size();
+    if (f)
         std::fclose(f);
-    }
+    return ok ? raw : std::string();
+}
+
+// Time in seconds of ffmpeg's lut3d filter, tetrahedral, on the raw image: ffmpeg's run with the
+// filter minus its run without it (the same raw input read and discarded); -1 when ffmpeg fails.
+double ffmpegFilterTime(const std::string &raw, bool is16, bool alpha, int threads)
+{
     const char *format = is16 ? (alpha ? "rgba64le" : "rgb48le") : (alpha ? "rgba" : "rgb24");
     const std::vector<std::string> base = {"ffmpeg",
                                            "-nostdin",
@@ -193,22 +199,101 @@ void BM_Ffmpeg(benchmark::State &state)
     plain.insert(plain.end(), {"-f", "null", "-"});
     filtered.insert(filtered.end(),
                     {"-vf", "lut3d=file=" + cubePath() + ":interp=tetrahedral", "-f", "null", "-"});
+    const double without = runTimed(plain), with = runTimed(filtered);
+    return without < 0 || with < 0 ? -1 : std::max(1e-6, with - without);
+}
+
+std::string threadsLabel(int threads)
+{
+    return std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+}
+
+// ffmpeg's lut3d filter alone. Arguments: 16-bit, alpha, threads.
+void BM_Ffmpeg(benchmark::State &state)
+{
+    const bool is16 = state.range(0) != 0, alpha = state.range(1) != 0;
+    const int threads = int(state.range(2));
+    const std::string raw = writeRaw(is16, alpha);
+    if (raw.empty()) {
+        state.SkipWithError("cannot write the raw image");
+        return;
+    }
     for (auto _ : state) {
-        const double without = runTimed(plain), with = runTimed(filtered);
-        if (without < 0 || with < 0) {
+        const double seconds = ffmpegFilterTime(raw, is16, alpha, threads);
+        if (seconds < 0) {
             state.SkipWithError("ffmpeg failed");
             break;
         }
-        state.SetIterationTime(std::max(1e-6, with - without));
+        state.SetIterationTime(seconds);
     }
     std::remove(raw.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
-    state.SetLabel("ffmpeg lut3d tetrahedral " + layoutLabel(is16, alpha) + ", " + std::to_string(threads) +
-                   (threads == 1 ? " thread" : " threads"));
+    state.SetLabel("ffmpeg lut3d tetrahedral " + layoutLabel(is16, alpha) + ", " + threadsLabel(threads));
 }
 BENCHMARK(BM_Ffmpeg)
     ->ArgsProduct({{0, 1}, {0, 1}, {1, 8}})
     ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Ours beside ffmpeg's lut3d filter in the same iterations, tetrahedral, on the same image and look:
+// ffmpeg with the given filter threads, ours on one thread (threads 1) or all cores. Each iteration
+// times ffmpeg once and ours three times (the median counts). The counters give both throughputs and
+// ours_vs_ffmpeg, the ratio. Arguments: 16-bit, alpha, threads.
+void BM_OursVsFfmpeg(benchmark::State &state)
+{
+    const bool is16 = state.range(0) != 0, alpha = state.range(1) != 0;
+    const int threads = int(state.range(2));
+    const std::string raw = writeRaw(is16, alpha);
+    AVFilterContext *c = createLutContext(nullptr);
+    lut3d_set_path(c, cubePath().c_str());
+    if (raw.empty() || lut3d_init(c, "cube") != 0) {
+        deleteLutContext(c);
+        state.SkipWithError("cannot write the raw image or load the look");
+        return;
+    }
+    const std::vector<uint8_t> &src = sourceImage(is16, alpha);
+    std::vector<uint8_t> img = src;
+    const int stride = kWidth * (alpha ? 4 : 3) * (is16 ? 2 : 1);
+    double oursTotal = 0, ffmpegTotal = 0;
+    for (auto _ : state) {
+        const double ff = ffmpegFilterTime(raw, is16, alpha, threads);
+        if (ff < 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+        double runs[3];
+        for (double &run : runs) {
+            std::memcpy(img.data(), src.data(), src.size());
+            const auto t0 = std::chrono::steady_clock::now();
+            if (threads > 1)
+                apply_lut_bvx_banded(c, img.data(), stride, kWidth, kHeight, is16, false, alpha, 2, 100);
+            else
+                apply_lut_bvx(c, img.data(), stride, kWidth, kHeight, is16, false, alpha, 2, 100);
+            run = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+        std::sort(runs, runs + 3);
+        const double ours = runs[1];
+        state.SetIterationTime(ours);
+        oursTotal += ours;
+        ffmpegTotal += ff;
+    }
+    std::remove(raw.c_str());
+    deleteLutContext(c);
+    if (oursTotal > 0 && ffmpegTotal > 0) {
+        const double pixels = double(kWidth) * kHeight * double(state.iterations());
+        state.counters["ours_MPix/s"] = pixels / oursTotal / 1e6;
+        state.counters["ffmpeg_MPix/s"] = pixels / ffmpegTotal / 1e6;
+        state.counters["ours_vs_ffmpeg"] = ffmpegTotal / oursTotal;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    state.SetLabel("tetrahedral " + layoutLabel(is16, alpha) + ", ours on " +
+                   (threads > 1 ? std::to_string(allCores()) + " cores" : std::string("1 core")) +
+                   ", ffmpeg on " + threadsLabel(threads));
+}
+BENCHMARK(BM_OursVsFfmpeg)
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 8}})
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares our single-threaded 8-bit RGB LUT apply (tetrahedral) with ffmpeg's lut3d filter
 # (tetrahedral, one thread) on the same image and the same 33-point .cube look. The filter time is
-# ffmpeg's run with the filter minus its run without it (best of several runs each).
+# ffmpeg's run with the filter minus its run without it (best of several runs each); the last lines
+# give the ratio and how far the two outputs differ.
 # Usage: scripts/bench-lut-vs-ffmpeg.sh [WIDTH HEIGHT]   (builds build-bench when needed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,4 +45,6 @@ printf 'image %dx%d, 8-bit RGB, 33-point look, tetrahedral, one thread\n' "$W" "
 printf 'ffmpeg lut3d: %.1f ms (%.1f MPix/s)   [run %.1f ms, baseline %.1f ms]\n' "$ff_ms" "$ff_mpix" \
   "$(calc "$withlut * 1000")" "$(calc "$base * 1000")"
 printf 'ours:         %s\n' "$ours"
+ours_ms=${ours%% ms*}
+printf 'ours / ffmpeg: %.1fx faster\n' "$(calc "$ff_ms / $ours_ms")"
 printf 'output difference (ours vs ffmpeg, 8-bit steps): %s\n' "$agree"

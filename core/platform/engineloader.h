@@ -82,6 +82,9 @@ constexpr int CpuHasAVX = 0x200;
 // libyuv's flags for SSE4.1 and AVX2; the LUT engine's kernels are chosen by them.
 constexpr int CpuHasSSE41 = 0x80;
 constexpr int CpuHasAVX2 = 0x400;
+// libyuv's flags for AVX-512 BW and VL (set only when the system saves the AVX-512 state).
+constexpr int CpuHasAVX512BW = 0x8000;
+constexpr int CpuHasAVX512VL = 0x10000;
 
 // The folder of the running executable, where the run-time libraries live.
 QString binFolder();

@@ -61,6 +61,9 @@ std::vector<std::pair<const char *, int>> simdFlags()
         sets.push_back({"SSE4.1", EngineLoader::CpuHasSSE41});
     if (real & EngineLoader::CpuHasAVX2)
         sets.push_back({"AVX2", EngineLoader::CpuHasSSE41 | EngineLoader::CpuHasAVX2});
+    const int avx512 = EngineLoader::CpuHasAVX2 | EngineLoader::CpuHasAVX512BW | EngineLoader::CpuHasAVX512VL;
+    if ((real & avx512) == avx512)
+        sets.push_back({"AVX-512", EngineLoader::CpuHasSSE41 | avx512});
     return sets;
 }
 
@@ -99,9 +102,9 @@ private slots:
         QTest::newRow("wild") << Func(wild) << 61;
     }
 
-    // The SSE4.1 and AVX2 kernels give the portable kernels' bytes: every 8-bit triple in RGB (the
-    // wild look takes the float kernels in 8 bits, so a sample does), some of them as BGRA, and
-    // 16-bit values around every cell edge as RGB and RGBA.
+    // The SSE4.1, AVX2 and AVX-512 kernels give the portable kernels' bytes: every 8-bit triple in
+    // RGB (the wild look takes the float kernels in 8 bits, so a sample does), some of them as BGRA,
+    // and 16-bit values around every cell edge as RGB and RGBA.
     void simdMatchesPortable()
     {
         QFETCH(Func, look);
@@ -174,9 +177,14 @@ private slots:
         QTest::newRow("16-bit RGB tetrahedral") << true << false << false << 2 << 100 << 129 << 517 << 6;
         QTest::newRow("16-bit RGBA tetrahedral 200") << true << false << true << 2 << 200 << 65 << 99 << 2;
         QTest::newRow("16-bit BGR nearest, 17 rows") << true << true << false << 0 << 100 << 31 << 17 << 0;
+        // Rows of over 50 KB: the threads share many chunks of few rows.
+        QTest::newRow("8-bit RGB tetrahedral, wide")
+            << false << false << false << 2 << 100 << 20011 << 203 << 7;
+        QTest::newRow("16-bit RGBA tetrahedral, wide")
+            << true << false << true << 2 << 100 << 7001 << 157 << 4;
     }
 
-    // Splitting the rows over threads gives the one-band result byte for byte and leaves the
+    // Splitting the rows over threads gives the one-thread result byte for byte and leaves the
     // padding after each row alone.
     void bandedMatchesOneBand()
     {

@@ -1,10 +1,11 @@
-// Applying a table to a buffer: one band on the calling thread, or bands over worker threads.
+// Applying a table to a buffer: all rows on the calling thread, or row chunks over worker threads.
 
 #include "kernels.h"
 #include "platform/engineloader.h"
 #include "platform/pipeline/rowbands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -16,6 +17,10 @@ using namespace lut3d;
 Simd simdOfProcessor()
 {
     const int flags = EngineLoader::cpuFlags();
+    // Every processor with AVX-512 BW and VL also has F, DQ and AVX2.
+    const int avx512 = EngineLoader::CpuHasAVX2 | EngineLoader::CpuHasAVX512BW | EngineLoader::CpuHasAVX512VL;
+    if ((flags & avx512) == avx512)
+        return Simd::Avx512;
     if (flags & EngineLoader::CpuHasAVX2)
         return Simd::Avx2;
     if (flags & EngineLoader::CpuHasSSE41)
@@ -76,11 +81,17 @@ int apply_lut_bvx_banded(const AVFilterContext *context, void *pixels, int rowSt
     if (!t)
         return 0;
     const RowFn row = chooseRow(*t, is16Bit, simdOfProcessor());
-    // Each band writes only its own rows and reads the shared tables.
+    // The threads take row chunks in turn instead of one fixed band each: a thread that starts late
+    // or shares its core then leaves rows to the others rather than setting the end. A chunk is a
+    // quarter of a thread's share, at most about 1 MB, and at least 8 rows. Each writes only its
+    // own rows and reads the shared tables.
     const int count = rowbands::bandCount(height, 16);
-    rowbands::run(count, [&](int band) {
-        runRows(row, *t, pixels, rowStride, width, rowbands::firstRow(height, band, count),
-                rowbands::firstRow(height, band + 1, count));
+    const int chunk =
+        int(std::max<long long>(8, std::min<long long>(height / (4 * count), (1 << 20) / rowStride)));
+    std::atomic<long long> next{0};
+    rowbands::run(count, [&](int) {
+        for (long long y0 = next.fetch_add(chunk); y0 < height; y0 = next.fetch_add(chunk))
+            runRows(row, *t, pixels, rowStride, width, int(y0), int(std::min<long long>(height, y0 + chunk)));
     });
     return 0;
 }

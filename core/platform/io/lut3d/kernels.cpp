@@ -332,9 +332,11 @@ RowFn chooseRow(const ApplyTables &t, bool is16, Simd simd)
                     : (four ? nearestRow<uint8_t, 4> : nearestRow<uint8_t, 3>);
     if (t.strength == 100 && t.kernel == Lut3dTetrahedral && (is16 || t.fixedUsable)) {
         RowFn fast = nullptr;
-        if (simd == Simd::Avx2)
+        if (simd == Simd::Avx512)
+            fast = is16 ? tetra16RowAvx512(t.step) : tetra8RowAvx512(t.step);
+        if (!fast && (simd == Simd::Avx512 || simd == Simd::Avx2))
             fast = is16 ? tetra16RowAvx2(t.step) : tetra8RowAvx2(t.step);
-        else if (simd == Simd::Sse41)
+        if (!fast && simd != Simd::Portable)
             fast = is16 ? tetra16RowSse41(t.step) : tetra8RowSse41(t.step);
         if (fast)
             return fast;

@@ -11,8 +11,8 @@
 // The tetrahedral kernels at strength 100 have fast forms: 8-bit pixels interpolate in integers
 // (entries in 2^-13 units, weights in 1/255 units: an 8-bit input has at most 255 fractions per
 // cell), 16-bit pixels in float with integer weights in 1/65535 units. Each has a portable form
-// and SSE4.1 and AVX2 forms that give the same bytes. Nearest, trilinear and other strengths use
-// the general float kernels.
+// and SSE4.1, AVX2 and AVX-512 forms that give the same bytes. Nearest, trilinear and other
+// strengths use the general float kernels.
 
 #include "interpolate.h"
 #include "platform/io/lut3d.h"
@@ -70,6 +70,8 @@ RowFn tetra8RowSse41(int step);
 RowFn tetra16RowSse41(int step);
 RowFn tetra8RowAvx2(int step);
 RowFn tetra16RowAvx2(int step);
+RowFn tetra8RowAvx512(int step);
+RowFn tetra16RowAvx512(int step);
 
 // The six general kernels by name; each processes one row.
 void lut_kernel_nearest_8(const ApplyTables &, uint8_t *row, int width);
@@ -85,6 +87,7 @@ enum class Simd
     Portable,
     Sse41,
     Avx2,
+    Avx512, // AVX-512 F, BW, VL and DQ
 };
 
 // The row function of an apply: the fastest form for the tables and the instruction set.

@@ -122,6 +122,8 @@ template <int Step> LUT_AVX2 void tetra8Row(const ApplyTables &t, uint8_t *p, in
     const int end = Step == 4 ? width - 8 : width - 10;
     for (; x <= end; x += 8, p += 8 * Step) {
         __m256i v0, v1, v2, raw;
+        // The hardware prefetch does not keep up with this loop on every machine.
+        _mm_prefetch(reinterpret_cast<const char *>(p) + 1024, _MM_HINT_T0);
         if (Step == 4) {
             raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
             v0 = _mm256_and_si256(raw, byte);
