@@ -70,7 +70,8 @@ void fromImage(const BVXImageTransfer &image, const QRect &region, int smoothing
                 tables[t][i] = static_cast<unsigned char>(std::min(smoothed[t][i] * 254.0f / peak, 255.0f));
         return;
     }
-    const int64_t colourPeak = std::min({histogramPeak(counts[0]), histogramPeak(counts[1]), histogramPeak(counts[2])});
+    const int64_t colourPeak =
+        std::min({histogramPeak(counts[0]), histogramPeak(counts[1]), histogramPeak(counts[2])});
     const float colourScale = float(254.0 / double(colourPeak));
     const float luminanceScale = float(254.0 / double(histogramPeak(counts[3])));
     for (int t = 0; t < 3; ++t)

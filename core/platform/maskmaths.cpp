@@ -20,16 +20,17 @@ float previewAspect(float aspect, const BVXCropSettings *crop)
     return maskAspect;
 }
 
-unsigned char *renderPreview(const BVXMask &mask, float aspect, const BVXCropSettings *crop, int size, int unitMaskMode,
-                             bool blue, BVXImageTransfer *record)
+unsigned char *renderPreview(const BVXMask &mask, float aspect, const BVXCropSettings *crop, int size,
+                             int unitMaskMode, bool blue, BVXImageTransfer *record)
 {
     float scale = 1.0f;
     std::unique_ptr<uint8_t, decltype(&std::free)> primitive(allocPrimitiveMask(&mask, aspect, &scale, size),
                                                              &std::free);
     int width = 0, height = 0;
     std::unique_ptr<uint8_t, decltype(&std::free)> unit(
-        primitive ? allocUnitMask(&mask, primitive.get(), aspect, scale, crop, &width, &height, size, unitMaskMode)
-                  : nullptr,
+        primitive
+            ? allocUnitMask(&mask, primitive.get(), aspect, scale, crop, &width, &height, size, unitMaskMode)
+            : nullptr,
         &std::free);
     unsigned char *pixels = unit && width > 0 && height > 0
                                 ? static_cast<unsigned char *>(std::malloc(std::size_t(width) * 4 * height))

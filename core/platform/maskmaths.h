@@ -13,11 +13,11 @@ namespace maskmaths {
 float previewAspect(float aspect, const BVXCropSettings *crop);
 
 // The unit mask of mask at that aspect, crop, size and mode as a 4-byte-per-pixel image in fresh
-// std::malloc memory: each value halved (inverted for a radial mask unless the mask is inverted,
-// and back for an inverted radial one) into alpha and into blue (blue true) or red, the rest 0.
-// record describes the pixels (red-first, with alpha). Null, record untouched, when the mask
-// cannot be made or memory runs out.
-unsigned char *renderPreview(const BVXMask &mask, float aspect, const BVXCropSettings *crop, int size, int unitMaskMode,
-                             bool blue, BVXImageTransfer *record);
+// std::malloc memory: each value halved (then v -> 127 - v when the mask is either radial or
+// inverted, not both) into alpha and into blue (blue true) or red, green 0. record describes the
+// pixels (red-first, with alpha). Null, record untouched, when the mask cannot be made or memory
+// runs out.
+unsigned char *renderPreview(const BVXMask &mask, float aspect, const BVXCropSettings *crop, int size,
+                             int unitMaskMode, bool blue, BVXImageTransfer *record);
 
 } // namespace maskmaths

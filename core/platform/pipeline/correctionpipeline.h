@@ -4,7 +4,9 @@
 // buffer into its corrected form (pre-correction, corrective LUTs, AI dynamic correction, noise,
 // the engine's core pass, portrait light, opacity blend, red eye, face beautification, looks,
 // colour deltas, finishing curves and LUTs), and the layered variant that merges the layers of a
-// stack through their masks, then sharpens and synchronises the background.
+// stack through their masks, then sharpens and synchronises the background. The AI dynamic
+// correction's kernel is declared in dynamicgrid.h and the debug dumps in debugdump.h; both come
+// with this header.
 //
 // Every function works in place on a caller-owned red-first buffer. The caller's ParametersBV is
 // never written: each call works on its own copy, so concurrent corrections may share one.

@@ -6,8 +6,8 @@
 void dump_data(const char *prefix, const void *data, const char *name, int width, int height, int stride)
 {
     char path[4096];
-    std::snprintf(path, sizeof path, "%s_%s_%dx%d_stride_%d.raw", prefix ? prefix : "", name ? name : "", width,
-                  height, stride);
+    std::snprintf(path, sizeof path, "%s_%s_%dx%d_stride_%d.raw", prefix ? prefix : "", name ? name : "",
+                  width, height, stride);
     FILE *file = std::fopen(path, "wb");
     if (!file) {
         std::printf("ERR: File not found: %s\n", prefix ? prefix : "");

@@ -93,7 +93,8 @@ bool DoDynamic(BrivexQuentaImageTransfer *image, PrecalcParams *analysis, int st
             const int32_t *cells[4] = {grid + ((r * kDynamicCells) + q) * PrecalcParams::kDynamicValues,
                                        grid + ((r * kDynamicCells) + q + 1) * PrecalcParams::kDynamicValues,
                                        grid + (((r + 1) * kDynamicCells) + q) * PrecalcParams::kDynamicValues,
-                                       grid + (((r + 1) * kDynamicCells) + q + 1) * PrecalcParams::kDynamicValues};
+                                       grid + (((r + 1) * kDynamicCells) + q + 1) *
+                                                  PrecalcParams::kDynamicValues};
             const double cellWeight[4] = {(1.0 - fy) * (1.0 - fx), (1.0 - fy) * fx, double(fy) * (1.0 - fx),
                                           double(fy) * fx};
             const double w = (weights[r * kDynamicCells + q] * cellWeight[0] +
@@ -127,9 +128,10 @@ bool DoDynamic(BrivexQuentaImageTransfer *image, PrecalcParams *analysis, int st
             if (whiteBalanceStrength < 100) {
                 const float ratio = float(out[0] + out[1] + out[2] + 1) / float(v[0] + v[1] + v[2] + 1);
                 for (int c = 0; c < 3; ++c)
-                    writeSample(pixel, sampleIndex[c], sixteen,
-                                (long long)std::floor(double(ratio) * double(v[c]) * (1.0 - b) + b * double(out[c])),
-                                maximum);
+                    writeSample(
+                        pixel, sampleIndex[c], sixteen,
+                        (long long)std::floor(double(ratio) * double(v[c]) * (1.0 - b) + b * double(out[c])),
+                        maximum);
             } else {
                 for (int c = 0; c < 3; ++c)
                     writeSample(pixel, sampleIndex[c], sixteen, out[c], maximum);

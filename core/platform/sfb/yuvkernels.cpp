@@ -136,7 +136,8 @@ void i420ToRgbRows(BrivexQuentaImageTransfer *image, const uint8_t *yuv, const u
             const std::size_t ci = c0 + std::size_t(x / 2);
             const int d = yuv[ci] - 128, e = yuv[ci + cSize] - 128;
             const int rc = 409 * e, gc = -100 * d - 208 * e, bc = 516 * d;
-            const bool chromaSame = Compare && yuv[ci] == unedited[ci] && yuv[ci + cSize] == unedited[ci + cSize];
+            const bool chromaSame =
+                Compare && yuv[ci] == unedited[ci] && yuv[ci + cSize] == unedited[ci + cSize];
             const int last = std::min(x + 2, w);
             for (int xx = x; xx < last; ++xx) {
                 if (Compare && chromaSame && yRow[xx] == unedited[std::size_t(y) * w + xx])
@@ -161,21 +162,24 @@ void i420ToRgb(BrivexQuentaImageTransfer *image, const uint8_t *yuv, const uint8
 }
 
 // Calls the instance of a row kernel for the image's sample size, order and pixel step.
-#define VOR_SFB_DISPATCH(kernel, image, blueFirst, ...)                                                       \
-    do {                                                                                                       \
-        const int bpp_ = (image)->bytesPerPixel;                                                               \
-        if ((image)->is16Bit == 1) {                                                                           \
-            if (blueFirst)                                                                                     \
-                bpp_ == 8 ? kernel<uint16_t, true, 8>(__VA_ARGS__) : kernel<uint16_t, true, 0>(__VA_ARGS__);   \
-            else                                                                                               \
-                bpp_ == 6 ? kernel<uint16_t, false, 6>(__VA_ARGS__) : kernel<uint16_t, false, 0>(__VA_ARGS__); \
-        } else if (blueFirst) {                                                                                \
-            bpp_ == 3 ? kernel<uint8_t, true, 3>(__VA_ARGS__)                                                  \
-                      : bpp_ == 4 ? kernel<uint8_t, true, 4>(__VA_ARGS__) : kernel<uint8_t, true, 0>(__VA_ARGS__); \
-        } else {                                                                                               \
-            bpp_ == 3 ? kernel<uint8_t, false, 3>(__VA_ARGS__)                                                 \
-                      : bpp_ == 4 ? kernel<uint8_t, false, 4>(__VA_ARGS__) : kernel<uint8_t, false, 0>(__VA_ARGS__); \
-        }                                                                                                      \
+#define VOR_SFB_DISPATCH(kernel, image, blueFirst, ...)                                                      \
+    do {                                                                                                     \
+        const int bpp_ = (image)->bytesPerPixel;                                                             \
+        if ((image)->is16Bit == 1) {                                                                         \
+            if (blueFirst)                                                                                   \
+                bpp_ == 8 ? kernel<uint16_t, true, 8>(__VA_ARGS__) : kernel<uint16_t, true, 0>(__VA_ARGS__); \
+            else                                                                                             \
+                bpp_ == 6 ? kernel<uint16_t, false, 6>(__VA_ARGS__)                                          \
+                          : kernel<uint16_t, false, 0>(__VA_ARGS__);                                         \
+        } else if (blueFirst) {                                                                              \
+            bpp_ == 3   ? kernel<uint8_t, true, 3>(__VA_ARGS__)                                              \
+            : bpp_ == 4 ? kernel<uint8_t, true, 4>(__VA_ARGS__)                                              \
+                        : kernel<uint8_t, true, 0>(__VA_ARGS__);                                             \
+        } else {                                                                                             \
+            bpp_ == 3   ? kernel<uint8_t, false, 3>(__VA_ARGS__)                                             \
+            : bpp_ == 4 ? kernel<uint8_t, false, 4>(__VA_ARGS__)                                             \
+                        : kernel<uint8_t, false, 0>(__VA_ARGS__);                                            \
+        }                                                                                                    \
     } while (0)
 
 } // namespace
@@ -254,7 +258,8 @@ bool SFB_RGB888toUYVY_422(uint8_t *pixels, int width, int height, int stride, bo
     return true;
 }
 
-bool SFB_RGB888toUYVY_422_DEBUG(uint8_t *pixels, int width, int height, int stride, bool blueFirst, bool alpha)
+bool SFB_RGB888toUYVY_422_DEBUG(uint8_t *pixels, int width, int height, int stride, bool blueFirst,
+                                bool alpha)
 {
     if (!uyvyArgs(pixels, width, height, stride, alpha))
         return false;

@@ -24,6 +24,7 @@ bool SFB_UYVY_420_P3toRGB888(BrivexQuentaImageTransfer *image, const uint8_t *yu
 // Packed UYVY 4:2:2 of 8-bit rows in place, each row at the start of its input row.
 bool SFB_RGB888toUYVY_422(uint8_t *pixels, int width, int height, int stride, bool blueFirst, bool alpha);
 // The same with packed rows of width x 2 bytes one after the other.
-bool SFB_RGB888toUYVY_422_DEBUG(uint8_t *pixels, int width, int height, int stride, bool blueFirst, bool alpha);
+bool SFB_RGB888toUYVY_422_DEBUG(uint8_t *pixels, int width, int height, int stride, bool blueFirst,
+                                bool alpha);
 bool SFB_UYVY_422toRGB888(uint8_t *pixels, int width, int height, int stride, bool blueFirst, bool alpha,
                           PrecalcParams *analysis);
