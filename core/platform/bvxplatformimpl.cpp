@@ -1,12 +1,12 @@
 #include "platform/bvxplatformimpl.h"
 
 #include "platform/bvxplatformmac.h"
+#include "platform/histogram.h"
+#include "platform/maskmaths.h"
 #include "platform/precalc/precalcparams.h"
 #include "platform/raw/bvxrawengine.h"
 #include "platform/sfb/sfbglue.h"
-#include "platform/facemesh/convolve.h"
 #include "platform/io/cropsettings.h"
-#include "platform/pipeline/masks.h"
 
 #include <QFileInfo>
 #include <QRect>
@@ -412,26 +412,6 @@ int BVXPlatformImpl::CopyImageResizedForAI(BVXImageTransfer *out, bool original,
     return m_engineEntries.BVX_Resize(&from, &to) == 0 ? 0 : -1;
 }
 
-namespace {
-
-// Entries of a table scaled by scale, limited to 255 and truncated.
-void scaleTable(const double *counts, float scale, unsigned char *out)
-{
-    for (int i = 0; i < 256; ++i)
-        out[i] = static_cast<unsigned char>(std::min(double(float(counts[i]) * scale), 255.0));
-}
-
-// The largest sum of four neighbouring bins, divided by four (at least 1).
-int64_t histogramPeak(const double *counts)
-{
-    int64_t best = 0;
-    for (int i = 0; i + 4 <= 256; ++i)
-        best = std::max(best, int64_t(counts[i] + counts[i + 1] + counts[i + 2] + counts[i + 3]));
-    return std::max<int64_t>(best / 4, 1);
-}
-
-} // namespace
-
 int BVXPlatformImpl::GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original, int smoothing)
 {
     if (!histogram)
@@ -443,52 +423,7 @@ int BVXPlatformImpl::GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *cro
     QRect region(0, 0, image.width, image.height);
     if (crop)
         region = CropSettings_GetBoundingRect(crop, image.width, image.height).intersected(region);
-    std::memset(histogram, 0, sizeof *histogram);
-    if (region.isEmpty())
-        return 0;
-
-    uint64_t bins[4][256] = {};
-    const int step = image.bytesPerPixel == 4 ? 4 : 3;
-    for (int y = region.top(); y <= region.bottom(); ++y) {
-        const unsigned char *p =
-            image.data[0] + std::size_t(y) * std::size_t(image.stride) + std::size_t(region.left()) * step;
-        for (int x = region.left(); x <= region.right(); ++x, p += step) {
-            ++bins[0][p[0]];
-            ++bins[1][p[1]];
-            ++bins[2][p[2]];
-            // 0.3, 0.59 and 0.11 in hundredths: the exact floor, at most 255.
-            ++bins[3][(30 * p[0] + 59 * p[1] + 11 * p[2]) / 100];
-        }
-    }
-    double counts[4][256];
-    for (int t = 0; t < 4; ++t)
-        for (int i = 0; i < 256; ++i)
-            counts[t][i] = double(bins[t][i]);
-
-    unsigned char *tables[4] = {histogram->red, histogram->green, histogram->blue, histogram->luminance};
-    if (smoothing > 0) {
-        static const float kernel[7] = {0.006f, 0.061f, 0.242f, 0.383f, 0.242f, 0.061f, 0.006f};
-        float smoothed[4][256];
-        float peak = 1;
-        for (int t = 0; t < 4; ++t) {
-            float input[256];
-            for (int i = 0; i < 256; ++i)
-                input[i] = float(counts[t][i]);
-            convolve_naive(input, smoothed[t], 256, kernel, 7, true);
-            for (int i = 0; i < 256; ++i)
-                peak = std::max(peak, smoothed[t][i]);
-        }
-        for (int t = 0; t < 4; ++t)
-            for (int i = 0; i < 256; ++i)
-                tables[t][i] = static_cast<unsigned char>(std::min(smoothed[t][i] * 254.0f / peak, 255.0f));
-        return 0;
-    }
-    const int64_t colourPeak = std::min({histogramPeak(counts[0]), histogramPeak(counts[1]), histogramPeak(counts[2])});
-    const float colourScale = float(254.0 / double(colourPeak));
-    const float luminanceScale = float(254.0 / double(histogramPeak(counts[3])));
-    for (int t = 0; t < 3; ++t)
-        scaleTable(counts[t], colourScale, tables[t]);
-    scaleTable(counts[3], luminanceScale, tables[3]);
+    histogram::fromImage(image, region, smoothing, histogram);
     return 0;
 }
 
@@ -498,14 +433,8 @@ int BVXPlatformImpl::CreateMask(BVXImageTransfer *first, BVXImageTransfer *secon
     if (!first || !second || !stack || !stack->masks || layerA < 0 || layerB < 0 || layerA >= stack->count ||
         layerB >= stack->count || layerA == layerB)
         return -1;
-    float maskAspect = aspect;
     const BVXCropSettings *crop = stack->crop;
-    if (crop) {
-        if (crop->crop_h != 0)
-            maskAspect = crop->crop_w / crop->crop_h * aspect;
-        if (needSwapWH(crop->crop_alpha))
-            maskAspect = 1.0f / maskAspect;
-    }
+    const float maskAspect = maskmaths::previewAspect(aspect, crop);
     if (!std::isfinite(maskAspect) || maskAspect <= 0)
         return -1;
 
@@ -522,49 +451,12 @@ int BVXPlatformImpl::CreateMask(BVXImageTransfer *first, BVXImageTransfer *secon
     const int layers[2] = {low, high};
     BVXImageTransfer *const targets[2] = {lowRecord, highRecord};
     for (int i = 0; i < 2; ++i) {
-        const BVXMask &mask = stack->masks[layers[i]];
-        float scale = 1.0f;
-        std::unique_ptr<uint8_t, decltype(&std::free)> primitive(allocPrimitiveMask(&mask, maskAspect, &scale, size),
-                                                                 &std::free);
-        int width = 0, height = 0;
-        std::unique_ptr<uint8_t, decltype(&std::free)> unit(
-            primitive ? allocUnitMask(&mask, primitive.get(), maskAspect, scale, crop, &width, &height, size,
-                                      unitMaskMode)
-                      : nullptr,
-            &std::free);
-        unsigned char *pixels = unit && width > 0 && height > 0
-                                    ? static_cast<unsigned char *>(std::malloc(std::size_t(width) * 4 * height))
-                                    : nullptr;
+        unsigned char *pixels = maskmaths::renderPreview(stack->masks[layers[i]], maskAspect, crop, size, unitMaskMode,
+                                                         targets[i] == first, &made[i].record);
         if (!pixels) {
             std::free(made[0].pixels);
             return -1;
         }
-        const bool flip = (mask.type == MASK_RADIAL) != mask.invert;
-        for (int y = 0; y < height; ++y) {
-            const uint8_t *u = unit.get() + std::size_t(y) * width;
-            unsigned char *p = pixels + std::size_t(y) * width * 4;
-            for (int x = 0; x < width; ++x, p += 4) {
-                int v = u[x] / 2;
-                if (flip)
-                    v = 127 - v;
-                // The first record shows its mask in blue, the second in red.
-                p[0] = targets[i] == first ? 0 : uint8_t(v);
-                p[1] = 0;
-                p[2] = targets[i] == first ? uint8_t(v) : 0;
-                p[3] = uint8_t(v);
-            }
-        }
-        BVXImageTransfer &r = made[i].record;
-        r.is16Bit = 0;
-        r.width = width;
-        r.height = height;
-        r.stride = width * 4;
-        r.bytesPerPixel = 4;
-        r.hasAlpha = true;
-        r.isBGR = false;
-        r.data[0] = pixels;
-        r.data[1] = pixels + 1;
-        r.data[2] = pixels + 2;
         made[i].pixels = pixels;
     }
     addRemoveThumbnail(made[0].pixels, true);

@@ -4,7 +4,9 @@
 // buffer into its corrected form (pre-correction, corrective LUTs, AI dynamic correction, noise,
 // the engine's core pass, portrait light, opacity blend, red eye, face beautification, looks,
 // colour deltas, finishing curves and LUTs), and the layered variant that merges the layers of a
-// stack through their masks, then sharpens and synchronises the background.
+// stack through their masks, then sharpens and synchronises the background. The AI dynamic
+// correction's kernel is declared in dynamicgrid.h and the debug dumps in debugdump.h; both come
+// with this header.
 //
 // Every function works in place on a caller-owned red-first buffer. The caller's ParametersBV is
 // never written: each call works on its own copy, so concurrent corrections may share one.
@@ -12,6 +14,8 @@
 #include "params/bvxrecords.h"
 #include "platform/bvxengineapi.h"
 #include "platform/host/filterrecord.h"
+#include "platform/pipeline/debugdump.h"
+#include "platform/pipeline/dynamicgrid.h"
 
 class BVXPlatformImpl;
 class ParametersBV;
@@ -38,11 +42,6 @@ bool applyCorrectionToBufferStacked(BrivexQuentaImageTransfer image, const Brive
                                     int progressBase, int progressTotal, CorrectionProgressProc progress,
                                     void *userData);
 
-// Applies the analysis' AI dynamic-correction tables. False, buffer untouched, when the analysis
-// holds none or working memory cannot be had.
-bool DoDynamic(BrivexQuentaImageTransfer *image, PrecalcParams *analysis, int strength, bool blueFirst,
-               int whiteBalanceStrength);
-
 // Brightens the faces of the platform's face-mesh data; always true.
 bool DoPortraitLight(BrivexQuentaImageTransfer *image, bool blueFirst, PrecalcParams *analysis, int strength,
                      int depth, int feather, bool unused, bool markLandmarks);
@@ -55,9 +54,6 @@ bool allocBvxResized(const BVXIMAGE *source, BVXIMAGE *destination, int width, i
 
 // Decodes an engine pixel format; all three flags cleared for an unknown code.
 void bvximagePropertiesFromFormat(int format, bool *is16, bool *blueFirst, bool *hasAlpha);
-
-// Debug writer: height x stride bytes to "<prefix>_<name>_<w>x<h>_stride_<stride>.raw".
-void dump_data(const char *prefix, const void *data, const char *name, int width, int height, int stride);
 
 namespace correctionpipeline {
 
@@ -75,5 +71,7 @@ uint32_t packBackgroundColour(double c1, double c2, double c3);
 // and a value. Null switches it off.
 typedef void (*TraceProc)(const char *event, int value);
 void setTraceForTesting(TraceProc trace);
+// Reports one event to the seam's function, when one is set.
+void trace(const char *event, int value = 0);
 
 } // namespace correctionpipeline

@@ -1,12 +1,13 @@
 #pragma once
 
-// Glue between the platform and the face-beautification kit: RGB to and from the kit's YUV
-// layouts, one kit engine and face set per analysis (PrecalcParams), face detection and analysis,
-// face replacement and addition by eye centres, and the per-face settings of a correction.
+// Glue between the platform and the face-beautification kit: one kit engine and face set per
+// analysis (PrecalcParams), face detection and analysis, face replacement and addition by eye
+// centres, and the per-face settings of a correction (the YUV kernels are in yuvkernels.h).
 // Functions that take an analysis work under its kit lock.
 
 #include "params/bvxrecords.h"
 #include "platform/sfb/sfbengine.h"
+#include "platform/sfb/yuvkernels.h"
 
 #include <cstdint>
 #include <mutex>
@@ -65,22 +66,6 @@ int SFB_RelativeLevel(int level, int automatic);
 // current values (128 keeps the kit's value).
 void SFB_WriteSettings(_SFB_ENGINE_CFG *record, const ParametersBV *params, bool relative);
 
-// ⌊(width + 1) / 2⌋ x ⌊(height + 1) / 2⌋; -1 for sizes below 1 or beyond the address space.
-int64_t SFB_GetChromaSize420(int width, int height);
-// Bytes of a planar 4:2:0 buffer; false for sizes below 1 or an overflow.
-bool SFB_YUV420Size(int width, int height, std::size_t *bytes);
-// Planar 4:2:0 of an 8- or 16-bit RGB(A) image into yuv (SFB_YUV420Size bytes).
-bool SFB_RGB888toUYVY_420_P3(const BrivexQuentaImageTransfer *image, uint8_t *yuv, bool blueFirst);
-// Back to the image from row 6 on, writing only pixels whose Y or block chroma differs from the
-// unedited copy (every pixel without one).
-bool SFB_UYVY_420_P3toRGB888(BrivexQuentaImageTransfer *image, const uint8_t *yuv, bool blueFirst,
-                             const uint8_t *unedited);
-// Packed UYVY 4:2:2 of 8-bit rows in place, each row at the start of its input row.
-bool SFB_RGB888toUYVY_422(uint8_t *pixels, int width, int height, int stride, bool blueFirst, bool alpha);
-// The same with packed rows of width x 2 bytes one after the other.
-bool SFB_RGB888toUYVY_422_DEBUG(uint8_t *pixels, int width, int height, int stride, bool blueFirst, bool alpha);
-bool SFB_UYVY_422toRGB888(uint8_t *pixels, int width, int height, int stride, bool blueFirst, bool alpha,
-                          PrecalcParams *analysis);
 // Debug writer: the pixels to "<folder>/<name>_<tag>_<w>x<h>_stride_<s>.raw" and, with a record,
 // its 136 bytes to the ".config" file of the same name. Nothing calls it in production.
 bool SFB_dump_data(const char *folder, const char *name, const char *tag, const uint8_t *pixels, int width,
