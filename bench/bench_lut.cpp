@@ -6,7 +6,7 @@
 
 #include "benchimage.h"
 #include "platform/engineloader.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/rowbands.h"
 
 #include <benchmark/benchmark.h>

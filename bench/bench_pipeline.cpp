@@ -16,7 +16,7 @@
 #include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
 #include "platform/engineloader.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/pipeline/masks.h"
 #include "platform/precalc/precalcparams.h"

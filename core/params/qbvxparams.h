@@ -3,11 +3,12 @@
 // The editor's layered correction: layer 0 the global correction, layers 1 and 2 the graduated
 // filters, layer 3 the finishing tools, one mask per layer and one crop record.
 
+#include "vorelle_export.h"
 #include <vector>
 
 #include "params/bvxrecords.h"
 
-class QBVXParams
+class VORELLE_EXPORT QBVXParams
 {
 public:
     // A stack of `count` layers with the edition's default correction, default masks (mask 0

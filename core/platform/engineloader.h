@@ -6,6 +6,7 @@
 
 #include "platform/bvxengineapi.h"
 #include "platform/redeyeapi.h"
+#include "vorelle_export.h"
 
 #include <QString>
 #include <QStringList>
@@ -91,8 +92,9 @@ QString binFolder();
 
 // libyuv's CPU flags, or the value set for tests.
 int cpuFlags();
-// Test seam: makes cpuFlags() return flags; a negative value goes back to libyuv.
-void setCpuFlagsForTesting(int flags);
+// Test seam: makes cpuFlags() return flags; a negative value goes back to libyuv. Exported, so
+// the tests that open the shared library with dlopen pick the LUT kernels.
+VORELLE_EXPORT void setCpuFlagsForTesting(int flags);
 
 // "libBrivexQuentaPro_x64.so", or "libBrivexQuentaPro_x64_AVX.so" when the CPU flags have AVX.
 QString engineLibraryName();

@@ -4,6 +4,7 @@
 // forwards their preset signals, and carries the rules that tie presets to the AI scene models
 // (workflow and develop groups, default develop presets, merged and derived presets, side-car data).
 
+#include "vorelle_export.h"
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -17,7 +18,7 @@
 
 class QBVXParams;
 
-class PresetManager : public QObject
+class VORELLE_EXPORT PresetManager : public QObject
 {
     Q_OBJECT
 

@@ -2,7 +2,7 @@
 
 #include "lutfixtures.h"
 #include "platform/engineloader.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "params/bvxfunctions.h"
 #include "params/parametersbv.h"
 #include "platform/engineloader.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/lutlibrary.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 // One open image of the editor: its platform, sizes, statuses, the current edit state with its
 // undo history, and the values the host keeps per image.
 
+#include "vorelle_export.h"
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -30,7 +31,7 @@
 
 class Preset;
 
-class BvxImage : public Undoable, public UndoState<BvxImageState>
+class VORELLE_EXPORT BvxImage : public Undoable, public UndoState<BvxImageState>
 {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 // One edit state of an image document: its preset, strength record, raw-development record and
 // crop. Installed states never change; each edit installs a changed deep copy.
 
+#include "vorelle_export.h"
 #include <QMetaType>
 #include <QSharedPointer>
 
@@ -12,7 +13,7 @@
 
 class Preset;
 
-class BvxImageState
+class VORELLE_EXPORT BvxImageState
 {
 public:
     // A default preset, a strength record with an all-zero base (strength 100, offset 0), an

@@ -3,6 +3,7 @@
 // The editor's crop of an image: flips, rotation, normalised crop rectangle and the automatic
 // head-crop settings, with its "crop" XML element and its engine form.
 
+#include "vorelle_export.h"
 #include <QRectF>
 
 #include "params/bvxrecords.h"
@@ -10,7 +11,7 @@
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
-struct QHeadCropProperties
+struct VORELLE_EXPORT QHeadCropProperties
 {
     double headSize = 3.0;      // head crop size as a multiple of the face size
     double offX = 0;            // horizontal offset, per cent of the crop size
@@ -31,7 +32,7 @@ struct QHeadCropProperties
     static QHeadCropProperties fromXml(QXmlStreamReader &reader);
 };
 
-class CropSettings
+class VORELLE_EXPORT CropSettings
 {
 public:
     bool flipX = false;

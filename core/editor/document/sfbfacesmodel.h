@@ -3,6 +3,7 @@
 // The face list that the face-beautification step of one image document works on: faces loaded
 // from the document's platform, eye corrections, faces added by clicking two eyes, removals.
 
+#include "vorelle_export.h"
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -19,7 +20,7 @@ Q_DECLARE_METATYPE(BVX_FACE)
 Q_DECLARE_METATYPE(BVX_POINT)
 
 // One face of the list. `face` is the working copy, `savedFace` the last accepted state.
-struct SFBFace
+struct VORELLE_EXPORT SFBFace
 {
     BVX_FACE face{};
     BVX_FACE savedFace{};
@@ -34,7 +35,7 @@ struct SFBFace
 
 Q_DECLARE_METATYPE(SFBFace)
 
-class SFBFacesModel : public QObject
+class VORELLE_EXPORT SFBFacesModel : public QObject
 {
     Q_OBJECT
 

@@ -2,13 +2,14 @@
 
 // Flips and rotations of an image turned into Qt transforms.
 
+#include "vorelle_export.h"
 #include <QTransform>
 
 #include "params/bvxrecords.h"
 
 class CropSettings;
 
-class TransformModel
+class VORELLE_EXPORT TransformModel
 {
 public:
     TransformModel();

@@ -6,6 +6,7 @@
 // warmth sliders and a preset row. The form is laid out in selectivecolorwidget.ui; the panel
 // connects it and keeps the colour buttons and slider grooves in step with the selection.
 
+#include "vorelle_export.h"
 #include <QColor>
 #include <QVector>
 
@@ -22,7 +23,7 @@ class ToolPresetManager;
 // object name.
 using SelectiveColorWidgetForm = Ui::SelectiveColorWidget;
 
-class SelectiveColorWidget : public GenericToolWidget, public BVXParamsFill
+class VORELLE_EXPORT SelectiveColorWidget : public GenericToolWidget, public BVXParamsFill
 {
     Q_OBJECT
 

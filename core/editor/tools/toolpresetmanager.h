@@ -7,6 +7,7 @@
 // in the user's folder. A preset name is the file's complete base name (after the first "_" for
 // built-in files).
 
+#include "vorelle_export.h"
 #include <QObject>
 #include <QSet>
 #include <QSharedPointer>
@@ -17,7 +18,7 @@
 
 class QFileSystemWatcher;
 
-class ToolPresetManager : public QObject
+class VORELLE_EXPORT ToolPresetManager : public QObject
 {
     Q_OBJECT
 public:

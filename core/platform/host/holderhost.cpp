@@ -1,5 +1,6 @@
 #include "platform/bvxplatformmac.h"
 
+#include "platform/bvxplatformimpl.h"
 #include "platform/host/hostcolours.h"
 #include "platform/host/hostpixels.h"
 #include "platform/io/bitmaputils.h"
