@@ -1,9 +1,9 @@
 #include "model/settingsparser.h"
 
 #include "common/vorlog.h"
+#include "environment/fileutils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -32,10 +32,11 @@ void repairUnreadableStore()
         return;
 
     const QString copy = file + QStringLiteral(".unreadable");
-    QSaveFile backup(copy);
-    if (!backup.open(QIODevice::WriteOnly) || backup.write(content) != content.size() || !backup.commit()) {
+    // A link named like the copy is replaced, not written through.
+    QString backupError;
+    if (!FileUtils::replaceFile(copy, content, &backupError)) {
         qCWarning(ViduVezuderLibrary).noquote()
-            << "The settings file" << file << "cannot be read in full and no copy can be kept:" << backup.errorString();
+            << "The settings file" << file << "cannot be read in full and no copy can be kept:" << backupError;
         return;
     }
     qCWarning(ViduVezuderLibrary).noquote()
