@@ -120,6 +120,14 @@ public:
         return false;
     }
     QByteArray written() const { return m_written; }
+    // Other files a failed save leaves as they were: without its copy, the unreadable store is
+    // not rewritten either (what Qt could not read would be lost).
+    QMap<QString, QByteArray> alsoKept() const
+    {
+        if (m_place == QLatin1String("settings copy"))
+            return {{QSettings().fileName(), m_written}};
+        return {};
+    }
 
 private:
     QString m_place;
@@ -148,13 +156,12 @@ class TestSavingPlaces : public QObject
     void places()
     {
         QTest::addColumn<QString>("place");
-        // reportsFailure: the place's own call fails with the save (the settings copy is only
-        // logged: the write that asked for it goes on).
+        // reportsFailure: the place's own call fails with the save.
         QTest::addColumn<bool>("reportsFailure");
         // blocksLeft: what the place writes itself before the save (the settings copy is made
         // after a snapshot of the store in the same folder).
         QTest::addColumn<int>("blocksLeft");
-        QTest::newRow("settings copy") << "settings copy" << false << 1;
+        QTest::newRow("settings copy") << "settings copy" << true << 1;
         QTest::newRow("catalog cache") << "catalog cache" << false << 0;
         QTest::newRow("download") << "download" << true << 0;
         QTest::newRow("message list") << "message list" << false << 0;
@@ -226,6 +233,9 @@ private slots:
         if (reportsFailure)
             QVERIFY(!saved);
         QCOMPARE(readFile(name), old);
+        const QMap<QString, QByteArray> kept = saving.alsoKept();
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            QCOMPARE(readFile(it.key()), it.value());
         QCOMPARE(leftTemporaryFiles(QFileInfo(name).absolutePath()), QStringList());
     }
 };
