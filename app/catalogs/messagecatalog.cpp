@@ -2,6 +2,7 @@
 
 #include "common/vorlog.h"
 #include "environment/environment.h"
+#include "environment/fileutils.h"
 #include "model/jsonparser.h"
 #include "model/resourcebundle.h"
 #include "operations/httpgetoperation.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QResource>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -106,11 +106,7 @@ void MessageCatalog::writePending()
         QFile::remove(path);
         return;
     }
-    QSaveFile list(path);
-    if (list.open(QIODevice::WriteOnly)) {
-        list.write(m_pending.join(QLatin1Char('\n')).toUtf8());
-        list.commit();
-    }
+    FileUtils::replaceFile(path, m_pending.join(QLatin1Char('\n')).toUtf8());
 }
 
 bool MessageCatalog::isSetAside(const QString &id) const

@@ -2,6 +2,7 @@
 
 #include "common/vorlog.h"
 #include "environment/environment.h"
+#include "environment/fileutils.h"
 #include "model/jsonparser.h"
 #include "operations/httpgetoperation.h"
 
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 ProductCatalog::ProductCatalog(QObject *parent) : ProductCatalog(QUrl(), QString(), parent) {}
 
@@ -101,10 +101,9 @@ bool ProductCatalog::sync(unsigned int timeoutMs)
         qCWarning(ViduVezuderLibrary) << "ViduVezuder supposed to be up to date";
         return false;
     }
-    QSaveFile cache(m_file.fileName());
-    if (!cache.open(QIODevice::WriteOnly) || cache.write(download.body()) != download.body().size() ||
-        !cache.commit())
-        qCWarning(ViduVezuderLibrary) << "catalog: the cache can't be written:" << cache.errorString();
+    QString cacheError;
+    if (!FileUtils::replaceFile(m_file.fileName(), download.body(), &cacheError))
+        qCWarning(ViduVezuderLibrary) << "catalog: the cache can't be written:" << cacheError;
     setProducts(download.body());
     return true;
 }

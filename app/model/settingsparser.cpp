@@ -1,9 +1,9 @@
 #include "model/settingsparser.h"
 
 #include "common/vorlog.h"
+#include "environment/fileutils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -12,31 +12,33 @@
 namespace {
 
 // A store file that Qt can't read in full is copied aside and replaced by what could be read,
-// before any write: no record is lost for good and the store reads cleanly again.
-void repairUnreadableStore()
+// before any write: no record is lost for good and the store reads cleanly again. False when such
+// a store cannot be copied: a write would then drop what Qt could not read, so none is made.
+bool repairUnreadableStore()
 {
     const QString file = QSettings().fileName();
     QFile current(file);
     if (!current.open(QIODevice::ReadOnly))
-        return;
+        return true;
     const QByteArray content = current.readAll();
     current.close();
     // The process shares one parsed copy of the store, which reports a format error only once:
     // the file is read afresh from a copy.
     QTemporaryFile snapshot(file + QStringLiteral(".check-XXXXXX"));
     if (!snapshot.open() || snapshot.write(content) != content.size() || !snapshot.flush())
-        return;
+        return true;
     snapshot.close();
     QSettings probe(snapshot.fileName(), QSettings::IniFormat);
     if (probe.status() != QSettings::FormatError)
-        return;
+        return true;
 
     const QString copy = file + QStringLiteral(".unreadable");
-    QSaveFile backup(copy);
-    if (!backup.open(QIODevice::WriteOnly) || backup.write(content) != content.size() || !backup.commit()) {
+    // A link named like the copy is replaced, not written through.
+    QString backupError;
+    if (!FileUtils::replaceFile(copy, content, &backupError)) {
         qCWarning(ViduVezuderLibrary).noquote()
-            << "The settings file" << file << "cannot be read in full and no copy can be kept:" << backup.errorString();
-        return;
+            << "The settings file" << file << "cannot be read in full and no copy can be kept:" << backupError;
+        return false;
     }
     qCWarning(ViduVezuderLibrary).noquote()
         << "The settings file" << file << "cannot be read in full; a copy is kept as" << copy;
@@ -49,10 +51,11 @@ void repairUnreadableStore()
             out.setValue(key, probe.value(key));
         out.sync();
         if (out.status() != QSettings::NoError)
-            return;
+            return true;
     }
     if (::rename(QFile::encodeName(clean).constData(), QFile::encodeName(file).constData()) != 0)
         QFile::remove(clean);
+    return true;
 }
 
 bool reportStatus(QSettings &settings, const char *what)
@@ -99,7 +102,8 @@ bool SettingsParser::readSettings(const QString *group, QMap<QString, QString> &
 
 bool SettingsParser::writeSettings(const QString *group, const QMap<QString, QString> &map)
 {
-    repairUnreadableStore();
+    if (!repairUnreadableStore())
+        return false;
     QSettings settings;
     if (group)
         settings.beginGroup(group->toLower());
@@ -127,7 +131,8 @@ bool SettingsParser::restoreGroup(const QString &group, const QVariantMap &value
 {
     if (!namesGroup(group))
         return false;
-    repairUnreadableStore();
+    if (!repairUnreadableStore())
+        return false;
     QSettings settings;
     settings.beginGroup(group.toLower());
     settings.remove(QString());
@@ -144,7 +149,8 @@ bool SettingsParser::removeSettings(const QString *group, const QMap<QString, QS
         qCWarning(ViduVezuderLibrary) << "Removing settings refused: no product group given";
         return false;
     }
-    repairUnreadableStore();
+    if (!repairUnreadableStore())
+        return false;
     QSettings settings;
     if (group) {
         settings.beginGroup(group->toLower());

@@ -65,8 +65,8 @@ void HttpGetOperation::doPerform()
     m_body.clear();
     m_received = 0;
     if (!m_inMemory)
-        m_file = std::make_unique<QSaveFile>(m_target->fileName());
-    if (m_file && !m_file->open(QIODevice::WriteOnly)) {
+        m_file = std::make_unique<ReplacingFile>(m_target->fileName());
+    if (m_file && !m_file->isOpen()) {
         const QString text =
             QStringLiteral("Cannot write %1: %2").arg(m_target->fileName(), m_file->errorString());
         m_file.reset();
@@ -112,8 +112,8 @@ void HttpGetOperation::onReadyRead()
         m_body += chunk;
         return;
     }
-    if (m_file->write(chunk) != chunk.size()) {
-        m_abortReason = QStringLiteral("Cannot write %1: %2").arg(m_file->fileName(), m_file->errorString());
+    if (!m_file->write(chunk)) {
+        m_abortReason = QStringLiteral("Cannot write %1: %2").arg(m_file->target(), m_file->errorString());
         m_reply->abort();
     }
 }
@@ -192,7 +192,7 @@ void HttpGetOperation::onProgress(qint64 bytesReceived, qint64 bytesTotal)
 
 void HttpGetOperation::discardTarget()
 {
-    // Destroying an uncommitted save file removes its temporary file; the target stays as it was.
+    // Destroying an uncommitted replacing file removes its temporary file; the target stays as it was.
     m_file.reset();
     m_body.clear();
 }

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "environment/fileutils.h"
 #include "operation.h"
 
 #include <QFileDevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <memory>
 
 // Downloads one address into a file. The body is streamed into a temporary file beside the
 // target, which replaces the target only when the transfer and every write succeeded: a failed
-// download leaves the previous file as it was.
+// download leaves the previous file as it was. A link at the target's name is replaced itself,
+// never written through.
 class HttpGetOperation : public Operation
 {
     Q_OBJECT
@@ -52,7 +53,7 @@ private:
     float m_nextLogStep = 0.1f;
     int m_networkError = 0;
     QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<ReplacingFile> m_file;
     QString m_abortReason;
     bool m_inMemory = false;
     QByteArray m_body;

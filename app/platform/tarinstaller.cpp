@@ -1,5 +1,7 @@
 #include "platform/tarinstaller.h"
 
+#include "environment/fileutils.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -691,9 +693,9 @@ Result StagedInstall::swap()
     }
     // The product's place is written down first, so a start after a crash can put the old version back.
     {
-        QFile record(QFile::decodeName(m_staging + "/target"));
-        if (!record.open(QIODevice::WriteOnly) || record.write(m_unit) != m_unit.size() || !record.flush()) {
-            result.errorText = QStringLiteral("the staging folder cannot be written: %1").arg(record.errorString());
+        QString error;
+        if (!FileUtils::replaceFile(QFile::decodeName(m_staging + "/target"), m_unit, &error)) {
+            result.errorText = QStringLiteral("the staging folder cannot be written: %1").arg(error);
             return result;
         }
     }

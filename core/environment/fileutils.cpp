@@ -277,12 +277,12 @@ bool FileUtils::isValidUtf8(const QByteArray &bytes)
     return !bytes.contains('\0') && QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
-bool FileUtils::openRegularFile(QFile &file, const QString &path, qint64 maxBytes, bool text, QString *error)
+int FileUtils::openRegularFd(const QString &path, qint64 maxBytes, QString *error)
 {
     auto refuse = [&](const QString &why) {
         if (error)
             *error = why;
-        return false;
+        return -1;
     };
     if (path.isEmpty())
         return refuse(QStringLiteral("no file name"));
@@ -302,12 +302,65 @@ bool FileUtils::openRegularFile(QFile &file, const QString &path, qint64 maxByte
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool FileUtils::readAllFromFd(int fd, QByteArray *bytes, QString *error)
+{
+    auto refuse = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size >= qint64(INT_MAX))
+        return refuse(QStringLiteral("file too large"));
+    QByteArray data(int(st.st_size), Qt::Uninitialized);
+    qint64 have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            // The file grew since fstat: read on in steps, within the same bound.
+            if (data.size() > INT_MAX - 65536)
+                return refuse(QStringLiteral("file too large"));
+            data.resize(data.size() + 65536);
+        }
+        const ssize_t n = ::read(fd, data.data() + have, size_t(data.size() - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            break;
+        have += n;
+    }
+    data.truncate(int(have));
+    *bytes = data;
+    return true;
+}
+
+bool FileUtils::readRegularFile(const QString &path, QByteArray *bytes, qint64 maxBytes, QString *error)
+{
+    const int fd = openRegularFd(path, maxBytes, error);
+    if (fd < 0)
+        return false;
+    const bool ok = readAllFromFd(fd, bytes, error);
+    ::close(fd);
+    return ok;
+}
+
+bool FileUtils::openRegularFile(QFile &file, const QString &path, qint64 maxBytes, bool text, QString *error)
+{
+    const int fd = openRegularFd(path, maxBytes, error);
+    if (fd < 0)
+        return false;
     QIODevice::OpenMode mode = QIODevice::ReadOnly;
     if (text)
         mode |= QIODevice::Text;
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return refuse(file.errorString());
+        if (error)
+            *error = file.errorString();
+        return false;
     }
     return true;
 }

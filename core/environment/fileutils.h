@@ -44,11 +44,19 @@ public:
     // True when bytes are valid UTF-8 without NUL: a path given as bytes that is not would be
     // changed by its conversion to text (two such names could then name one file).
     static bool isValidUtf8(const QByteArray &bytes);
-    // Opens path for reading into file when it is a regular file of at most maxBytes (no limit
-    // when negative). The kind and size are taken from the opened descriptor, and the open itself
-    // does not wait (a FIFO, a device or a folder at path is refused, never read). error receives
-    // why it was refused (without the path).
+    // Opens path for reading when it is a regular file of at most maxBytes (no limit when
+    // negative). The kind and size are taken from the opened descriptor, and the open itself does
+    // not wait (a FIFO, a device or a folder at path is refused, never read). The descriptor
+    // (close-on-exec, blocking reads), or -1 with error set to why it was refused (without the path).
+    static int openRegularFd(const QString &path, qint64 maxBytes = -1, QString *error = nullptr);
+    // openRegularFd() into file.
     static bool openRegularFile(QFile &file, const QString &path, qint64 maxBytes, bool text = false,
+                                QString *error = nullptr);
+    // Reads fd from its current position to the end into bytes (at most what a QByteArray holds,
+    // also when the file grows meanwhile). error receives why it failed.
+    static bool readAllFromFd(int fd, QByteArray *bytes, QString *error = nullptr);
+    // The whole content of a regular file (openRegularFd(), then readAllFromFd()).
+    static bool readRegularFile(const QString &path, QByteArray *bytes, qint64 maxBytes = -1,
                                 QString *error = nullptr);
     // Replaces the file at path with bytes through a ReplacingFile (see there): a link at path is
     // replaced, never written through, and the old file stays whole unless the new one is

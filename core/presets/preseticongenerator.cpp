@@ -7,8 +7,6 @@
 #include <QSvgRenderer>
 #include <QVector>
 
-#include <sys/stat.h>
-
 #include "environment/environment.h"
 #include "environment/fileutils.h"
 
@@ -51,22 +49,19 @@ QByteArray readPresetIconFile(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    QString readPath;
-    if (path.startsWith(QLatin1Char(':'))) {
-        readPath = path;
-    } else {
+    if (!path.startsWith(QLatin1Char(':'))) {
         // A regular file whose real location lies in the resources folder: no device, FIFO or
         // file reached through a link that leads elsewhere.
         const QString canonical = QFileInfo(path).canonicalFilePath();
         const QString resources = Environment::resourcesDirectory();
-        struct stat st;
-        if (canonical.isEmpty() || resources.isEmpty() || ::stat(QFile::encodeName(canonical).constData(), &st) != 0
-            || !S_ISREG(st.st_mode) || st.st_size > kMaxSvgBytes
-            || !FileUtils::directoryContains(resources, QFileInfo(canonical).absolutePath()))
+        QByteArray data;
+        if (canonical.isEmpty() || resources.isEmpty()
+            || !FileUtils::directoryContains(resources, QFileInfo(canonical).absolutePath())
+            || !FileUtils::readRegularFile(canonical, &data, kMaxSvgBytes))
             return {};
-        readPath = canonical;
+        return data.size() > kMaxSvgBytes ? QByteArray() : data;
     }
-    QFile file(readPath);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSvgBytes)
         return {};
     const QByteArray data = file.read(kMaxSvgBytes + 1);

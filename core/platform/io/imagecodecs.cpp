@@ -75,77 +75,6 @@ bool withinPixelLimit(int64_t width, int64_t height, QString *error)
     return true;
 }
 
-int openRegularFile(const QString &path, QString *error)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (error)
-            *error = QStringLiteral("not a regular file");
-        return -1;
-    }
-    return fd;
-}
-
-namespace {
-
-// Reads a descriptor from its current position to the end (regular files only, at most what a
-// QByteArray holds).
-bool readAllFromFd(int fd, QByteArray *bytes, QString *error)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size >= qint64(INT_MAX)) {
-        if (error)
-            *error = QStringLiteral("file too large");
-        return false;
-    }
-    QByteArray data(int(st.st_size), Qt::Uninitialized);
-    qint64 have = 0;
-    for (;;) {
-        if (have == data.size()) {
-            // The file grew since fstat: read on in steps, within the same bound.
-            if (data.size() > INT_MAX - 65536) {
-                if (error)
-                    *error = QStringLiteral("file too large");
-                return false;
-            }
-            data.resize(data.size() + 65536);
-        }
-        const ssize_t n = ::read(fd, data.data() + have, size_t(data.size() - have));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            if (error)
-                *error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        if (n == 0)
-            break;
-        have += n;
-    }
-    data.truncate(int(have));
-    *bytes = data;
-    return true;
-}
-
-} // namespace
-
-bool readRegularFile(const QString &path, QByteArray *bytes, QString *error)
-{
-    const int fd = openRegularFile(path, error);
-    if (fd < 0)
-        return false;
-    const bool ok = readAllFromFd(fd, bytes, error);
-    ::close(fd);
-    return ok;
-}
-
 namespace {
 
 // ---- libjpeg-turbo with an error manager that returns through longjmp -------------------------
@@ -828,7 +757,7 @@ FileKind kindOfData(const QByteArray &head)
 
 FileKind kindOfFile(const QString &path)
 {
-    const int fd = openRegularFile(path);
+    const int fd = FileUtils::openRegularFd(path);
     if (fd < 0)
         return FileKind::Unknown;
     char head[16];
@@ -896,7 +825,7 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
 QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components)
 {
     QByteArray data;
-    if (!readRegularFile(path, &data))
+    if (!FileUtils::readRegularFile(path, &data))
         return QImage();
     return decodeJpegTurbo(data, icc, components);
 }
@@ -927,7 +856,7 @@ QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QS
 Decoded decodeReduced(const QString &path, int maxDim)
 {
     Decoded d;
-    const int fd = openRegularFile(path, &d.error);
+    const int fd = FileUtils::openRegularFd(path, -1, &d.error);
     if (fd < 0)
         return d;
     char head[16];
@@ -940,7 +869,7 @@ Decoded decodeReduced(const QString &path, int maxDim)
         d = decodeTiffReduced(fd, path, maxDim);
     } else if (d.kind == FileKind::Jpeg || d.kind == FileKind::Png) {
         QByteArray data;
-        const bool read = readAllFromFd(fd, &data, &d.error);
+        const bool read = FileUtils::readAllFromFd(fd, &data, &d.error);
         ::close(fd);
         if (read && d.kind == FileKind::Jpeg) {
             d.image = decodeJpegReduced(data, maxDim, &d.icc, &d.error);
@@ -971,7 +900,7 @@ namespace {
 Decoded decodeFileUnlogged(const QString &path)
 {
     Decoded none;
-    const int fd = openRegularFile(path, &none.error);
+    const int fd = FileUtils::openRegularFd(path, -1, &none.error);
     if (fd < 0)
         return none;
     char head[16];
@@ -983,7 +912,7 @@ Decoded decodeFileUnlogged(const QString &path)
     if (kind == FileKind::Tiff)
         return decodeTiff(fd, path);
     QByteArray data;
-    const bool read = kind != FileKind::Unknown && readAllFromFd(fd, &data, &none.error);
+    const bool read = kind != FileKind::Unknown && FileUtils::readAllFromFd(fd, &data, &none.error);
     ::close(fd);
     if (!read)
         return none;

@@ -27,13 +27,6 @@ constexpr int kMaxJpegScans = 1000;
 // text set when not.
 bool withinPixelLimit(int64_t width, int64_t height, QString *error = nullptr);
 
-// Opens an existing regular file for reading: opened without blocking (a FIFO without writer
-// would block an ordinary open for ever), then refused unless the opened descriptor is a regular
-// file (FIFOs, directories, devices, sockets). The descriptor, or -1 with *error set.
-int openRegularFile(const QString &path, QString *error = nullptr);
-// The whole content of a regular file (see openRegularFile); false with *error set otherwise.
-bool readRegularFile(const QString &path, QByteArray *bytes, QString *error = nullptr);
-
 // Pixel memory for a whole image, released with std::free. Large buffers are asked to be backed
 // by huge pages: filling tens of megabytes page by page costs more than decoding them on machines
 // where each page fault is expensive.

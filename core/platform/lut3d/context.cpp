@@ -4,12 +4,14 @@
 #include "interpolate.h"
 #include "readers.h"
 
+#include "environment/fileutils.h"
+
+#include <QFile>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lut3d {
@@ -42,27 +44,14 @@ struct RgbFetch
 
 // Opens a LUT file for reading when it is a regular file; why not otherwise. The open does not
 // wait (a FIFO is refused, not read), and the kind is that of the descriptor opened.
-FILE *openRegular(const char *path, const char **why)
+FILE *openRegular(const char *path, QByteArray *why)
 {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    QString error;
+    const int fd = FileUtils::openRegularFd(QFile::decodeName(path), kLut3dMaxTextBytes, &error);
     if (fd < 0) {
-        *why = "cannot open the file";
+        *why = error.toUtf8();
         return nullptr;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *why = "not a regular file";
-        return nullptr;
-    }
-    if (st.st_size > kLut3dMaxTextBytes) {
-        ::close(fd);
-        *why = "the file is too large for a LUT";
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     FILE *file = ::fdopen(fd, "r");
     if (!file) {
         ::close(fd);
@@ -172,11 +161,11 @@ int lut3d_init(AVFilterContext *context, const char *formatName)
     if (!context || !context->priv || !context->priv->path)
         return kLut3dErrorInvalidData;
     const char *path = context->priv->path;
-    const char *why = nullptr;
+    QByteArray why;
     FILE *file = openRegular(path, &why);
     LineReader in(file, path);
     if (!file)
-        return in.refuse(kLut3dErrorInvalidData, why);
+        return in.refuse(kLut3dErrorInvalidData, why.constData());
     int result = kLut3dErrorFormat;
     const char *name = formatName ? formatName : "";
     if (equalsAsciiNoCase(name, "dat") || equalsAsciiNoCase(name, "davlut"))

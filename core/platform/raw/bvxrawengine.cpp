@@ -1,5 +1,6 @@
 #include "platform/raw/bvxrawengine.h"
 
+#include "environment/fileutils.h"
 #include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
 #include "platform/io/imagecodecs.h"
@@ -181,7 +182,7 @@ bool BVXRawEngine::initWithFile(const char *path)
     // file instead, opened without blocking and checked to be a regular file, so a FIFO, a device or
     // a directory named like a raw file is refused at once.
     QString refusal;
-    const int fd = ImageCodecs::openRegularFile(QString::fromUtf8(path), &refusal);
+    const int fd = FileUtils::openRegularFd(QString::fromUtf8(path), -1, &refusal);
     if (fd < 0) {
         std::printf("libraw_open_file FAILS: %s\n", refusal.toUtf8().constData());
         std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "platform/raw/librawengine.h"
 
+#include "environment/fileutils.h"
 #include "platform/io/imagecodecs.h"
 
 #include <libraw/libraw.h>
@@ -30,7 +31,7 @@ void *LibRawEngine::initLibRaw(const char *libraryPath)
     // blocking open would wait for ever on a FIFO.
     bool regular = true;
     if (libraryPath && std::strchr(libraryPath, '/')) {
-        const int fd = ImageCodecs::openRegularFile(QFile::decodeName(libraryPath));
+        const int fd = FileUtils::openRegularFd(QFile::decodeName(libraryPath));
         regular = fd >= 0;
         if (regular)
             ::close(fd);
