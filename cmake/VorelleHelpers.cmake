@@ -1,7 +1,6 @@
 # vor_module(<name> [LINK libs...] [EXCLUDE regexes relative to the folder...])
-# Builds one subsystem folder as a static library of position-independent objects from every
-# source below it. LINK names external libraries only: the folders reach each other inside the
-# shared core library, which bundles them whole, and headers are included relative to core/.
+# Builds one folder as a static library of position-independent objects from every source below
+# it (the apps manager's code; the core's layers use vor_layer), linked with LINK.
 function(vor_module name)
   cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
