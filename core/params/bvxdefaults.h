@@ -5,10 +5,10 @@
 // handed to the platform through its ToBVXParamsStack; a working layer's defaults are
 // ParametersBV::SetToDefault (params/parametersbv.h).
 
-#include "vorelle_export.h"
 #include <QSharedPointer>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 namespace BVX {
 

@@ -2,10 +2,10 @@
 
 // Comparison, group tests, the engine SDK form and the text form of LUT identifiers.
 
-#include "vorelle_export.h"
 #include <string>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 // Equality of two correction layers as the engine sees them: a switch counts only while its group
 // byte is on, values count only where they take effect. Reads fields, never padding. Not

@@ -4,12 +4,12 @@
 // library's interchange layouts: little-endian, natural alignment, copied byte for byte, no
 // owning pointers. Layouts are checked below and must not change.
 
-#include "vorelle_export.h"
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 #include "params/bvxparamsfields.h"
+#include "vorelle_export.h"
 
 // A LUT identifier; all zero means no LUT. Text form: 32 lower-case hexadecimal digits.
 struct BVX_GUID

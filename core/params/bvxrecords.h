@@ -4,8 +4,8 @@
 // platform, the pipeline and the engine library. Plain data, copied byte for byte; pointers in
 // them are never owned by the record.
 
-#include "vorelle_export.h"
 #include "params/bvxparams.h"
+#include "vorelle_export.h"
 
 #include <cstddef>
 #include <cstring>

@@ -3,10 +3,10 @@
 // The master strength of a whole correction, the editor's slider maxima, the test for
 // corrections that need the image's faces, and the usage ranges of slider values.
 
-#include "vorelle_export.h"
 #include <string>
 
 #include "params/bvxparams.h"
+#include "vorelle_export.h"
 
 // The master-strength record: the correction as the user set it, the master slider (0 to 200,
 // 100 neutral) and the shift of the slider's neutral point (-100 to 100).

@@ -3,11 +3,11 @@
 // The pipeline's working copies of a correction: one layer (ParametersBV) with every panel group
 // already applied and its LUTs resolved, and a whole stack (ParametersBVStack) for one correction.
 
-#include "vorelle_export.h"
 #include <string>
 #include <vector>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 struct AVFilterContext;
 

@@ -3,10 +3,10 @@
 // The editor's layered correction: layer 0 the global correction, layers 1 and 2 the graduated
 // filters, layer 3 the finishing tools, one mask per layer and one crop record.
 
-#include "vorelle_export.h"
 #include <vector>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 class VORELLE_EXPORT QBVXParams
 {

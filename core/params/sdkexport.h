@@ -4,6 +4,7 @@
 // engine SDK's parameter structure.
 
 #include "vorelle_export.h"
+
 #include <QString>
 
 class QBVXParams;

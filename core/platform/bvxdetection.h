@@ -5,9 +5,9 @@
 // analysis's face record is params/bvxrecords.h's). One definition each, so that every caller
 // passes what the callee reads.
 
-#include "vorelle_export.h"
 #include "environment/bvxaiengine.h"
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 #include <cstdint>
 

@@ -18,8 +18,8 @@
 // thread without one) and before the load returns on any other thread; every operation that needs
 // the analysis waits for it. Release is the last call on a platform and must not overlap any other.
 
-#include "vorelle_export.h"
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 #include <string>
 #include <vector>

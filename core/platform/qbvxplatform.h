@@ -5,10 +5,10 @@
 // buffers in QImages, runs the AI scene classifier and colour model on the image and re-emits
 // correction progress as a signal.
 
-#include "vorelle_export.h"
 #include "params/bvxrecords.h"
 #include "platform/bvxdetection.h"
 #include "platform/ibvxplatform.h"
+#include "vorelle_export.h"
 
 #include <QFlags>
 #include <QImage>

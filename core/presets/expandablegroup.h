@@ -4,6 +4,7 @@
 // change signal; each group supplies its display name.
 
 #include "vorelle_export.h"
+
 #include <QObject>
 #include <QString>
 

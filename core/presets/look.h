@@ -4,7 +4,6 @@
 // and the GUID under which the image platform loads the file; gathered in look groups listed
 // from a folder or read from XML.
 
-#include "vorelle_export.h"
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -14,6 +13,7 @@
 #include <QString>
 
 #include "presets/expandablegroup.h"
+#include "vorelle_export.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;

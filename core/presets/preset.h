@@ -5,7 +5,6 @@
 // file; its parameters are the "correction" and "correctionLayer1".."correctionLayer3" elements,
 // which embed the tool parameter blocks that tool presets share.
 
-#include "vorelle_export.h"
 #include <QByteArray>
 #include <QIcon>
 #include <QList>
@@ -19,6 +18,7 @@
 
 #include "params/qbvxparams.h"
 #include "presets/presetgroup.h"
+#include "vorelle_export.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;

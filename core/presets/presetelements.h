@@ -5,7 +5,6 @@
 // in its tool block, and the group switch that gates it in the legacy form. The "correction"
 // reader, both "correction" writers and the tool block readers and writers all walk this table.
 
-#include "vorelle_export.h"
 #include <QString>
 #include <QStringView>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "params/qbvxparams.h"
+#include "vorelle_export.h"
 
 struct ToolIndices;
 
@@ -120,8 +120,8 @@ struct VORELLE_EXPORT Place
 // Converts `text` by `form` and stores it at the element's target.
 VORELLE_EXPORT void store(const Element &e, Form form, const QString &text, const Place &place);
 // The text of the element's value in `form`.
-VORELLE_EXPORT QString valueText(const Element &e, Form form, const QBVXParams *stack, int layer, bool userModified,
-                  const ToolIndices *indices);
+VORELLE_EXPORT QString valueText(const Element &e, Form form, const QBVXParams *stack, int layer,
+                                 bool userModified, const ToolIndices *indices);
 
 // A gated switch as the legacy list and the make-up block write it: "true" only when its byte
 // holds 1 and its gating group is on.

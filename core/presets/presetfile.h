@@ -4,6 +4,7 @@
 // the deleter of a group's file and the rule that turns a name into a file name.
 
 #include "vorelle_export.h"
+
 #include <QList>
 #include <QSharedPointer>
 #include <QString>

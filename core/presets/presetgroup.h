@@ -4,7 +4,6 @@
 // it, the AI model it belongs to, the labels that resolve replaced presets, and its "group"
 // element of a preset file.
 
-#include "vorelle_export.h"
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -13,6 +12,7 @@
 #include <QString>
 
 #include "presets/expandablegroup.h"
+#include "vorelle_export.h"
 
 class Preset;
 class QXmlStreamReader;

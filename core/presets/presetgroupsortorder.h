@@ -5,6 +5,7 @@
 // and every other group by name.
 
 #include "vorelle_export.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>

@@ -4,6 +4,7 @@
 // from the initials of a name, or from SVG text whose "#FFFFFF" paint takes the highlight colour.
 
 #include "vorelle_export.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QIcon>

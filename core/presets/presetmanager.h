@@ -4,7 +4,6 @@
 // forwards their preset signals, and carries the rules that tie presets to the AI scene models
 // (workflow and develop groups, default develop presets, merged and derived presets, side-car data).
 
-#include "vorelle_export.h"
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -15,6 +14,7 @@
 
 #include "presets/preset.h"
 #include "presets/presetgroup.h"
+#include "vorelle_export.h"
 
 class QBVXParams;
 

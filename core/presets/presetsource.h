@@ -7,6 +7,7 @@
 // stack and is marked as failed.
 
 #include "vorelle_export.h"
+
 #include <QList>
 #include <QSharedPointer>
 #include <QString>

@@ -3,7 +3,6 @@
 // The text forms of values in preset and tool-preset XML: one value per element, numbers in the C
 // locale's decimal form, a text that does not convert reading as 0.
 
-#include "vorelle_export.h"
 #include <QMap>
 #include <QString>
 
@@ -14,6 +13,7 @@ class QXmlStreamReader;
 class QXmlStreamWriter;
 
 #include "params/bvxparams.h"
+#include "vorelle_export.h"
 
 namespace presettext {
 
@@ -64,9 +64,10 @@ VORELLE_EXPORT QString firstOf(const QMap<QString, QString> &map, std::initializ
 VORELLE_EXPORT QString nameFor(const QMap<QString, QString> &names, QString lang);
 // Reads the children of the list element the reader stands on: each `childName` element with a
 // "lang" attribute sets the entry for that key; anything else is skipped.
-VORELLE_EXPORT void readLanguageMap(QXmlStreamReader &reader, const char *childName, QMap<QString, QString> &map);
+VORELLE_EXPORT void readLanguageMap(QXmlStreamReader &reader, const char *childName,
+                                    QMap<QString, QString> &map);
 // Writes `listName` with one `childName` element per entry, in key order.
 VORELLE_EXPORT void writeLanguageMap(QXmlStreamWriter &writer, const char *listName, const char *childName,
-                      const QMap<QString, QString> &map);
+                                     const QMap<QString, QString> &map);
 
 } // namespace presettext

@@ -3,7 +3,6 @@
 // One open image of the editor: its platform, sizes, statuses, the current edit state with its
 // undo history, and the values the host keeps per image.
 
-#include "vorelle_export.h"
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -28,6 +27,7 @@
 #include "params/qbvxparams.h"
 #include "platform/qbvxplatform.h"
 #include "presets/presetmanager.h"
+#include "vorelle_export.h"
 
 class Preset;
 

@@ -3,13 +3,13 @@
 // One edit state of an image document: its preset, strength record, raw-development record and
 // crop. Installed states never change; each edit installs a changed deep copy.
 
-#include "vorelle_export.h"
 #include <QMetaType>
 #include <QSharedPointer>
 
 #include "editor/document/cropsettings.h"
 #include "params/bvxrecords.h"
 #include "params/masterstrength.h"
+#include "vorelle_export.h"
 
 class Preset;
 

@@ -3,10 +3,10 @@
 // The editor's crop of an image: flips, rotation, normalised crop rectangle and the automatic
 // head-crop settings, with its "crop" XML element and its engine form.
 
-#include "vorelle_export.h"
 #include <QRectF>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;

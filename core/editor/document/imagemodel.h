@@ -4,6 +4,7 @@
 // needs to draw the cropped, rotated image.
 
 #include "vorelle_export.h"
+
 #include <QObject>
 #include <QRectF>
 #include <QSize>

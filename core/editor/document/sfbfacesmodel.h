@@ -3,7 +3,6 @@
 // The face list that the face-beautification step of one image document works on: faces loaded
 // from the document's platform, eye corrections, faces added by clicking two eyes, removals.
 
-#include "vorelle_export.h"
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -11,6 +10,7 @@
 #include <QPointer>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 class BvxImage;
 class ImageModel;

@@ -2,10 +2,10 @@
 
 // Flips and rotations of an image turned into Qt transforms.
 
-#include "vorelle_export.h"
 #include <QTransform>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 class CropSettings;
 

@@ -4,6 +4,7 @@
 // and redo re-install the stored states without making new commands.
 
 #include "vorelle_export.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vorelle_export.h"
+
 #include <QWidget>
 
 // A thin bar painting the whole hue circle from left to right, shifted by a fraction of the

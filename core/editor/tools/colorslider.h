@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vorelle_export.h"
 #include "editor/tools/sliderwrapper.h"
+#include "vorelle_export.h"
 
 #include <QColor>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vorelle_export.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>

@@ -6,7 +6,6 @@
 // warmth sliders and a preset row. The form is laid out in selectivecolorwidget.ui; the panel
 // connects it and keeps the colour buttons and slider grooves in step with the selection.
 
-#include "vorelle_export.h"
 #include <QColor>
 #include <QVector>
 
@@ -16,6 +15,7 @@
 #include "editor/tools/toolpreset.h"
 #include "editor/tools/ui_selectivecolorwidget.h"
 #include "params/qbvxparams.h"
+#include "vorelle_export.h"
 
 class ToolPresetManager;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vorelle_export.h"
+
 #include <QSpinBox>
 
 // A spin box that can be set without signals and reports every change as (value, true). Installed

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vorelle_export.h"
+
 #include <QMap>
 #include <QObject>
 #include <QRect>

@@ -4,7 +4,6 @@
 // which the tool uses its own block. A tool-preset file is one root element named after the kind,
 // holding "names" and "params"; the blocks inside "params" are those of preset files.
 
-#include "vorelle_export.h"
 #include <QMap>
 #include <QObject>
 #include <QSharedPointer>
@@ -12,6 +11,7 @@
 
 #include "params/qbvxparams.h"
 #include "presets/preset.h"
+#include "vorelle_export.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;

@@ -7,7 +7,6 @@
 // in the user's folder. A preset name is the file's complete base name (after the first "_" for
 // built-in files).
 
-#include "vorelle_export.h"
 #include <QObject>
 #include <QSet>
 #include <QSharedPointer>
@@ -15,6 +14,7 @@
 #include <QStringList>
 
 #include "editor/tools/toolpreset.h"
+#include "vorelle_export.h"
 
 class QFileSystemWatcher;
 

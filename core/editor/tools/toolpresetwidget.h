@@ -4,7 +4,6 @@
 // button with Save, Delete, Export and Import, driving one ToolPresetManager. Remembers per image
 // which preset was applied last. SaveToolPresetDialog asks for a new preset's name.
 
-#include "vorelle_export.h"
 #include <QDialog>
 #include <QList>
 #include <QMetaObject>
@@ -18,6 +17,7 @@
 
 #include "editor/tools/toolpreset.h"
 #include "editor/tools/toolpresetmanager.h"
+#include "vorelle_export.h"
 
 class BvxImage;
 class QComboBox;

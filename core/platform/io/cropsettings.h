@@ -5,8 +5,8 @@
 // rectangle arithmetic of cropped output, and the small 2 x 2 transform used for bounding boxes.
 // What a crop means to batch output is described with BVXCropSettings (params/bvxrecords.h).
 
-#include "vorelle_export.h"
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 #include <QPointF>
 #include <QRect>

@@ -6,6 +6,7 @@
 // from a BVXSaveSettings record (params/bvxrecords.h, which gives the meaning of each value).
 
 #include "vorelle_export.h"
+
 #include <QColorSpace>
 #include <QSize>
 #include <QString>

@@ -495,7 +495,8 @@ void sharpenStep(BVXIMAGE *engineImage, const ParametersBV &layer0, const BVXEng
 // The grey background mask for a buffer: the platform's when it has exactly the buffer's size,
 // else one computed from the buffer itself.
 std::shared_ptr<const BGMask> backgroundMask(PipelineContext *platform, PrecalcParams *analysis,
-                                             const ParametersBV &layer0, const BrivexQuentaImageTransfer &image)
+                                             const ParametersBV &layer0,
+                                             const BrivexQuentaImageTransfer &image)
 {
     const auto fits = [&](const std::shared_ptr<const BGMask> &m) {
         return m && m->width == image.width && m->height == image.height &&
@@ -732,8 +733,8 @@ bool DoPortraitLight(BrivexQuentaImageTransfer *image, bool blueFirst, PrecalcPa
     return true;
 }
 
-bool bvxSharpen(BVXIMAGE *image, bool enabled, bool automatic, int amount, PipelineContext *platform, float radius,
-                int threshold)
+bool bvxSharpen(BVXIMAGE *image, bool enabled, bool automatic, int amount, PipelineContext *platform,
+                float radius, int threshold)
 {
     return bvxSharpen(image, enabled, automatic, amount, platform ? &platform->engineEntries() : nullptr, radius,
                       threshold);
