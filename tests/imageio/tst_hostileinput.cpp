@@ -10,7 +10,7 @@
 #include "pipelinefixture.h"
 #include "platform/bvxplatformmac.h"
 #include "platform/engineloader.h"
-#include "platform/io/bitmaputils.h"
+#include "platform/io/batchoutput.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"
 #include "platform/raw/bvxrawengine.h"

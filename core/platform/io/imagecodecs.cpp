@@ -1129,6 +1129,17 @@ QImage toSRGBA8(const Decoded &decoded)
     return out;
 }
 
+QImage decodeReducedSRGBA8(const QString &path, int maxDim, QString *error)
+{
+    const Decoded decoded = decodeReduced(path, maxDim);
+    if (decoded.image.isNull()) {
+        if (error)
+            *error = decoded.error;
+        return QImage();
+    }
+    return toSRGBA8(decoded);
+}
+
 bool convertFromSRGB(QImage &image, const QByteArray &destinationIcc)
 {
     if (image.isNull() || !iccIsRgb(destinationIcc))

@@ -77,6 +77,10 @@ QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QS
 // whole); a null image with the error set when the file is refused (not a regular file, above
 // the pixel limit, too many scans, damaged).
 Decoded decodeReduced(const QString &path, int maxDim);
+// The picture of decodeReduced as 8-bit RGBA in sRGB (toSRGBA8), not yet re-oriented. Null with
+// *error left empty when the file is not decoded reduced here; null with *error set when it is
+// refused.
+QImage decodeReducedSRGBA8(const QString &path, int maxDim, QString *error);
 
 // Decodes any supported file: JPEG with three components through libjpeg-turbo, other JPEGs
 // (greyscale, CMYK) through Qt, PNG, TIFF, HEIC, BMP and GIF.
