@@ -488,8 +488,10 @@ bool BVXPlatformMac::CreateThumbnailOS(const char *path, int previewSize, BVXIma
     // picture; the smooth scale below makes the same thumbnail from it.
     QString refusal;
     QImage image = ImageCodecs::decodeReducedSRGBA8(file, previewSize, &refusal);
-    if (image.isNull() && !refusal.isEmpty())
+    if (image.isNull() && !refusal.isEmpty()) {
+        qCWarning(lcHolder, "cannot decode %s: %s", qPrintable(file), qPrintable(refusal));
         return false;
+    }
     if (!image.isNull())
         BitmapUtils::getExifOrientation(&orientation, nullptr, file);
     else

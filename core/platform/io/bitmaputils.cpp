@@ -206,7 +206,11 @@ QImage imageTakingTransfer(BVXImageTransfer &t)
 
 ImageCodecs::Decoded BitmapUtils::CreateCGImageFromPath(const QString &path)
 {
-    return ImageCodecs::decodeFile(path);
+    QString error;
+    ImageCodecs::Decoded decoded = ImageCodecs::decodeFile(path, &error);
+    if (decoded.image.isNull() && !error.isEmpty())
+        qCWarning(lcBitmap, "cannot decode %s: %s", qPrintable(path), qPrintable(error));
+    return decoded;
 }
 
 QImage BitmapUtils::sRGBA8FromCGImageRef(const ImageCodecs::Decoded &image)
