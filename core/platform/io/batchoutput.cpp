@@ -322,10 +322,10 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
         }
         if (written && merge) {
             if (kind == OutKind::Jpeg)
-                written = MetadataPatch::patchJpegIptc(temp.tempPath()) != MetadataPatch::Result::Failed;
+                written = MetadataPatch::patchJpegIptc(temp.tempPath(), &error);
             else if (kind == OutKind::Tiff)
                 written = MetadataPatch::patchTiffExifDates(temp.tempPath(), meta.dateTimeOriginal,
-                                                            meta.dateTimeDigitized) != MetadataPatch::Result::Failed;
+                                                            meta.dateTimeDigitized, &error);
         }
     }
     if (!written || !temp.commit()) {

@@ -585,12 +585,19 @@ bool BitmapUtils::isRaw(const QString &path)
 
 bool BitmapUtils::patchJPEG_8BIM_IPTC(const QString &path)
 {
-    return MetadataPatch::patchJpegIptc(path) != MetadataPatch::Result::Failed;
+    QString error;
+    if (MetadataPatch::patchJpegIptc(path, &error))
+        return true;
+    qCWarning(lcBitmap, "patchJPEG_8BIM_IPTC: %s", qPrintable(error));
+    return false;
 }
 
 bool BitmapUtils::patchTIFF_ExifDateTimes(const QString &path, const QString &dateTimeOriginal,
                                           const QString &dateTimeDigitized)
 {
-    return MetadataPatch::patchTiffExifDates(path, dateTimeOriginal, dateTimeDigitized) !=
-           MetadataPatch::Result::Failed;
+    QString error;
+    if (MetadataPatch::patchTiffExifDates(path, dateTimeOriginal, dateTimeDigitized, &error))
+        return true;
+    qCWarning(lcBitmap, "patchTIFF_ExifDateTimes: %s", qPrintable(error));
+    return false;
 }
