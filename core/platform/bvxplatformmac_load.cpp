@@ -387,7 +387,8 @@ bool BVXPlatformMac::ownCorrectedBuffer(Bitmap &corrected, const Bitmap &origina
         return false;
     Pixels pixels;
     if (!pixels.allocate(original.buffer.size())) {
-        qCWarning(lcHolder, "No memory for an image of %d x %d", original.image.width(), original.image.height());
+        qCWarning(lcHolder, "No memory for an image of %d x %d", original.image.width(),
+                  original.image.height());
         return false;
     }
     QImage image = imageOver(pixels.data(), original.image);

@@ -42,12 +42,20 @@ QImage::Format rgbaFormat(int bps)
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat sa, sb;
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-enum class OutKind { None, Tiff, Jpeg, Png, Bmp };
+enum class OutKind
+{
+    None,
+    Tiff,
+    Jpeg,
+    Png,
+    Bmp
+};
 
 OutKind outputKind(const QString &path)
 {
@@ -62,7 +70,6 @@ OutKind outputKind(const QString &path)
         return OutKind::Bmp;
     return OutKind::None;
 }
-
 
 // The engine-side description of an RGBA bitmap's pixels.
 BrivexQuentaImageTransfer quentaOf(QImage &image)
@@ -129,8 +136,8 @@ int BitmapUtils::processFullScaleImage(QImage &bitmap, ParametersBVStack *params
             return rc;
         analysis = own.get();
     }
-    applyCorrectionToBufferStacked(full, nullptr, params, analysis, nullptr, iso, camera, nullptr, 0, 10, nullptr,
-                                   nullptr);
+    applyCorrectionToBufferStacked(full, nullptr, params, analysis, nullptr, iso, camera, nullptr, 0, 10,
+                                   nullptr, nullptr);
     return 0;
 }
 
@@ -199,7 +206,8 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
         else
             decoded.kind = ImageCodecs::FileKind::Unknown;
         if (decoded.image.isNull()) {
-            qCWarning(lcBitmap, "processImageFromPath: file open as raw failed from %s", qPrintable(sourcePath));
+            qCWarning(lcBitmap, "processImageFromPath: file open as raw failed from %s",
+                      qPrintable(sourcePath));
             return -1;
         }
     } else {
@@ -253,8 +261,8 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
     const bool merge = kind != OutKind::Bmp && meta.needsXmpMerge();
 
     if (params) {
-        const int rc = processFullScaleImage(working, params, iso, camera, flashNotFired, ctx.precalc, ctx.platform,
-                                             ctx.dynamicEngine);
+        const int rc = processFullScaleImage(working, params, iso, camera, flashNotFired, ctx.precalc,
+                                             ctx.platform, ctx.dynamicEngine);
         if (rc != 0)
             return rc; // refused, or the analysis could not run: nothing is written
     }
@@ -290,14 +298,15 @@ int BitmapUtils::processImageFromPath(const QString &sourcePath, const QString &
         const double dpiY = imageProperties.value(QStringLiteral("DPIHeight")).toDouble();
         switch (kind) {
         case OutKind::Jpeg:
-            written = ImageCodecs::writeJpeg(out, temp.tempPath(), int(std::lround(settings.getJPEGQuality() * 100)),
-                                             icc, &error);
+            written = ImageCodecs::writeJpeg(out, temp.tempPath(),
+                                             int(std::lround(settings.getJPEGQuality() * 100)), icc, &error);
             break;
         case OutKind::Png:
-            written = ImageCodecs::writePng(decoded.hasAlpha ? out : out.convertToFormat(is16(out)
-                                                                                              ? QImage::Format_RGBX64
-                                                                                              : QImage::Format_RGB888),
-                                            temp.tempPath(), icc, &error);
+            written = ImageCodecs::writePng(
+                decoded.hasAlpha
+                    ? out
+                    : out.convertToFormat(is16(out) ? QImage::Format_RGBX64 : QImage::Format_RGB888),
+                temp.tempPath(), icc, &error);
             break;
         default:
             written = ImageCodecs::writeTiff(out, temp.tempPath(), decoded.hasAlpha, icc, dpiX, dpiY, &error);

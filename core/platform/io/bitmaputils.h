@@ -33,7 +33,6 @@ QImage imageOfTransfer(const BVXImageTransfer &t);
 // The transfer's buffer pointers are cleared either way.
 QImage imageTakingTransfer(BVXImageTransfer &t);
 
-
 class BitmapUtils
 {
 public:

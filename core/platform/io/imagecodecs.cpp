@@ -697,8 +697,8 @@ Decoded decodeHeic(const QByteArray &data, QString *error)
     heif_context *ctx = heif_context_alloc();
     heif_image_handle *handle = nullptr;
     heif_image *img = nullptr;
-    if (heif_context_read_from_memory_without_copy(ctx, data.constData(), size_t(data.size()), nullptr).code ==
-            heif_error_Ok &&
+    if (heif_context_read_from_memory_without_copy(ctx, data.constData(), size_t(data.size()), nullptr)
+                .code == heif_error_Ok &&
         heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
         withinPixelLimit(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), error)) {
         d.hasAlpha = heif_image_handle_has_alpha_channel(handle);

@@ -265,8 +265,8 @@ bool patchJpegIptc(const QString &path, QString *error)
     return patchFile(path, {"jpg", "jpeg"}, padIptcResource, error);
 }
 
-bool patchTiffExifDates(const QString &path, const QString &dateTimeOriginal, const QString &dateTimeDigitized,
-                        QString *error)
+bool patchTiffExifDates(const QString &path, const QString &dateTimeOriginal,
+                        const QString &dateTimeDigitized, QString *error)
 {
     if (dateTimeOriginal.isEmpty() && dateTimeDigitized.isEmpty())
         return true;

@@ -19,7 +19,7 @@ QByteArray setExifDates(const QByteArray &tiff, const QByteArray &dateTimeOrigin
 // The same on files (written atomically; files of other extensions are left alone). True when the
 // file needed nothing or was repaired; false with *error set when it could not be read or written.
 bool patchJpegIptc(const QString &path, QString *error = nullptr);
-bool patchTiffExifDates(const QString &path, const QString &dateTimeOriginal, const QString &dateTimeDigitized,
-                        QString *error = nullptr);
+bool patchTiffExifDates(const QString &path, const QString &dateTimeOriginal,
+                        const QString &dateTimeDigitized, QString *error = nullptr);
 
 } // namespace MetadataPatch
