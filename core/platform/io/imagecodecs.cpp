@@ -949,7 +949,7 @@ Decoded decodeReduced(const QString &path, int maxDim, QString *error)
             state->data = reinterpret_cast<const unsigned char *>(data.constData());
             state->size = size_t(data.size());
             if (!runPngReduced(*state, maxDim)) {
-                // Without a message (no memory for libpng's state) the whole decode is left to try.
+                // Without a message (no memory) the whole decode is left to try.
                 if (state->message[0])
                     setError(error, QString::fromUtf8(state->message));
             } else if (state->reducer) {
