@@ -507,7 +507,7 @@ private slots:
             write(target, "text");
         else if (kind == QLatin1String("link"))
             QVERIFY(QFile::link(path("real"), target));
-        else
+        else if (kind != QLatin1String("missing"))
             QVERIFY(vortest::makeSpecialFile(target, kind));
         const int result = vortest::resultInChild([&] {
             QFile f;

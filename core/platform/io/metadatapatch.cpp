@@ -1,7 +1,9 @@
 #include "platform/io/metadatapatch.h"
 
+#include "environment/fileutils.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -80,12 +82,15 @@ void wr(char *out, T v, bool le)
         out[le ? i : sizeof(T) - 1 - i] = char((v >> (8 * i)) & 0xFF);
 }
 
+// Patching works on the file the caller names: a link is followed to its file, which is then
+// replaced whole (a full disk leaves the old file as it was).
 bool writeBack(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QString why;
+    if (canonical.isEmpty() || !FileUtils::replaceFile(canonical, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("write failed: %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("write failed: %1: %2").arg(path, canonical.isEmpty() ? QStringLiteral("no such file") : why);
         return false;
     }
     return true;
