@@ -176,62 +176,6 @@ bool readSafeHeader(JpegDecodeState &s)
     return false;
 }
 
-// Decodes into s.pixels. True with s.pixels null when the file does not have three components;
-// false for a damaged or refused file (s.err.message set).
-bool runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long size)
-{
-    s.cinfo.err = &s.err.pub;
-    installJpegError(s.err);
-    if (setjmp(s.err.jump)) {
-        jpeg_destroy_decompress(&s.cinfo);
-        std::free(s.pixels);
-        s.pixels = nullptr;
-        std::free(s.icc);
-        s.icc = nullptr;
-        return false;
-    }
-    createSafeDecompressor(s, data, size);
-    if (!readSafeHeader(s)) {
-        jpeg_destroy_decompress(&s.cinfo);
-        return false;
-    }
-    if (s.cinfo.num_components != 3 || s.cinfo.jpeg_color_space == JCS_GRAYSCALE ||
-        s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
-        jpeg_destroy_decompress(&s.cinfo);
-        return true;
-    }
-    if (!jpeg_read_icc_profile(&s.cinfo, &s.icc, &s.iccLength)) {
-        s.icc = nullptr;
-        s.iccLength = 0;
-    }
-    // Straight into the working layout, RGBA with opaque alpha: no RGB -> RGBA pass afterwards.
-    s.cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&s.cinfo);
-    const size_t w = s.cinfo.output_width, h = s.cinfo.output_height;
-    s.rowBytes = w * 4;
-    if (w == 0 || h == 0 || s.cinfo.output_components != 4 || w > size_t(INT_MAX) / 4 ||
-        h > size_t(INT_MAX) / s.rowBytes) {
-        jpeg_destroy_decompress(&s.cinfo);
-        std::free(s.icc);
-        s.icc = nullptr;
-        return false;
-    }
-    s.pixels = allocPixels(s.rowBytes * h);
-    if (!s.pixels) {
-        jpeg_destroy_decompress(&s.cinfo);
-        std::free(s.icc);
-        s.icc = nullptr;
-        return false;
-    }
-    while (s.cinfo.output_scanline < s.cinfo.output_height) {
-        JSAMPROW row = s.pixels + size_t(s.cinfo.output_scanline) * s.rowBytes;
-        jpeg_read_scanlines(&s.cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&s.cinfo);
-    jpeg_destroy_decompress(&s.cinfo);
-    return true;
-}
-
 // The DCT reduction (2, 4 or 8) for a thumbnail of longer side maxDim: the coarsest whose sides
 // stay at least twice those of the thumbnail, whose sides never exceed maxDim nor its shorter one
 // maxDim / 2 (a panorama's shorter side is kept at half the size). 1 when none fits.
@@ -249,9 +193,12 @@ int jpegReductionFor(int width, int height, int maxDim)
     return denom;
 }
 
-// Decodes reduced into s.pixels (RGB). True with s.pixels null when the file is not decoded reduced
-// here (CMYK, or no reduction fits); false for a damaged or refused file (s.err.message set).
-bool runJpegReduced(JpegDecodeState &s, const unsigned char *data, unsigned long size, int maxDim)
+// Decodes into s.pixels: the whole picture straight into the working layout, RGBA with opaque
+// alpha (no RGB -> RGBA pass afterwards), or with reduceFor > 0 reduced by libjpeg's DCT scaling
+// for a thumbnail of longer side reduceFor, as RGB (grey files too). True with s.pixels null when
+// the file is not decoded here (the whole picture: not three components; reduced: CMYK, or no
+// reduction fits); false for a damaged or refused file (s.err.message set).
+bool runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long size, int reduceFor = 0)
 {
     s.cinfo.err = &s.err.pub;
     installJpegError(s.err);
@@ -268,11 +215,12 @@ bool runJpegReduced(JpegDecodeState &s, const unsigned char *data, unsigned long
         jpeg_destroy_decompress(&s.cinfo);
         return false;
     }
+    const bool reduced = reduceFor > 0;
     const J_COLOR_SPACE space = s.cinfo.jpeg_color_space;
     const bool grey = s.cinfo.num_components == 1 && space == JCS_GRAYSCALE;
     const bool rgb = s.cinfo.num_components == 3 && space != JCS_GRAYSCALE && space != JCS_CMYK && space != JCS_YCCK;
-    const int denom = jpegReductionFor(int(s.cinfo.image_width), int(s.cinfo.image_height), maxDim);
-    if ((!grey && !rgb) || denom == 1) {
+    const int denom = reduced ? jpegReductionFor(int(s.cinfo.image_width), int(s.cinfo.image_height), reduceFor) : 1;
+    if (!(rgb || (reduced && grey)) || (reduced && denom == 1)) {
         jpeg_destroy_decompress(&s.cinfo);
         return true;
     }
@@ -280,13 +228,15 @@ bool runJpegReduced(JpegDecodeState &s, const unsigned char *data, unsigned long
         s.icc = nullptr;
         s.iccLength = 0;
     }
-    s.cinfo.out_color_space = JCS_RGB;
+    const int components = reduced ? 3 : 4;
+    s.cinfo.out_color_space = reduced ? JCS_RGB : JCS_EXT_RGBA;
     s.cinfo.scale_num = 1;
     s.cinfo.scale_denom = unsigned(denom);
     jpeg_start_decompress(&s.cinfo);
     const size_t w = s.cinfo.output_width, h = s.cinfo.output_height;
-    s.rowBytes = w * 3;
-    if (w == 0 || h == 0 || s.cinfo.output_components != 3 || !(s.pixels = allocPixels(s.rowBytes * h))) {
+    s.rowBytes = w * size_t(components);
+    if (w == 0 || h == 0 || s.cinfo.output_components != components || w > size_t(INT_MAX) / 4 ||
+        h > size_t(INT_MAX) / s.rowBytes || !(s.pixels = allocPixels(s.rowBytes * h))) {
         jpeg_destroy_decompress(&s.cinfo);
         std::free(s.icc);
         s.icc = nullptr;
@@ -837,10 +787,10 @@ QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components, QS
 
 QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QString *error)
 {
-    if (kindOfData(data.left(16)) != FileKind::Jpeg)
+    if (maxDim < 1 || kindOfData(data.left(16)) != FileKind::Jpeg)
         return QImage();
     auto state = std::make_unique<JpegDecodeState>();
-    const bool ok = runJpegReduced(*state, reinterpret_cast<const unsigned char *>(data.constData()),
+    const bool ok = runJpegDecode(*state, reinterpret_cast<const unsigned char *>(data.constData()),
                                    static_cast<unsigned long>(data.size()), maxDim);
     if (!ok)
         setError(error, QString::fromUtf8(state->err.message));
