@@ -8,7 +8,7 @@
 #include "benchimage.h"
 #include "benchplatform.h"
 #include "params/parametersbv.h"
-#include "platform/io/bitmaputils.h"
+#include "platform/io/batchoutput.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/imagemetadata.h"

@@ -507,12 +507,8 @@ private slots:
             write(target, "text");
         else if (kind == QLatin1String("link"))
             QVERIFY(QFile::link(path("real"), target));
-        else if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-        else if (kind == QLatin1String("zero"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
-        else if (kind == QLatin1String("folder"))
-            QVERIFY(QDir().mkpath(target));
+        else if (kind != QLatin1String("missing"))
+            QVERIFY(vortest::makeSpecialFile(target, kind));
         const int result = vortest::resultInChild([&] {
             QFile f;
             QString error;

@@ -5,7 +5,7 @@
 #include "params/parametersbv.h"
 #include "pipelinefixture.h"
 #include "platform/engineloader.h"
-#include "platform/io/bitmaputils.h"
+#include "platform/io/batchoutput.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"

@@ -10,7 +10,7 @@
 #include "pipelinefixture.h"
 #include "platform/bvxplatformmac.h"
 #include "platform/engineloader.h"
-#include "platform/io/bitmaputils.h"
+#include "platform/io/batchoutput.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"
 #include "platform/raw/bvxrawengine.h"
@@ -328,10 +328,11 @@ private slots:
         context.platform = m_platform.get();
         context.rawLibHandle = m_lib;
         ImageCodecs::Decoded decoded;
+        QString decodeError;
         const bool inTime = returnsPromptly(
             [&] {
                 probed = ImageCodecs::kindOfFile(file) != ImageCodecs::FileKind::Unknown;
-                decoded = ImageCodecs::decodeFile(file);
+                decoded = ImageCodecs::decodeFile(file, &decodeError);
                 loaded = !BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                                nullptr, nullptr, nullptr, nullptr)
                               .isNull();
@@ -345,7 +346,7 @@ private slots:
         QVERIFY2(inTime, "a reader blocked on the special file");
         QVERIFY(!probed);
         QVERIFY(decoded.image.isNull());
-        QVERIFY(!decoded.error.isEmpty());
+        QVERIFY(!decodeError.isEmpty());
         QVERIFY(!loaded);
         QVERIFY(!thumb);
         QVERIFY(!raw);
@@ -390,9 +391,10 @@ private slots:
         else
             QVERIFY(fixtures::writeAll(file, bytes));
         QVERIFY(QFileInfo(file).size() < 2 * 1024 * 1024);
-        const ImageCodecs::Decoded d = ImageCodecs::decodeFile(file);
+        QString error;
+        const ImageCodecs::Decoded d = ImageCodecs::decodeFile(file, &error);
         QVERIFY(d.image.isNull());
-        QVERIFY2(d.error.contains(QLatin1String("megapixels")), qPrintable(d.error));
+        QVERIFY2(error.contains(QLatin1String("megapixels")), qPrintable(error));
         QVERIFY(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                      nullptr, nullptr, nullptr)
                     .isNull());
@@ -482,10 +484,11 @@ private slots:
         const QString file = path(QStringLiteral("scans-%1-%2.jpg").arg(components).arg(scans));
         const QByteArray bytes = manyScanJpeg(file, components, 64, scans);
         QVERIFY(!bytes.isEmpty());
-        const ImageCodecs::Decoded d = ImageCodecs::decodeFile(file);
+        QString decodeError;
+        const ImageCodecs::Decoded d = ImageCodecs::decodeFile(file, &decodeError);
         QCOMPARE(d.image.isNull(), refused);
         if (refused)
-            QVERIFY2(d.error.contains(QLatin1String("scans")), qPrintable(d.error));
+            QVERIFY2(decodeError.contains(QLatin1String("scans")), qPrintable(decodeError));
         else
             QCOMPARE(d.image.size(), QSize(64, 64));
         QCOMPARE(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -549,8 +552,9 @@ private slots:
         else
             QVERIFY(fixtures::writeJpegComponents(file, w, h, 3));
 
-        const ImageCodecs::Decoded d = ImageCodecs::decodeReduced(file, size);
-        QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
+        QString decodeError;
+        const ImageCodecs::Decoded d = ImageCodecs::decodeReduced(file, size, &decodeError);
+        QVERIFY2(decodeError.isEmpty(), qPrintable(decodeError));
         // libjpeg reduces by 4 (100 x 75), the row readers by 5.
         const bool jpeg = form == QLatin1String("jpeg");
         QCOMPARE(d.image.isNull(), !reduced);
@@ -620,8 +624,11 @@ private slots:
                     .isNull());
         // The thumbnail refuses it too; JPEG, PNG and TIFF in their reduced decode (a half of 40 x 30
         // for a thumbnail of 8).
-        if (!name.endsWith(QLatin1String(".gif")) && !name.endsWith(QLatin1String(".bmp")))
-            QVERIFY(!ImageCodecs::decodeReduced(file, 8).error.isEmpty());
+        if (!name.endsWith(QLatin1String(".gif")) && !name.endsWith(QLatin1String(".bmp"))) {
+            QString error;
+            QVERIFY(ImageCodecs::decodeReduced(file, 8, &error).image.isNull());
+            QVERIFY(!error.isEmpty());
+        }
         QVERIFY(!thumbnail(file, 8));
     }
 

@@ -5,6 +5,8 @@
 #include "platform/io/imagecodecs.h"
 #include "platform/io/metadatapatch.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -102,6 +104,39 @@ private slots:
         QVERIFY(BitmapUtils::patchJPEG_8BIM_IPTC(other));
         QCOMPARE(fixtures::readAll(jpg), out);
         QCOMPARE(fixtures::readAll(other), input);
+    }
+
+    // A patch replaces the file whole: on a full disk it fails and leaves the file as it was,
+    // and through a link it patches the linked file and keeps the link.
+    void patchIsWholeOrNothing()
+    {
+        const QByteArray odd = resource(0x0404, "\x1c\x02\x05", false);
+        const QByteArray next = resource(0x0425, QByteArray(6000, 'x'), true);
+        const QByteArray input = jpegWith(odd + next);
+        bool changed = false;
+        const QByteArray patched = MetadataPatch::padIptcResource(input, &changed);
+        QVERIFY(changed && patched != input);
+
+        const QString target = m_dir.filePath(QStringLiteral("linked-target.jpg"));
+        const QString link = m_dir.filePath(QStringLiteral("link.jpg"));
+        QVERIFY(fixtures::writeAll(target, input));
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(MetadataPatch::patchJpegIptc(link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(fixtures::readAll(target), patched);
+
+        const QString folder = m_dir.filePath(QStringLiteral("full"));
+        vortest::SmallFileSystem disk(folder, 1024 * 1024);
+        if (!disk.error().isEmpty())
+            QSKIP(qPrintable(disk.error()));
+        const QString path = folder + QStringLiteral("/p.jpg");
+        QVERIFY(fixtures::writeAll(path, input));
+        QVERIFY(disk.leaveFree(0));
+        QString error;
+        QVERIFY(!MetadataPatch::patchJpegIptc(path, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(fixtures::readAll(path), input);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral(".filler"), QStringLiteral("p.jpg")}));
     }
 
     void exifDates_data()

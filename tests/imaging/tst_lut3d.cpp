@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
 
 using namespace lutfix;
@@ -729,12 +728,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, kind);
         const QByteArray path = QFile::encodeName(file(name));
-        if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-        } else if (kind == QLatin1String("zero")) {
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file(name)));
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(file(name)));
+        if (kind == QLatin1String("fifo") || kind == QLatin1String("zero") || kind == QLatin1String("folder")) {
+            QVERIFY(vortest::makeSpecialFile(file(name), kind));
         } else {
             QFile f(file(name));
             QVERIFY(f.open(QIODevice::WriteOnly));

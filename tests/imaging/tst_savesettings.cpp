@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sys/stat.h>
 
 namespace {
 
@@ -136,10 +135,7 @@ private slots:
     {
         QFETCH(QString, kind);
         const QString path = SaveSettings::pathForDataFile();
-        if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        QVERIFY(vortest::makeSpecialFile(path, kind));
         QCOMPARE(vortest::resultInChild([] { return SaveSettings().sPrefix.isEmpty() ? 1 : 0; }), 1);
     }
 

@@ -7,7 +7,6 @@
 
 #include <random>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "environment/environment.h"
@@ -348,23 +347,12 @@ private slots:
 
     // Only a regular file is read: a FIFO, a device or a folder reads at once as a file that
     // cannot be opened, never waited on or read without end.
-    void specialFilesAreRefused_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO") << "fifo";
-        QTest::newRow("link to /dev/zero") << "zero";
-        QTest::newRow("folder") << "folder";
-    }
+    void specialFilesAreRefused_data() { vortest::addSpecialFileRows(); }
     void specialFilesAreRefused()
     {
         QFETCH(QString, kind);
         const QString path = m_dir + "/special.preset";
-        if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else if (kind == QLatin1String("zero"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        else
-            QVERIFY(QDir().mkpath(path));
+        QVERIFY(vortest::makeSpecialFile(path, kind));
         const int result = vortest::resultInChild([&] {
             const PresetFile file = PresetFile::fromFile(path, true, false, true, true);
             return file.loadedPath().isEmpty() && file.groups().isEmpty() && file.ungroupedPresets().isEmpty() ? 1 : 0;

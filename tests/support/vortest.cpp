@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cerrno>
 #include <csignal>
@@ -218,6 +219,25 @@ UnwritableFolder::~UnwritableFolder()
     if (m_mounted)
         ::umount2(name.constData(), MNT_DETACH);
     ::chmod(name.constData(), 0700);
+}
+
+bool makeSpecialFile(const QString &path, const QString &kind)
+{
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path);
+    return false;
+}
+
+void addSpecialFileRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("folder") << "folder";
 }
 
 int resultInChild(const std::function<int()> &call, int waitMs)

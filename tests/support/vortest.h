@@ -85,6 +85,13 @@ private:
     bool m_mounted = false;
 };
 
+// Puts a special file at path for tests of readers that must refuse anything but a regular
+// file: "fifo" (a FIFO without writer), "zero" (a link to /dev/zero) or "folder". False when it
+// could not be made or kind is none of these.
+bool makeSpecialFile(const QString &path, const QString &kind);
+// Adds the column "kind" with one row for each kind makeSpecialFile() makes.
+void addSpecialFileRows();
+
 // Runs call in a child process, for calls that a fault could make wait or loop for ever (a FIFO,
 // /dev/zero): the child's result (call()'s value, 0..255), or -1 when it did not end within
 // waitMs (the child is then killed) or ended without a result.

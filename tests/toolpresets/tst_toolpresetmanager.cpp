@@ -14,7 +14,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -309,24 +308,13 @@ private slots:
 
     // Only regular files are read: a FIFO, a device or a folder in place of a preset is refused at
     // once, never waited on or read without end.
-    void specialFilesAreRefused_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO") << "fifo";
-        QTest::newRow("link to /dev/zero") << "zero";
-        QTest::newRow("folder") << "folder";
-    }
+    void specialFilesAreRefused_data() { vortest::addSpecialFileRows(); }
     void specialFilesAreRefused()
     {
         QFETCH(QString, kind);
         QDir().mkpath(userFolder());
         const QString path = userFile("Special.selectivecolor");
-        if (kind == QLatin1String("fifo"))
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else if (kind == QLatin1String("zero"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
-        else
-            QVERIFY(QDir().mkpath(path));
+        QVERIFY(vortest::makeSpecialFile(path, kind));
         auto manager = makeManager();
         const int refused = vortest::resultInChild([&] {
             return !manager->getPreset(path) && !manager->activatePreset("Special", ToolPresetType::UserDefined) &&

@@ -2,9 +2,9 @@
 
 // Everything that touches image files and whole bitmaps for the image holder: loading a file into
 // an 8-bit sRGB RGBA bitmap with its shooting data, scaled and re-oriented copies, flips,
-// rotations, crops and scaling for output, engine resizing and sharpening, the watermark, and the
-// processing of one source file into one output file of a batch. Bitmaps are QImages
-// (RGBA8888, RGBA64 or RGB888).
+// rotations, crops and scaling for output, engine resizing and sharpening, the watermark. The
+// processing of one source file into one output file of a batch is defined in batchoutput.cpp.
+// Bitmaps are QImages (RGBA8888, RGBA64 or RGB888).
 
 #include "params/bvxrecords.h"
 #include "platform/bvxengineapi.h"
@@ -15,8 +15,7 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
-
+struct BatchContext;
 class BVXPlatformImpl;
 class IBVXAIEngine;
 class PlatformCropSettings;
@@ -26,7 +25,6 @@ class ParametersBVStack;
 struct BVXEngineEntries;
 struct BVXRAWParams;
 
-// What a batch call needs of its platform.
 // A QImage view of a transfer's interleaved pixels (RGB or RGBA, 8 or 16 bits; 16-bit RGB is
 // widened to RGBX64 since Qt has no packed 48-bit format). Null for other layouts.
 QImage imageOfTransfer(const BVXImageTransfer &t);
@@ -34,19 +32,6 @@ QImage imageOfTransfer(const BVXImageTransfer &t);
 // taken over (no copy; the image frees the buffer), other layouts copied and the buffer freed.
 // The transfer's buffer pointers are cleared either way.
 QImage imageTakingTransfer(BVXImageTransfer &t);
-
-struct BatchContext
-{
-    QString binFolder;                       // the ProPhoto profile lies below it
-    BVXPlatformImpl *platform = nullptr;     // analyses, raw correction, engine resize and sharpen
-    PrecalcParams *precalc = nullptr;        // an analysis of this very image (never re-run); null: made here
-    IBVXAIEngine *dynamicEngine = nullptr;   // given to an analysis made here
-    void *rawLibHandle = nullptr;            // LibRaw, opened by the host
-    const BVXRAWParams *rawParams = nullptr; // null: the raw defaults
-    std::function<void(double percent)> progress;
-    int fileNum = 0;
-    int fromTotal = 1;
-};
 
 class BitmapUtils
 {

@@ -77,6 +77,17 @@ bool withinPixelLimit(int64_t width, int64_t height, QString *error)
 
 namespace {
 
+// Sets *error (when given) to the reason of a failure.
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+namespace {
+
 // ---- libjpeg-turbo with an error manager that returns through longjmp -------------------------
 
 struct JpegError
@@ -165,61 +176,6 @@ bool readSafeHeader(JpegDecodeState &s)
     return false;
 }
 
-// 0: decoded into state.pixels; 1: not three components; -1: error.
-int runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long size)
-{
-    s.cinfo.err = &s.err.pub;
-    installJpegError(s.err);
-    if (setjmp(s.err.jump)) {
-        jpeg_destroy_decompress(&s.cinfo);
-        std::free(s.pixels);
-        s.pixels = nullptr;
-        std::free(s.icc);
-        s.icc = nullptr;
-        return -1;
-    }
-    createSafeDecompressor(s, data, size);
-    if (!readSafeHeader(s)) {
-        jpeg_destroy_decompress(&s.cinfo);
-        return -1;
-    }
-    if (s.cinfo.num_components != 3 || s.cinfo.jpeg_color_space == JCS_GRAYSCALE ||
-        s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
-        jpeg_destroy_decompress(&s.cinfo);
-        return 1;
-    }
-    if (!jpeg_read_icc_profile(&s.cinfo, &s.icc, &s.iccLength)) {
-        s.icc = nullptr;
-        s.iccLength = 0;
-    }
-    // Straight into the working layout, RGBA with opaque alpha: no RGB -> RGBA pass afterwards.
-    s.cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&s.cinfo);
-    const size_t w = s.cinfo.output_width, h = s.cinfo.output_height;
-    s.rowBytes = w * 4;
-    if (w == 0 || h == 0 || s.cinfo.output_components != 4 || w > size_t(INT_MAX) / 4 ||
-        h > size_t(INT_MAX) / s.rowBytes) {
-        jpeg_destroy_decompress(&s.cinfo);
-        std::free(s.icc);
-        s.icc = nullptr;
-        return -1;
-    }
-    s.pixels = allocPixels(s.rowBytes * h);
-    if (!s.pixels) {
-        jpeg_destroy_decompress(&s.cinfo);
-        std::free(s.icc);
-        s.icc = nullptr;
-        return -1;
-    }
-    while (s.cinfo.output_scanline < s.cinfo.output_height) {
-        JSAMPROW row = s.pixels + size_t(s.cinfo.output_scanline) * s.rowBytes;
-        jpeg_read_scanlines(&s.cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&s.cinfo);
-    jpeg_destroy_decompress(&s.cinfo);
-    return 0;
-}
-
 // The DCT reduction (2, 4 or 8) for a thumbnail of longer side maxDim: the coarsest whose sides
 // stay at least twice those of the thumbnail, whose sides never exceed maxDim nor its shorter one
 // maxDim / 2 (a panorama's shorter side is kept at half the size). 1 when none fits.
@@ -237,9 +193,12 @@ int jpegReductionFor(int width, int height, int maxDim)
     return denom;
 }
 
-// 0: decoded reduced into state.pixels (RGB); 1: not decoded reduced here (CMYK, or no reduction
-// fits); -1: error.
-int runJpegReduced(JpegDecodeState &s, const unsigned char *data, unsigned long size, int maxDim)
+// Decodes into s.pixels: the whole picture straight into the working layout, RGBA with opaque
+// alpha (no RGB -> RGBA pass afterwards), or with reduceFor > 0 reduced by libjpeg's DCT scaling
+// for a thumbnail of longer side reduceFor, as RGB (grey files too). True with s.pixels null when
+// the file is not decoded here (the whole picture: not three components; reduced: CMYK, or no
+// reduction fits); false for a damaged or refused file (s.err.message set).
+bool runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long size, int reduceFor = 0)
 {
     s.cinfo.err = &s.err.pub;
     installJpegError(s.err);
@@ -249,36 +208,39 @@ int runJpegReduced(JpegDecodeState &s, const unsigned char *data, unsigned long 
         s.pixels = nullptr;
         std::free(s.icc);
         s.icc = nullptr;
-        return -1;
+        return false;
     }
     createSafeDecompressor(s, data, size);
     if (!readSafeHeader(s)) {
         jpeg_destroy_decompress(&s.cinfo);
-        return -1;
+        return false;
     }
+    const bool reduced = reduceFor > 0;
     const J_COLOR_SPACE space = s.cinfo.jpeg_color_space;
     const bool grey = s.cinfo.num_components == 1 && space == JCS_GRAYSCALE;
     const bool rgb = s.cinfo.num_components == 3 && space != JCS_GRAYSCALE && space != JCS_CMYK && space != JCS_YCCK;
-    const int denom = jpegReductionFor(int(s.cinfo.image_width), int(s.cinfo.image_height), maxDim);
-    if ((!grey && !rgb) || denom == 1) {
+    const int denom = reduced ? jpegReductionFor(int(s.cinfo.image_width), int(s.cinfo.image_height), reduceFor) : 1;
+    if (!(rgb || (reduced && grey)) || (reduced && denom == 1)) {
         jpeg_destroy_decompress(&s.cinfo);
-        return 1;
+        return true;
     }
     if (!jpeg_read_icc_profile(&s.cinfo, &s.icc, &s.iccLength)) {
         s.icc = nullptr;
         s.iccLength = 0;
     }
-    s.cinfo.out_color_space = JCS_RGB;
+    const int components = reduced ? 3 : 4;
+    s.cinfo.out_color_space = reduced ? JCS_RGB : JCS_EXT_RGBA;
     s.cinfo.scale_num = 1;
     s.cinfo.scale_denom = unsigned(denom);
     jpeg_start_decompress(&s.cinfo);
     const size_t w = s.cinfo.output_width, h = s.cinfo.output_height;
-    s.rowBytes = w * 3;
-    if (w == 0 || h == 0 || s.cinfo.output_components != 3 || !(s.pixels = allocPixels(s.rowBytes * h))) {
+    s.rowBytes = w * size_t(components);
+    if (w == 0 || h == 0 || s.cinfo.output_components != components || w > size_t(INT_MAX) / 4 ||
+        h > size_t(INT_MAX) / s.rowBytes || !(s.pixels = allocPixels(s.rowBytes * h))) {
         jpeg_destroy_decompress(&s.cinfo);
         std::free(s.icc);
         s.icc = nullptr;
-        return -1;
+        return false;
     }
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         JSAMPROW row = s.pixels + size_t(s.cinfo.output_scanline) * s.rowBytes;
@@ -286,7 +248,7 @@ int runJpegReduced(JpegDecodeState &s, const unsigned char *data, unsigned long 
     }
     jpeg_finish_decompress(&s.cinfo);
     jpeg_destroy_decompress(&s.cinfo);
-    return 0;
+    return true;
 }
 
 // The number of scans (SOS markers) of a JPEG stream, counted up to stopAfter + 1 by walking its
@@ -345,7 +307,7 @@ TIFF *openTiff(const QString &path, const char *mode)
 }
 
 // Decodes the TIFF open on fd (which it closes).
-Decoded decodeTiff(int fd, const QString &path)
+Decoded decodeTiff(int fd, const QString &path, QString *error)
 {
     Decoded d;
     d.kind = FileKind::Tiff;
@@ -356,7 +318,7 @@ Decoded decodeTiff(int fd, const QString &path)
     TIFFOpenOptionsFree(options);
     if (!tif) {
         ::close(fd);
-        d.error = QStringLiteral("not a readable TIFF");
+        setError(error, QStringLiteral("not a readable TIFF"));
         return d;
     }
     uint32_t w = 0, h = 0;
@@ -372,7 +334,7 @@ Decoded decodeTiff(int fd, const QString &path)
     void *iccData = nullptr;
     if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccCount, &iccData) && iccData && iccCount > 0)
         d.icc = QByteArray(static_cast<const char *>(iccData), int(iccCount));
-    if (!withinPixelLimit(w, h, &d.error) || w > uint32_t(INT_MAX / 4) || size_t(w) * 4 * h > size_t(INT_MAX)) {
+    if (!withinPixelLimit(w, h, error) || w > uint32_t(INT_MAX / 4) || size_t(w) * 4 * h > size_t(INT_MAX)) {
         TIFFClose(tif);
         return d;
     }
@@ -382,7 +344,7 @@ Decoded decodeTiff(int fd, const QString &path)
     if (image.isNull() ||
         !TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t *>(image.bits()), ORIENTATION_TOPLEFT, 1)) {
         TIFFClose(tif);
-        d.error = QStringLiteral("the TIFF image data is damaged or truncated");
+        setError(error, QStringLiteral("the TIFF image data is damaged or truncated"));
         return d;
     }
     TIFFClose(tif);
@@ -486,16 +448,17 @@ void pngReadFromMemory(png_structp png, png_bytep out, size_t count)
     s->pos += count;
 }
 
-// 0: reduced into s.reducer; 1: not decoded reduced here; -1: refused or damaged (s.message).
-int runPngReduced(PngReadState &s, int maxDim)
+// Reduces into s.reducer. True with s.reducer null when the file is not decoded reduced here;
+// false when it is refused or damaged (s.message set).
+bool runPngReduced(PngReadState &s, int maxDim)
 {
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, pngReadError, pngReadWarning);
     if (!s.png)
-        return -1;
+        return false;
     s.info = png_create_info_struct(s.png);
     if (!s.info || setjmp(png_jmpbuf(s.png))) {
         png_destroy_read_struct(&s.png, &s.info, nullptr);
-        return -1;
+        return false;
     }
     png_set_read_fn(s.png, &s, pngReadFromMemory);
     png_read_info(s.png, s.info);
@@ -506,7 +469,7 @@ int runPngReduced(PngReadState &s, int maxDim)
     if (!withinPixelLimit(w, h, &error)) {
         qstrncpy(s.message, error.toUtf8().constData(), sizeof s.message);
         png_destroy_read_struct(&s.png, &s.info, nullptr);
-        return -1;
+        return false;
     }
     const int factor = boxReductionFor(w, h, maxDim);
     // Gamma or chromaticities without a profile are left to the whole decode, which honours them.
@@ -514,7 +477,7 @@ int runPngReduced(PngReadState &s, int maxDim)
     const bool untagged = !profiled && png_get_valid(s.png, s.info, PNG_INFO_gAMA | PNG_INFO_cHRM) != 0;
     if (interlace != PNG_INTERLACE_NONE || factor < 2 || untagged) {
         png_destroy_read_struct(&s.png, &s.info, nullptr);
-        return 1;
+        return true;
     }
     png_charp name = nullptr;
     int compression = 0;
@@ -530,24 +493,25 @@ int runPngReduced(PngReadState &s, int maxDim)
     png_read_update_info(s.png, s.info);
     if (png_get_rowbytes(s.png, s.info) != size_t(w) * 4) {
         png_destroy_read_struct(&s.png, &s.info, nullptr);
-        return 1;
+        return true;
     }
     s.reducer = std::make_unique<BoxReducer>(int(w), int(h), factor);
     s.row.resize(size_t(w) * 4);
     if (s.reducer->isNull()) {
         png_destroy_read_struct(&s.png, &s.info, nullptr);
-        return -1;
+        return false;
     }
     for (png_uint_32 y = 0; y < h; ++y) {
         png_read_row(s.png, s.row.data(), nullptr);
         s.reducer->addRow(s.row.data(), int(y));
     }
     png_destroy_read_struct(&s.png, &s.info, nullptr);
-    return 0;
+    return true;
 }
 
-// The TIFF open on fd (which it closes), reduced strip by strip.
-Decoded decodeTiffReduced(int fd, const QString &path, int maxDim)
+// The TIFF open on fd (which it closes), reduced strip by strip; a null image without *error set
+// when it is not decoded reduced here.
+Decoded decodeTiffReduced(int fd, const QString &path, int maxDim, QString *error)
 {
     Decoded d;
     d.kind = FileKind::Tiff;
@@ -558,7 +522,7 @@ Decoded decodeTiffReduced(int fd, const QString &path, int maxDim)
     TIFFOpenOptionsFree(options);
     if (!tif) {
         ::close(fd);
-        d.error = QStringLiteral("not a readable TIFF");
+        setError(error, QStringLiteral("not a readable TIFF"));
         return d;
     }
     uint32_t w = 0, h = 0, rowsPerStrip = 0;
@@ -567,7 +531,7 @@ Decoded decodeTiffReduced(int fd, const QString &path, int maxDim)
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (!withinPixelLimit(w, h, &d.error)) {
+    if (!withinPixelLimit(w, h, error)) {
         TIFFClose(tif);
         return d;
     }
@@ -601,7 +565,7 @@ Decoded decodeTiffReduced(int fd, const QString &path, int maxDim)
     }
     TIFFClose(tif);
     if (!ok) {
-        d.error = QStringLiteral("the TIFF image data is damaged or truncated");
+        setError(error, QStringLiteral("the TIFF image data is damaged or truncated"));
         return d;
     }
     d.components = 3;
@@ -609,17 +573,17 @@ Decoded decodeTiffReduced(int fd, const QString &path, int maxDim)
     return d;
 }
 
-Decoded decodeHeic(const QByteArray &data)
+Decoded decodeHeic(const QByteArray &data, QString *error)
 {
     Decoded d;
     d.kind = FileKind::Heic;
     heif_context *ctx = heif_context_alloc();
     heif_image_handle *handle = nullptr;
     heif_image *img = nullptr;
-    if (heif_context_read_from_memory_without_copy(ctx, data.constData(), size_t(data.size()), nullptr).code ==
-            heif_error_Ok &&
+    if (heif_context_read_from_memory_without_copy(ctx, data.constData(), size_t(data.size()), nullptr)
+                .code == heif_error_Ok &&
         heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok &&
-        withinPixelLimit(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), &d.error)) {
+        withinPixelLimit(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), error)) {
         d.hasAlpha = heif_image_handle_has_alpha_channel(handle);
         d.components = 3;
         const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
@@ -686,7 +650,7 @@ bool bmpHoldsItsRows(const QByteArray &data)
     return offset + rowBytes * std::abs(height) <= n;
 }
 
-Decoded decodeWithQt(const QByteArray &data, FileKind kind)
+Decoded decodeWithQt(const QByteArray &data, FileKind kind, QString *error)
 {
     Decoded d;
     d.kind = kind;
@@ -697,25 +661,25 @@ Decoded decodeWithQt(const QByteArray &data, FileKind kind)
     reader.setAutoTransform(false);
     // The size the header declares, checked before the reader allocates the picture; Qt's own
     // decoders have no scan limit, so a JPEG's scans are counted first.
-    if (!withinPixelLimit(reader.size().width(), reader.size().height(), &d.error))
+    if (!withinPixelLimit(reader.size().width(), reader.size().height(), error))
         return d;
     // Qt reports a GIF's first frame but decodes onto the whole logical screen.
     if (kind == FileKind::Gif && data.size() >= 10) {
         const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
-        if (!withinPixelLimit(b[6] | b[7] << 8, b[8] | b[9] << 8, &d.error))
+        if (!withinPixelLimit(b[6] | b[7] << 8, b[8] | b[9] << 8, error))
             return d;
     }
     if (kind == FileKind::Bmp && !bmpHoldsItsRows(data)) {
-        d.error = QStringLiteral("the BMP is truncated");
+        setError(error, QStringLiteral("the BMP is truncated"));
         return d;
     }
     if (kind == FileKind::Jpeg && countJpegScans(data, kMaxJpegScans) > kMaxJpegScans) {
-        d.error = QStringLiteral("the JPEG has more than %1 scans").arg(kMaxJpegScans);
+        setError(error, QStringLiteral("the JPEG has more than %1 scans").arg(kMaxJpegScans));
         return d;
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        d.error = reader.errorString();
+        setError(error, reader.errorString());
         return d;
     }
     d.hasAlpha = image.hasAlphaChannel();
@@ -790,20 +754,18 @@ QString typeIdentifier(FileKind kind)
     return QString();
 }
 
-namespace {
-
 QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components, QString *error)
 {
     if (data.isEmpty())
         return QImage();
     auto state = std::make_unique<JpegDecodeState>();
-    const int rc = runJpegDecode(*state, reinterpret_cast<const unsigned char *>(data.constData()),
-                                 static_cast<unsigned long>(data.size()));
+    const bool ok = runJpegDecode(*state, reinterpret_cast<const unsigned char *>(data.constData()),
+                                  static_cast<unsigned long>(data.size()));
     if (components)
         *components = state->components;
-    if (rc < 0 && error)
-        *error = QString::fromUtf8(state->err.message);
-    if (rc != 0)
+    if (!ok)
+        setError(error, QString::fromUtf8(state->err.message));
+    if (!ok || !state->pixels)
         return QImage();
     if (icc) {
         *icc = state->icc ? QByteArray(reinterpret_cast<const char *>(state->icc), int(state->iccLength))
@@ -815,33 +777,24 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components,
     return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGBA8888, std::free, pixels);
 }
 
-} // namespace
-
-QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components)
-{
-    return decodeJpegTurbo(data, icc, components, nullptr);
-}
-
-QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components)
+QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components, QString *error)
 {
     QByteArray data;
-    if (!FileUtils::readRegularFile(path, &data))
+    if (!FileUtils::readRegularFile(path, &data, -1, error))
         return QImage();
-    return decodeJpegTurbo(data, icc, components);
+    return decodeJpegTurbo(data, icc, components, error);
 }
 
 QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QString *error)
 {
-    if (kindOfData(data.left(16)) != FileKind::Jpeg)
+    if (maxDim < 1 || kindOfData(data.left(16)) != FileKind::Jpeg)
         return QImage();
     auto state = std::make_unique<JpegDecodeState>();
-    const int rc = runJpegReduced(*state, reinterpret_cast<const unsigned char *>(data.constData()),
-                                  static_cast<unsigned long>(data.size()), maxDim);
-    if (rc < 0) {
-        if (error)
-            *error = QString::fromUtf8(state->err.message);
-    }
-    if (rc != 0)
+    const bool ok = runJpegDecode(*state, reinterpret_cast<const unsigned char *>(data.constData()),
+                                   static_cast<unsigned long>(data.size()), maxDim);
+    if (!ok)
+        setError(error, QString::fromUtf8(state->err.message));
+    if (!ok || !state->pixels)
         return QImage();
     if (icc) {
         *icc = state->icc ? QByteArray(reinterpret_cast<const char *>(state->icc), int(state->iccLength))
@@ -853,10 +806,10 @@ QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QS
     return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGB888, std::free, pixels);
 }
 
-Decoded decodeReduced(const QString &path, int maxDim)
+Decoded decodeReduced(const QString &path, int maxDim, QString *error)
 {
     Decoded d;
-    const int fd = FileUtils::openRegularFd(path, -1, &d.error);
+    const int fd = FileUtils::openRegularFd(path, -1, error);
     if (fd < 0)
         return d;
     char head[16];
@@ -866,41 +819,38 @@ Decoded decodeReduced(const QString &path, int maxDim)
     while (n < 0 && errno == EINTR);
     d.kind = n > 0 ? kindOfData(QByteArray(head, int(n))) : FileKind::Unknown;
     if (d.kind == FileKind::Tiff) {
-        d = decodeTiffReduced(fd, path, maxDim);
+        d = decodeTiffReduced(fd, path, maxDim, error);
     } else if (d.kind == FileKind::Jpeg || d.kind == FileKind::Png) {
         QByteArray data;
-        const bool read = FileUtils::readAllFromFd(fd, &data, &d.error);
+        const bool read = FileUtils::readAllFromFd(fd, &data, error);
         ::close(fd);
         if (read && d.kind == FileKind::Jpeg) {
-            d.image = decodeJpegReduced(data, maxDim, &d.icc, &d.error);
+            d.image = decodeJpegReduced(data, maxDim, &d.icc, error);
             d.components = 3;
         } else if (read) {
             auto state = std::make_unique<PngReadState>();
             state->data = reinterpret_cast<const unsigned char *>(data.constData());
             state->size = size_t(data.size());
-            const int rc = runPngReduced(*state, maxDim);
-            if (rc == 0) {
+            if (!runPngReduced(*state, maxDim)) {
+                // Without a message (no memory) the whole decode is left to try.
+                if (state->message[0])
+                    setError(error, QString::fromUtf8(state->message));
+            } else if (state->reducer) {
                 d.image = state->reducer->image();
                 d.icc = state->icc;
                 d.components = 3;
-            } else if (rc < 0) {
-                d.error = QString::fromUtf8(state->message);
             }
         }
     } else {
         ::close(fd);
     }
-    if (d.image.isNull() && !d.error.isEmpty())
-        qCWarning(lcCodecs, "cannot decode %s: %s", qPrintable(path), qPrintable(d.error));
     return d;
 }
 
-namespace {
-
-Decoded decodeFileUnlogged(const QString &path)
+Decoded decodeFile(const QString &path, QString *error)
 {
     Decoded none;
-    const int fd = FileUtils::openRegularFd(path, -1, &none.error);
+    const int fd = FileUtils::openRegularFd(path, -1, error);
     if (fd < 0)
         return none;
     char head[16];
@@ -910,9 +860,9 @@ Decoded decodeFileUnlogged(const QString &path)
     while (n < 0 && errno == EINTR);
     const FileKind kind = n > 0 ? kindOfData(QByteArray(head, int(n))) : FileKind::Unknown;
     if (kind == FileKind::Tiff)
-        return decodeTiff(fd, path);
+        return decodeTiff(fd, path, error);
     QByteArray data;
-    const bool read = kind != FileKind::Unknown && FileUtils::readAllFromFd(fd, &data, &none.error);
+    const bool read = kind != FileKind::Unknown && FileUtils::readAllFromFd(fd, &data, error);
     ::close(fd);
     if (!read)
         return none;
@@ -921,38 +871,32 @@ Decoded decodeFileUnlogged(const QString &path)
     case FileKind::Unknown:
         break;
     case FileKind::Heic:
-        return decodeHeic(data);
+        return decodeHeic(data, error);
     case FileKind::Jpeg: {
         Decoded d;
         d.kind = kind;
-        d.image = decodeJpegTurbo(data, &d.icc, &d.components, &d.error);
+        QString turboError;
+        d.image = decodeJpegTurbo(data, &d.icc, &d.components, &turboError);
         if (!d.image.isNull()) {
             d.byJpegTurbo = true;
             return d;
         }
-        if (d.components == 3 || d.components == 0)
-            return d; // damaged: a three-component file that libjpeg-turbo refuses is not retried
+        if (d.components == 3 || d.components == 0) {
+            // damaged: a three-component file that libjpeg-turbo refuses is not retried
+            setError(error, turboError);
+            return d;
+        }
         const int components = d.components;
-        d = decodeWithQt(data, kind);
+        d = decodeWithQt(data, kind, error);
         d.components = components;
         return d;
     }
     case FileKind::Png:
     case FileKind::Bmp:
     case FileKind::Gif:
-        return decodeWithQt(data, kind);
+        return decodeWithQt(data, kind, error);
     }
     return none;
-}
-
-} // namespace
-
-Decoded decodeFile(const QString &path)
-{
-    Decoded d = decodeFileUnlogged(path);
-    if (d.image.isNull() && !d.error.isEmpty())
-        qCWarning(lcCodecs, "cannot decode %s: %s", qPrintable(path), qPrintable(d.error));
-    return d;
 }
 
 bool iccIsRgb(const QByteArray &icc)
@@ -1056,6 +1000,12 @@ QImage toSRGBA8(const Decoded &decoded)
             cmsCloseProfile(to);
     }
     return out;
+}
+
+QImage decodeReducedSRGBA8(const QString &path, int maxDim, QString *error)
+{
+    const Decoded decoded = decodeReduced(path, maxDim, error);
+    return decoded.image.isNull() ? QImage() : toSRGBA8(decoded);
 }
 
 bool convertFromSRGB(QImage &image, const QByteArray &destinationIcc)

@@ -4,6 +4,10 @@
 // so a damaged file never ends the process), PNG through libpng or Qt, TIFF through libtiff,
 // HEIC through libheif, BMP and GIF through Qt. Embedded ICC profiles are carried along and
 // converted to sRGB with lcms2.
+//
+// Failures: a function that makes something returns it null (a null image, a null Decoded::image)
+// and one that only succeeds or fails returns false; either sets *error to the reason when error
+// is not null. The callers log failures.
 
 #include <QByteArray>
 #include <QColorSpace>
@@ -48,13 +52,13 @@ struct Decoded
     bool hasAlpha = false;
     bool byJpegTurbo = false; // decoded by the three-component libjpeg-turbo path
     int components = 0;       // colour components stored in the file (1 grey, 3 RGB, 4 CMYK)
-    QString error;            // why the image is null, when it is
 };
 
 // Decodes a three-component JPEG with libjpeg-turbo into RGBA8888 (opaque); null for another number of
-// components (the caller falls back to decodeFile) and for a damaged or truncated file.
-QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components);
-QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components);
+// components (the caller falls back to decodeFile; *error not set) and for a damaged or truncated
+// file (*error set).
+QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components, QString *error = nullptr);
+QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components, QString *error = nullptr);
 
 // A JPEG (three components or grey) decoded in libjpeg's DCT at 1/2, 1/4 or 1/8 of its size: the
 // coarsest whose sides stay at least twice those of a thumbnail of longer side maxDim (whose
@@ -67,13 +71,18 @@ QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QS
 // top-left TIFFs row by row, averaged in boxes of the largest whole factor that keeps the sides
 // at least twice those of the thumbnail. A null image with an empty error when the file is not
 // decoded reduced here (other kinds or layouts, or no reduction fits: the caller decodes it
-// whole); a null image with the error set when the file is refused (not a regular file, above
-// the pixel limit, too many scans, damaged).
-Decoded decodeReduced(const QString &path, int maxDim);
+// whole); a null image with *error set when the file is refused (not a regular file, above the
+// pixel limit, too many scans, damaged).
+Decoded decodeReduced(const QString &path, int maxDim, QString *error = nullptr);
+// The picture of decodeReduced as 8-bit RGBA in sRGB (toSRGBA8), not yet re-oriented. Null with
+// *error left empty when the file is not decoded reduced here; null with *error set when it is
+// refused.
+QImage decodeReducedSRGBA8(const QString &path, int maxDim, QString *error);
 
 // Decodes any supported file: JPEG with three components through libjpeg-turbo, other JPEGs
-// (greyscale, CMYK) through Qt, PNG, TIFF, HEIC, BMP and GIF.
-Decoded decodeFile(const QString &path);
+// (greyscale, CMYK) through Qt, PNG, TIFF, HEIC, BMP and GIF. A null image when the file cannot
+// be decoded, with *error set when the reason is known.
+Decoded decodeFile(const QString &path, QString *error = nullptr);
 
 // The decoded image as 8-bit RGBA in sRGB: greyscale, CMYK and indexed sources are expanded, an
 // embedded RGB profile other than sRGB is converted with lcms2. Null for a null image.

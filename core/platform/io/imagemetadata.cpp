@@ -5,7 +5,6 @@
 #include "platform/raw/tifftags.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 
 #include <climits>
 #include <cmath>
@@ -20,8 +19,6 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations" // exiv2 0.27 hands out std::auto_ptr
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcMeta, "vorelle.imaging.metadata")
 
 // exiv2's XMP toolkit is shared by every thread; it takes this lock around its work.
 void xmpLock(void *data, bool lock)
@@ -45,14 +42,15 @@ void initExiv2()
 
 struct SourceMetadata
 {
-    bool readable = false;
     Exiv2::ExifData exif;
     Exiv2::IptcData iptc;
     Exiv2::XmpData xmp;
 };
 
 // HEIC: the EXIF block of the primary image (a 4-byte offset to the TIFF header, then the data).
-bool readHeicExif(const QString &path, Exiv2::ExifData &exif)
+// False with *error set when the file has no readable primary image; a damaged EXIF block is left
+// out.
+bool readHeicExif(const QString &path, Exiv2::ExifData &exif, QString *error)
 {
     heif_context *ctx = heif_context_alloc();
     heif_image_handle *handle = nullptr;
@@ -70,8 +68,8 @@ bool readHeicExif(const QString &path, Exiv2::ExifData &exif)
                 if (skip < size - 4) {
                     try {
                         Exiv2::ExifParser::decode(exif, block.data() + 4 + skip, uint32_t(size - 4 - skip));
-                    } catch (const Exiv2::AnyError &e) {
-                        qCDebug(lcMeta, "HEIC EXIF: %s", e.what());
+                    } catch (const Exiv2::AnyError &) {
+                        // A damaged EXIF block: the picture has no shooting data.
                     }
                 }
             }
@@ -79,30 +77,35 @@ bool readHeicExif(const QString &path, Exiv2::ExifData &exif)
         heif_image_handle_release(handle);
     }
     heif_context_free(ctx);
+    if (!ok && error)
+        *error = QStringLiteral("not a readable HEIC file");
     return ok;
 }
 
-SourceMetadata loadSource(const QString &path)
+// The metadata of a source file; false with *error set (and *out left empty) when it cannot be
+// read.
+bool loadSource(const QString &path, SourceMetadata *out, QString *error)
 {
     initExiv2();
-    SourceMetadata m;
-    if (ImageCodecs::kindOfFile(path) == ImageCodecs::FileKind::Heic) {
-        m.readable = readHeicExif(path, m.exif);
-        return m;
-    }
+    if (ImageCodecs::kindOfFile(path) == ImageCodecs::FileKind::Heic)
+        return readHeicExif(path, out->exif, error);
     try {
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        if (!image.get())
-            return m;
+        if (!image.get()) {
+            if (error)
+                *error = QStringLiteral("unsupported file type");
+            return false;
+        }
         image->readMetadata();
-        m.exif = image->exifData();
-        m.iptc = image->iptcData();
-        m.xmp = image->xmpData();
-        m.readable = true;
+        out->exif = image->exifData();
+        out->iptc = image->iptcData();
+        out->xmp = image->xmpData();
+        return true;
     } catch (const Exiv2::AnyError &e) {
-        qCDebug(lcMeta, "metadata of %s: %s", qPrintable(path), e.what());
+        if (error)
+            *error = QString::fromLocal8Bit(e.what());
+        return false;
     }
-    return m;
 }
 
 const Exiv2::Exifdatum *find(const Exiv2::ExifData &exif, const char *key)
@@ -216,11 +219,11 @@ const QStringList &exifKeysKeptOnMerge()
     return keys;
 }
 
-ImageMetadata read(const QString &path)
+ImageMetadata read(const QString &path, QString *error)
 {
     ImageMetadata m;
-    const SourceMetadata src = loadSource(path);
-    m.readable = src.readable;
+    SourceMetadata src;
+    loadSource(path, &src, error);
     const Exiv2::ExifData &e = src.exif;
     if (const Exiv2::Exifdatum *d = find(e, "Exif.Image.Orientation")) {
         // EXIF defines 1 to 8; any other value leaves the picture as stored (a negative value
@@ -272,7 +275,9 @@ bool xmpRemoved(const Exiv2::Xmpdatum &x)
 
 bool write(const QString &target, const QString &source, const OutputMetadata &out, QString *error)
 {
-    const SourceMetadata src = loadSource(source);
+    // A source without readable metadata gives the target only the changes.
+    SourceMetadata src;
+    loadSource(source, &src, nullptr);
     // The target is read whole and its metadata written in memory; the result then replaces the
     // file in one checked write (FileUtils::replaceFile). Writing in place would leave a short
     // write on a full disk unreported and the file cut short.

@@ -8,7 +8,6 @@
 
 struct ImageMetadata
 {
-    bool readable = false; // the file's metadata could be read
     bool hasOrientation = false;
     int orientation = 1;
     bool hasIso = false;
@@ -55,7 +54,8 @@ struct OutputMetadata
 
 namespace ImageMetadataIO {
 
-ImageMetadata read(const QString &path);
+// The shooting data of a file; all fields unset, with *error set, when its metadata cannot be read.
+ImageMetadata read(const QString &path, QString *error = nullptr);
 
 // Writes the source's EXIF, IPTC and (in merge mode) XMP data with the given changes into an
 // encoded JPEG, TIFF or PNG file, keeping that file's image structure and ICC profile. False with

@@ -1,8 +1,9 @@
 #include "platform/io/metadatapatch.h"
 
+#include "environment/fileutils.h"
+
 #include <QFile>
-#include <QLoggingCategory>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -13,8 +14,6 @@
 namespace MetadataPatch {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPatch, "vorelle.imaging.patch")
 
 // Positions are 64-bit so that offsets read from a file cannot overflow the checks.
 uint8_t at(const QByteArray &d, qsizetype p)
@@ -83,14 +82,18 @@ void wr(char *out, T v, bool le)
         out[le ? i : sizeof(T) - 1 - i] = char((v >> (8 * i)) & 0xFF);
 }
 
-Result writeBack(const QString &path, const QByteArray &bytes, const char *what)
+// Patching works on the file the caller names: a link is followed to its file, which is then
+// replaced whole (a full disk leaves the old file as it was).
+bool writeBack(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        qCWarning(lcPatch, "%s: write failed: %s", what, qPrintable(path));
-        return Result::Failed;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QString why;
+    if (canonical.isEmpty() || !FileUtils::replaceFile(canonical, bytes, &why)) {
+        if (error)
+            *error = QStringLiteral("write failed: %1: %2").arg(path, canonical.isEmpty() ? QStringLiteral("no such file") : why);
+        return false;
     }
-    return Result::Patched;
+    return true;
 }
 
 } // namespace
@@ -241,36 +244,43 @@ namespace {
 
 // Reads a file with one of the given extensions, repairs its bytes and writes them back when
 // they changed.
-Result patchFile(const QString &path, std::initializer_list<const char *> extensions, const char *what,
-                 const std::function<QByteArray(const QByteArray &, bool *)> &repair)
+bool patchFile(const QString &path, std::initializer_list<const char *> extensions,
+               const std::function<QByteArray(const QByteArray &, bool *)> &repair, QString *error)
 {
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
     if (std::none_of(extensions.begin(), extensions.end(), [&](const char *e) { return suffix == QLatin1String(e); }))
-        return Result::Unchanged;
+        return true;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Result::Failed;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+        return false;
+    }
     const QByteArray data = f.readAll();
     f.close();
     bool changed = false;
     const QByteArray out = repair(data, &changed);
-    return changed ? writeBack(path, out, what) : Result::Unchanged;
+    return !changed || writeBack(path, out, error);
 }
 
 } // namespace
 
-Result patchJpegIptc(const QString &path)
+bool patchJpegIptc(const QString &path, QString *error)
 {
-    return patchFile(path, {"jpg", "jpeg"}, "patchJPEG_8BIM_IPTC", padIptcResource);
+    return patchFile(path, {"jpg", "jpeg"}, padIptcResource, error);
 }
 
-Result patchTiffExifDates(const QString &path, const QString &dateTimeOriginal, const QString &dateTimeDigitized)
+bool patchTiffExifDates(const QString &path, const QString &dateTimeOriginal,
+                        const QString &dateTimeDigitized, QString *error)
 {
     if (dateTimeOriginal.isEmpty() && dateTimeDigitized.isEmpty())
-        return Result::Unchanged;
-    return patchFile(path, {"tif", "tiff"}, "patchTIFF_ExifDateTimes", [&](const QByteArray &data, bool *changed) {
-        return setExifDates(data, dateTimeOriginal.toLatin1(), dateTimeDigitized.toLatin1(), changed);
-    });
+        return true;
+    return patchFile(
+        path, {"tif", "tiff"},
+        [&](const QByteArray &data, bool *changed) {
+            return setExifDates(data, dateTimeOriginal.toLatin1(), dateTimeDigitized.toLatin1(), changed);
+        },
+        error);
 }
 
 } // namespace MetadataPatch

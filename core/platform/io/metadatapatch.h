@@ -8,8 +8,6 @@
 
 namespace MetadataPatch {
 
-enum class Result { Unchanged, Patched, Failed };
-
 // The repaired bytes of a JPEG whose first IPTC resource (8BIM 0x0404, empty name) has an odd size
 // and no pad byte; the input unchanged when nothing needs doing or the data is malformed.
 QByteArray padIptcResource(const QByteArray &jpeg, bool *changed);
@@ -18,8 +16,10 @@ QByteArray padIptcResource(const QByteArray &jpeg, bool *changed);
 QByteArray setExifDates(const QByteArray &tiff, const QByteArray &dateTimeOriginal,
                         const QByteArray &dateTimeDigitized, bool *changed);
 
-// The same on files (written atomically).
-Result patchJpegIptc(const QString &path);
-Result patchTiffExifDates(const QString &path, const QString &dateTimeOriginal, const QString &dateTimeDigitized);
+// The same on files (written atomically; files of other extensions are left alone). True when the
+// file needed nothing or was repaired; false with *error set when it could not be read or written.
+bool patchJpegIptc(const QString &path, QString *error = nullptr);
+bool patchTiffExifDates(const QString &path, const QString &dateTimeOriginal,
+                        const QString &dateTimeDigitized, QString *error = nullptr);
 
 } // namespace MetadataPatch
