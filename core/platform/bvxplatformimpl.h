@@ -7,12 +7,12 @@
 // It is the correction pipeline's context too.
 
 #include "params/bvxrecords.h"
-#include "platform/engineloader.h"
 #include "platform/facemesh/detectiondata.h"
 #include "platform/host/filterrecord.h"
 #include "platform/ibvxplatform.h"
 #include "platform/lutlibrary.h"
 #include "platform/pipeline/pipelinecontext.h"
+#include "platform/support/engineloader.h"
 
 #include <QImage>
 

@@ -12,7 +12,7 @@
 // never written: each call works on its own copy, so concurrent corrections may share one.
 
 #include "params/bvxrecords.h"
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
 #include "platform/host/filterrecord.h"
 #include "platform/pipeline/debugdump.h"
 #include "platform/pipeline/dynamicgrid.h"

@@ -6,9 +6,9 @@
 // reaches none of the facade's other state.
 
 #include "params/bvxrecords.h"
-#include "platform/bvxengineapi.h"
-#include "platform/engineloader.h"
-#include "platform/redeyeapi.h"
+#include "platform/engines/bvxengineapi.h"
+#include "platform/engines/redeyeapi.h"
+#include "platform/support/engineloader.h"
 
 #include <memory>
 #include <string>

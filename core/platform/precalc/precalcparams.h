@@ -6,10 +6,10 @@
 
 #include "params/bvxrecords.h"
 #include "platform/bvxdetection.h"
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
+#include "platform/engines/redeyeapi.h"
+#include "platform/engines/sfbengine.h"
 #include "platform/host/filterrecord.h"
-#include "platform/redeyeapi.h"
-#include "platform/sfb/sfbengine.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 // library. Libraries are opened by absolute path from the bin folder with RTLD_LAZY | RTLD_LOCAL;
 // every entry point is looked up by name, and a missing library or entry gives a clear error.
 
-#include "platform/bvxengineapi.h"
-#include "platform/redeyeapi.h"
+#include "platform/engines/bvxengineapi.h"
+#include "platform/engines/redeyeapi.h"
 #include "vorelle_export.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/serialqueue.h"
+#include "platform/support/serialqueue.h"
 
 #include <QCoreApplication>
 #include <QThread>
