@@ -4,11 +4,11 @@
 // of one file on the same input, in one run; one file beside a libvips chain and djpeg+cjpeg with
 // the ratios. The tools' figures include starting their process.
 
-#include "benchrun.h"
 #include "benchimage.h"
 #include "benchplatform.h"
+#include "benchrun.h"
 #include "params/parametersbv.h"
-#include "platform/io/batchoutput.h"
+#include "platform/batchoutput.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/imagemetadata.h"

@@ -6,9 +6,9 @@
 #include "benchplatform.h"
 
 #include "environment/bvxaiengine.h"
-#include "platform/engineloader.h"
 #include "platform/facemesh/bvxfacemesh.h"
 #include "platform/facemesh/imagescale.h"
+#include "platform/support/engineloader.h"
 
 #include <QDir>
 #include <QFile>

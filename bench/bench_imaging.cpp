@@ -2,7 +2,7 @@
 // (items_per_second = pixels/s).
 
 #include "benchimage.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/curves.h"
 #include "platform/pipeline/masks.h"
 

@@ -5,9 +5,9 @@
 // iterations and reports the ratio (ours_vs_ffmpeg).
 
 #include "benchimage.h"
-#include "platform/engineloader.h"
-#include "platform/io/lut3d.h"
-#include "platform/pipeline/rowbands.h"
+#include "platform/lut3d/lut3d.h"
+#include "platform/support/engineloader.h"
+#include "platform/support/rowbands.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,15 +11,15 @@
 
 #include "benchimage.h"
 #include "benchplatform.h"
-#include "testlayers.h"
 #include "environment/bvxaiengine.h"
 #include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
-#include "platform/engineloader.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/pipeline/masks.h"
 #include "platform/precalc/precalcparams.h"
+#include "platform/support/engineloader.h"
+#include "testlayers.h"
 
 #include <benchmark/benchmark.h>
 

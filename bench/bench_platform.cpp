@@ -5,11 +5,11 @@
 
 #include "benchimage.h"
 #include "benchplatform.h"
+#include "params/parametersbv.h"
 #include "platform/bvxplatformimpl.h"
-#include "platform/engineloader.h"
 #include "platform/precalc/precalcparams.h"
 #include "platform/sfb/sfbglue.h"
-#include "params/parametersbv.h"
+#include "platform/support/engineloader.h"
 #include "standintestapi.h"
 
 #include <benchmark/benchmark.h>

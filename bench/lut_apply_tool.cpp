@@ -5,7 +5,7 @@
 //   diff A.raw B.raw                   largest sample difference of two raw images
 
 #include "benchimage.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <algorithm>
 #include <chrono>

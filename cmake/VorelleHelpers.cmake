@@ -1,7 +1,6 @@
 # vor_module(<name> [LINK libs...] [EXCLUDE regexes relative to the folder...])
-# Builds one subsystem folder as a static library of position-independent objects from every
-# source below it. LINK names external libraries only: the folders reach each other inside the
-# shared core library, which bundles them whole, and headers are included relative to core/.
+# Builds one folder as a static library of position-independent objects from every source below
+# it (the apps manager's code; the core's layers use vor_layer), linked with LINK.
 function(vor_module name)
   cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
@@ -20,6 +19,79 @@ function(vor_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/core)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# vor_layer(<name> FILES <patterns relative to core/...> [EXCLUDE <regexes relative to core/...>]
+#           [LINK <lower layers and external libraries...>])
+# One layer of the core library. A pattern ending in "/" takes every file below that folder,
+# any other is a glob; files an earlier layer took stay with it, so layers are declared lowest
+# first. The layer's sources give a static library of position-independent objects with hidden
+# symbols (the shared library exports only what is marked VORELLE_EXPORT); a layer of headers
+# only gives an INTERFACE library. Its headers are linked, at their paths relative to core/,
+# into an include root of its own under the build folder, and that root together with the roots
+# of the layers it links is all it sees: a header of a higher layer is not found, so including
+# it does not compile. Headers are still included as "environment/x.h", "platform/io/x.h", ...
+function(vor_layer name)
+  cmake_parse_arguments(ARG "" "" "FILES;EXCLUDE;LINK" ${ARGN})
+  set(_core ${PROJECT_SOURCE_DIR}/core)
+  set(_files)
+  foreach(pattern ${ARG_FILES})
+    if(pattern MATCHES "/$")
+      file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${_core}/${pattern}*)
+    else()
+      file(GLOB _found CONFIGURE_DEPENDS ${_core}/${pattern})
+    endif()
+    list(APPEND _files ${_found})
+  endforeach()
+  list(FILTER _files INCLUDE REGEX "\\.(cpp|c|h|ui|qrc)$")
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER _files EXCLUDE REGEX "^${_core}/${ex}")
+  endforeach()
+  get_property(_taken GLOBAL PROPERTY VOR_LAYER_FILES)
+  foreach(f ${_taken})
+    list(REMOVE_ITEM _files ${f})
+  endforeach()
+  list(REMOVE_DUPLICATES _files)
+  set_property(GLOBAL APPEND PROPERTY VOR_LAYER_FILES ${_files})
+
+  set(_root ${CMAKE_BINARY_DIR}/layers/${name})
+  file(REMOVE_RECURSE ${_root})
+  file(MAKE_DIRECTORY ${_root})
+  set(_has_sources FALSE)
+  foreach(f ${_files})
+    file(RELATIVE_PATH _rel ${_core} ${f})
+    if(f MATCHES "\\.h$")
+      get_filename_component(_dir ${_root}/${_rel} DIRECTORY)
+      file(MAKE_DIRECTORY ${_dir})
+      file(CREATE_LINK ${f} ${_root}/${_rel} SYMBOLIC)
+    elseif(f MATCHES "\\.(cpp|c)$")
+      set(_has_sources TRUE)
+    endif()
+  endforeach()
+
+  # <name>_headers carries what the layer's code sees and needs: its include root, the roots of
+  # the lower layers and the external libraries. The layers' objects are linked only where the
+  # core is bundled, so no static layer links another.
+  get_property(_layers GLOBAL PROPERTY VOR_CORE_LAYERS)
+  add_library(${name}_headers INTERFACE)
+  target_include_directories(${name}_headers INTERFACE ${_root} ${VOR_GENERATED_INCLUDE_DIR})
+  foreach(lib ${ARG_LINK})
+    if(lib IN_LIST _layers)
+      target_link_libraries(${name}_headers INTERFACE ${lib}_headers)
+    else()
+      target_link_libraries(${name}_headers INTERFACE ${lib})
+    endif()
+  endforeach()
+  if(_has_sources)
+    add_library(${name} STATIC ${_files})
+    target_link_libraries(${name} PUBLIC ${name}_headers)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                          VISIBILITY_INLINES_HIDDEN ON)
+  else()
+    add_library(${name} INTERFACE ${_files})
+    target_link_libraries(${name} INTERFACE ${name}_headers)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VOR_CORE_LAYERS ${name})
 endfunction()
 
 # vor_add_qtest(<name> SOURCES files... [LINK libs...])

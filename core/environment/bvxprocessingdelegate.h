@@ -1,8 +1,10 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 // Processing delegate of the host application. The host may apply the AI dynamic correction
 // itself; this program only stores the pointer and hands it to every new platform.
-class IBVXProcessingDelegate
+class VORELLE_EXPORT IBVXProcessingDelegate
 {
 public:
     // Applies the dynamic correction in place; true when the delegate did the work. The tables

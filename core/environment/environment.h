@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QColorSpace>
 #include <QFileInfo>
 #include <QHash>
@@ -28,7 +30,7 @@ Q_DECLARE_LOGGING_CATEGORY(CoreLibrary)
 
 // Top-of-head detection parameters kept for the host. The host writes and reads the record
 // whole; nothing in this library interprets the fields.
-struct BVXTOPHEADParams
+struct VORELLE_EXPORT BVXTOPHEADParams
 {
     qint64 reserved = 0;
     double d0 = 0.25;
@@ -62,7 +64,7 @@ using ServerAddress = QPair<QString, int>;
 // Process-wide configuration of the whole system: identity, editions, configuration table,
 // file types, host switches, folders, server addresses, logging, locale and translations.
 // Static only; filled once at start-up, read from anywhere afterwards.
-class Environment
+class VORELLE_EXPORT Environment
 {
 public:
     Environment() = delete;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QByteArray>
 #include <QString>
 
 class QFile;
 
 // File operations on paths given as text. Every operation reports failure through its result.
-class FileUtils
+class VORELLE_EXPORT FileUtils
 {
 public:
     FileUtils() = delete;
@@ -68,7 +70,7 @@ public:
 // checks that every write reached the file, flushes it to the disk and renames it over the
 // target's name. A link at that name is replaced itself, never followed, and the old file is
 // unchanged until the rename. Without a successful commit() the temporary file is removed.
-class ReplacingFile
+class VORELLE_EXPORT ReplacingFile
 {
 public:
     // keepSuffix: the temporary name ends with the target's suffix, for writers that tell the

@@ -2,7 +2,7 @@
 
 #include "environment/bvxaiengine.h"
 #include "environment/environment.h"
-#include "platform/engineloader.h"
+#include "platform/support/engineloader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,42 +8,43 @@
 #include <QSharedPointer>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 namespace BVX {
 
 // The standard edition's default correction and the raw defaults, filled by initDefaultRecords.
 // All zero (and null) until then.
-extern BVXParams DEFAULT_PARAMS;
-extern QSharedPointer<BVXRAWParams> DEFAULT_RAW_PARAMS;
+extern VORELLE_EXPORT BVXParams DEFAULT_PARAMS;
+extern VORELLE_EXPORT QSharedPointer<BVXRAWParams> DEFAULT_RAW_PARAMS;
 
 // Fills DEFAULT_PARAMS (standard edition, whatever edition is set) and DEFAULT_RAW_PARAMS. Called
 // once at start-up by the host or the platform; later calls change nothing.
-void initDefaultRecords();
+VORELLE_EXPORT void initDefaultRecords();
 
 // The edition's default correction (the Vorelle edition's when Environment::isVorelle()).
-void initializeDefaultParams(BVXParams *p);
+VORELLE_EXPORT void initializeDefaultParams(BVXParams *p);
 // The Vorelle edition's default correction.
-void initializeDefaultVorelleParams(BVXParams *p);
+VORELLE_EXPORT void initializeDefaultVorelleParams(BVXParams *p);
 // An all-zero record with bvOpacity 100: nothing is on.
-void initializeEmptyParams(BVXParams *p);
+VORELLE_EXPORT void initializeEmptyParams(BVXParams *p);
 // A new record with the edition's defaults; the caller deletes it.
-BVXParams *defaultParams();
+VORELLE_EXPORT BVXParams *defaultParams();
 
 // Sets the raw-development fields to their defaults; the embedded record is left as it is.
-void initializeDefaultRawParams(QSharedPointer<BVXRAWParams> raw);
+VORELLE_EXPORT void initializeDefaultRawParams(QSharedPointer<BVXRAWParams> raw);
 // A new raw record with the raw defaults and an all-zero embedded record.
-QSharedPointer<BVXRAWParams> defaultRawParams();
+VORELLE_EXPORT QSharedPointer<BVXRAWParams> defaultRawParams();
 
 // A new all-zero detector; the caller deletes it.
-BVXDetector *defaultDetector();
+VORELLE_EXPORT BVXDetector *defaultDetector();
 // Clears the detector except the AI classifier's results (isDarkSkin, sceneLabel) and sets
 // bDoBGDetection.
-void resetDetector(BVXDetector *d, bool doBackgroundDetection);
+VORELLE_EXPORT void resetDetector(BVXDetector *d, bool doBackgroundDetection);
 
 // A mask of type MASK_NONE centred on the image, every other value 0 except `feather`.
-BVXMask defaultMask(float feather);
+VORELLE_EXPORT BVXMask defaultMask(float feather);
 // The full, unrotated image: no flips, centre 0.5/0.5, size 1 x 1, no angles.
-BVXCropSettings defaultCrop();
+VORELLE_EXPORT BVXCropSettings defaultCrop();
 
 // The hue centres of the selective-colour entries in degrees. Writable: the selective colour tool
 // replaces an entry when the user picks a new hue, and later defaults use it.
@@ -52,14 +53,14 @@ enum
     HUE_RANGE_COUNT = 8,
     VORELLE_HUE_RANGE_COUNT = 6
 };
-extern int kHueRangeCenters[HUE_RANGE_COUNT];
-extern int kVorelleHueRangeCenters[VORELLE_HUE_RANGE_COUNT];
+extern VORELLE_EXPORT int kHueRangeCenters[HUE_RANGE_COUNT];
+extern VORELLE_EXPORT int kVorelleHueRangeCenters[VORELLE_HUE_RANGE_COUNT];
 // Puts both tables back to their starting values.
-void resetHueRangeCenters();
+VORELLE_EXPORT void resetHueRangeCenters();
 
 // The four hue-ramp points of selective-colour entry `colorIndex` of the edition's hue table,
 // rising over `feather` degrees, full over `range` degrees, falling over `feather` degrees. An
 // index past the table uses its last entry; a negative index uses the first.
-void rangefeather2ramp(int *r, int *a, int *m, int *p, int colorIndex, int range, int feather);
+VORELLE_EXPORT void rangefeather2ramp(int *r, int *a, int *m, int *p, int colorIndex, int range, int feather);
 
 } // namespace BVX

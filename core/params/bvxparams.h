@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "params/bvxparamsfields.h"
+#include "vorelle_export.h"
 
 // A LUT identifier; all zero means no LUT. Text form: 32 lower-case hexadecimal digits.
 struct BVX_GUID
@@ -16,7 +17,7 @@ struct BVX_GUID
     unsigned char bytes[16];
 };
 
-bool operator==(const BVX_GUID &a, const BVX_GUID &b);
+VORELLE_EXPORT bool operator==(const BVX_GUID &a, const BVX_GUID &b);
 inline bool operator!=(const BVX_GUID &a, const BVX_GUID &b)
 {
     return !(a == b);
@@ -129,12 +130,12 @@ enum class BVXGroup
 };
 
 // The group byte of `group` in `p`.
-bool groupByte(const BVXParams &p, BVXGroup group);
+VORELLE_EXPORT bool groupByte(const BVXParams &p, BVXGroup group);
 // Sets the group byte of `group` in `p`.
-void setGroupByte(BVXParams &p, BVXGroup group, bool on);
+VORELLE_EXPORT void setGroupByte(BVXParams &p, BVXGroup group, bool on);
 // The text name of a group ("Tone", "Color", ... "Skintone"), or null for Finishing,
 // SelectiveColor and BlackWhite, which have none.
-const char *groupName(BVXGroup group);
+VORELLE_EXPORT const char *groupName(BVXGroup group);
 
 // Layout checks, one per field of the list and for the record as a whole.
 static_assert(sizeof(BVX_GUID) == 16 && alignof(BVX_GUID) == 1, "BVX_GUID layout");

@@ -5,6 +5,7 @@
 // them are never owned by the record.
 
 #include "params/bvxparams.h"
+#include "vorelle_export.h"
 
 #include <cstddef>
 #include <cstring>
@@ -242,11 +243,11 @@ struct BrivexQuentaImageTransfer
 };
 
 // Two masks with the same type, geometry, feather, angle, transparency and inversion.
-bool sameMask(const BVXMask &a, const BVXMask &b);
+VORELLE_EXPORT bool sameMask(const BVXMask &a, const BVXMask &b);
 // Two crops with the same flips, rotation, centre and size; the straightening angle is not compared.
-bool sameCrop(const BVXCropSettings &a, const BVXCropSettings &b);
+VORELLE_EXPORT bool sameCrop(const BVXCropSettings &a, const BVXCropSettings &b);
 // The passes a layered correction takes: 1, plus one for each mask from 1 on that is in use.
-int stackRuns(const BVXMask *masks, int count);
+VORELLE_EXPORT int stackRuns(const BVXMask *masks, int count);
 
 // The engine's pixel formats.
 enum BVXPIXELFORMAT
@@ -262,19 +263,19 @@ enum BVXPIXELFORMAT
 };
 
 // The pixel format of a buffer with the given sample depth, channel order and alpha.
-BVXPIXELFORMAT bvxPixelFormat(bool is16Bit, bool blueFirst, bool hasAlpha);
+VORELLE_EXPORT BVXPIXELFORMAT bvxPixelFormat(bool is16Bit, bool blueFirst, bool hasAlpha);
 
 // Whether a buffer carries an alpha sample, decided from its bytes per pixel (more than three
 // samples per pixel); the row stride says nothing about it, since rows may be padded.
-bool bvxHasAlpha(const BrivexQuentaImageTransfer &image);
-bool bvxHasAlpha(const BVXImageTransfer &image);
+VORELLE_EXPORT bool bvxHasAlpha(const BrivexQuentaImageTransfer &image);
+VORELLE_EXPORT bool bvxHasAlpha(const BVXImageTransfer &image);
 
 // The pixel format of an engine-side buffer whose channels are in blue-first or red-first order.
-BVXPIXELFORMAT bvxPixelFormat(const BrivexQuentaImageTransfer &image, bool blueFirst);
+VORELLE_EXPORT BVXPIXELFORMAT bvxPixelFormat(const BrivexQuentaImageTransfer &image, bool blueFirst);
 
 // Reads a pixel format back into its three properties. Returns false, leaving the outputs
 // untouched, for a value outside the eight formats.
-bool bvxPixelFormatProperties(int format, bool *is16Bit, bool *blueFirst, bool *hasAlpha);
+VORELLE_EXPORT bool bvxPixelFormatProperties(int format, bool *is16Bit, bool *blueFirst, bool *hasAlpha);
 
 // Layout checks.
 static_assert(sizeof(BVX_POINT) == 8, "BVX_POINT layout");

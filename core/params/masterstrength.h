@@ -6,10 +6,11 @@
 #include <string>
 
 #include "params/bvxparams.h"
+#include "vorelle_export.h"
 
 // The master-strength record: the correction as the user set it, the master slider (0 to 200,
 // 100 neutral) and the shift of the slider's neutral point (-100 to 100).
-struct UberSettings
+struct VORELLE_EXPORT UberSettings
 {
     BVXParams base = {};
     int strength = 100;
@@ -17,22 +18,22 @@ struct UberSettings
 };
 
 // Equal bases (the parameter comparison of bvxfunctions.h), strengths and offsets.
-bool operator==(const UberSettings &a, const UberSettings &b);
+VORELLE_EXPORT bool operator==(const UberSettings &a, const UberSettings &b);
 inline bool operator!=(const UberSettings &a, const UberSettings &b)
 {
     return !(a == b);
 }
 
 // The slider maximum of a parameter by its slider name; 100 for any other name.
-float paramMax(const char *name);
+VORELLE_EXPORT float paramMax(const char *name);
 // One value blended towards `max` (strength above 0) or `min` (below), strength clamped to +-100.
-float uber(float value, float min, float max, int strength);
+VORELLE_EXPORT float uber(float value, float min, float max, int strength);
 // The effective master strength (0 to 200, 100 neutral) of a slider value whose neutral point is
 // shifted by `offset`.
-int uberWithOffset(int uber, int offset);
+VORELLE_EXPORT int uberWithOffset(int uber, int offset);
 // Writes to `out` the base record of `settings` scaled by its master strength.
-void uberParams(BVXParams *out, const UberSettings &settings);
+VORELLE_EXPORT void uberParams(BVXParams *out, const UberSettings &settings);
 // Whether a correction that works on detected faces is in effect.
-bool dependsOnFacelist(const BVXParams *p);
+VORELLE_EXPORT bool dependsOnFacelist(const BVXParams *p);
 // "off", "1-32", "33-66", "67-99" or "100": the usage range of a slider value.
-std::string getBucketFromValue(float value, bool enabled, float max);
+VORELLE_EXPORT std::string getBucketFromValue(float value, bool enabled, float max);

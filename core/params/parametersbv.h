@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 struct AVFilterContext;
 
 // One layer of a correction as the pipeline runs it. The fields carry the BVXParams fields of the
 // same names (the main switches widened to ints holding 0 or 1); group bytes, bSkip, iVersion and
 // the automatic skin-tone fields have no place here.
-class ParametersBV
+class VORELLE_EXPORT ParametersBV
 {
 public:
     // Slots of lutContexts.
@@ -115,11 +116,11 @@ public:
 };
 
 // The master-strength blend of one value: towards `max` for strength >= 1, towards `min` below.
-float Uber(float value, float min, float max, int strength);
+VORELLE_EXPORT float Uber(float value, float min, float max, int strength);
 
 // The working copy of a whole layered correction. Owns its layers, masks, crop and faces; the
 // faces' landmark points are copied too, so the stack never points into memory it does not own.
-class ParametersBVStack
+class VORELLE_EXPORT ParametersBVStack
 {
 public:
     explicit ParametersBVStack(int count);

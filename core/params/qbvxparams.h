@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
-class QBVXParams
+class VORELLE_EXPORT QBVXParams
 {
 public:
     // A stack of `count` layers with the edition's default correction, default masks (mask 0

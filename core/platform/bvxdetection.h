@@ -7,11 +7,12 @@
 
 #include "environment/bvxaiengine.h"
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 #include <cstdint>
 
 // The scene classifier's answer, laid out as the engine's BVXAIResult.
-struct BVXAIDetection
+struct VORELLE_EXPORT BVXAIDetection
 {
     int sceneClass = -1; // -1: nothing found; + 1000: dark skin without skin-tone detection
     int second = 0;      // the classifier's second value
@@ -40,7 +41,7 @@ static_assert(offsetof(BVXAIDetection, skinTone) == offsetof(BVXAIResult, values
 
 // The detection a correction takes: what the editor keeps of the scene classification and of the
 // AI colour model.
-struct QBVXAIDetection
+struct VORELLE_EXPORT QBVXAIDetection
 {
     int32_t sceneClass = -1;
     int32_t skinTone = 0;    // chooses the automatic skin-tone parameters; 0: none detected

@@ -5,6 +5,7 @@
 // what they keep. Every function may be called from any thread.
 
 #include "platform/ibvxplatform.h"
+#include "vorelle_export.h"
 
 #include <cstddef>
 
@@ -36,26 +37,28 @@ extern "C" {
 // images are kept. precalcMode bit 0: the analysis runs on the preview only and the full-size
 // images are dropped after a load; bit 1: loads run no analysis (and the platform keeps the
 // preview only).
-IBVXPlatform *BvxPlatformCreate(const char *productId, const char *binDir, const char *workDir, const char *lutDir,
-                                bool lowRes, int precalcMode);
+VORELLE_EXPORT IBVXPlatform *BvxPlatformCreate(const char *productId, const char *binDir, const char *workDir,
+                                               const char *lutDir, bool lowRes, int precalcMode);
 // A second, independent platform on the folders, unedited images (the preview only when the copy
 // is low-res), image properties and custom masks of another; it opens the libraries itself and
 // analyses its image anew. lowRes is also set when the other platform is low-res. previewSize is
 // not used. Null for a null platform. Each platform is released on its own.
-IBVXPlatform *BvxPlatformCreateCopy(IBVXPlatform *platform, int previewSize, bool lowRes, bool lowResPrecalc);
+VORELLE_EXPORT IBVXPlatform *BvxPlatformCreateCopy(IBVXPlatform *platform, int previewSize, bool lowRes,
+                                                   bool lowResPrecalc);
 // Opens LibRaw (the path of the thread-safe library, e.g. libraw_r.so.20) for raw files; the handle
 // goes to the load, thumbnail, batch and probe calls of any number of platforms. Null when the
 // library does not open. Terminate it after the last call that uses it: 0 on success.
-void *BvxPlatformRawInit(const char *libraryPath);
-int BvxPlatformRawTerminate(void *rawLibHandle);
+VORELLE_EXPORT void *BvxPlatformRawInit(const char *libraryPath);
+VORELLE_EXPORT int BvxPlatformRawTerminate(void *rawLibHandle);
 // True when LibRaw opens the file (false without a handle). When both texts are given (buffers of
 // 1,000 bytes holding a text) the camera text (make and model) and the raw property text are
 // appended to them, cut to fit.
-bool BvxPlatformRawIsSupported(const char *path, char *cameraText, char *propertiesText, void *rawLibHandle);
+VORELLE_EXPORT bool BvxPlatformRawIsSupported(const char *path, char *cameraText, char *propertiesText,
+                                              void *rawLibHandle);
 // Sets the square rectangle and roll angle of a face from its two eye centres; null is ignored.
-void BvxPlatformUpdateFaceRectAndAngle(BVX_FACE *face);
+VORELLE_EXPORT void BvxPlatformUpdateFaceRectAndAngle(BVX_FACE *face);
 // 1 when the LUT file loads (its kind by extension as for lutDir), else 0. With cubeText, the
 // table resampled to 16 points per axis is written there as ".cube" text; the buffer must hold
 // 114,832 bytes plus the length of the file name (0 and an empty text when it would not fit).
-int BvxPlatform3dLutIsSupported(const char *path, char *cubeText);
+VORELLE_EXPORT int BvxPlatform3dLutIsSupported(const char *path, char *cubeText);
 }

@@ -4,13 +4,15 @@
 // the bin folder, keeps the platform's folders and switches, the custom masks and the face-mesh
 // landmarks, hands the engine entries to the precalculation and the correction calls, forwards
 // image work to the image holder and answers histogram, thumbnail, mask and face requests itself.
+// It is the correction pipeline's context too.
 
 #include "params/bvxrecords.h"
-#include "platform/ibvxplatform.h"
-#include "platform/engineloader.h"
 #include "platform/facemesh/detectiondata.h"
 #include "platform/host/filterrecord.h"
+#include "platform/ibvxplatform.h"
 #include "platform/lutlibrary.h"
+#include "platform/pipeline/pipelinecontext.h"
+#include "platform/support/engineloader.h"
 
 #include <QImage>
 
@@ -29,7 +31,7 @@ class BVXPlatformMac;
 class BVXRawEngine;
 class ParametersBVStack;
 
-class BVXPlatformImpl : public IBVXPlatform
+class BVXPlatformImpl : public IBVXPlatform, public PipelineContext
 {
 public:
     BVXPlatformImpl();
@@ -99,7 +101,7 @@ public:
     int GetImageFingerprint(std::string *fingerprint) override;
     int toLowRes() override;
 
-    std::string binDir() const;
+    std::string binDir() const override;
     std::string workDir() const;
     std::string lutDir() const;
     std::string productID() const;
@@ -108,7 +110,7 @@ public:
 
     FilterRecord *filterRecord() const;
     void setFilterRecord(FilterRecord *record);
-    bool getUsePSMM() const;
+    bool getUsePSMM() const override;
     void setUsePSMM(bool use);
     bool isLowRes() const;
     bool isLowResPrecalc() const;
@@ -120,18 +122,18 @@ public:
     LutLibrary *lutLibrary() const { return m_lutLibrary.get(); }
 
     // The engine handle and entries, for the engine calls. Entries are null until found.
-    BVXENGINE getBVX_Engine() const { return m_engine; }
-    const BVXEngineEntries &engineEntries() const { return m_engineEntries; }
+    BVXENGINE getBVX_Engine() const override { return m_engine; }
+    const BVXEngineEntries &engineEntries() const override { return m_engineEntries; }
     const RedEyeEntries &redEyeEntries() const { return m_redEyeEntries; }
 
     // Red-eye calls; RE_ERROR_MISSING when the library or the entry is missing.
     int fnReDetectAutoEx(_RE_IMAGE *image, _RE_EXTRA_INFO *extra, void *reserved1, void *reserved2,
-                         void *reserved3, unsigned flags, tagRE_LIST *list) const;
+                         void *reserved3, unsigned flags, tagRE_LIST *list) const override;
     int fnReCorrectAuto(_RE_IMAGE *image, _RE_EXTRA_INFO *extra, void *reserved1, void *reserved2,
                         unsigned flags) const;
     int fnReCorrectRegions(_RE_IMAGE *image, tagRE_LIST *list, void *reserved1, void *reserved2,
-                           int flags) const;
-    int fnReListEmpty(tagRE_LIST *list) const;
+                           int flags) const override;
+    int fnReListEmpty(tagRE_LIST *list) const override;
 
     void setSingleThreaded(bool singleThreaded) override;
     void setAIEngines(IBVXAIEngine *aiColour, IBVXAIEngine *faceDetectorFront, IBVXAIEngine *faceDetectorBack,
@@ -145,10 +147,10 @@ public:
     // The first, else the second, custom mask that is a one-sample 8-bit grey mask of exactly
     // width x height. *transfer points into memory that *keepAlive holds. False when none fits.
     bool getCustomMask(BVXImageTransfer *transfer, int width, int height,
-                       std::shared_ptr<const void> *keepAlive) const;
+                       std::shared_ptr<const void> *keepAlive) const override;
 
     void setDetectionFacemesh(int faceCount, float *landmarks) override;
-    DetectionData &detectionData() { return *m_detectionData; }
+    DetectionData &detectionData() override { return *m_detectionData; }
     const DetectionData &detectionData() const { return *m_detectionData; }
 
     void setProcessingDelegate(IBVXProcessingDelegate *delegate) override;
@@ -160,7 +162,7 @@ public:
                            int *iso, float *aperture, float *focalLength, float *exposureCompensation,
                            float *shutterSpeed) override;
     // The holder's background mask; null without a holder.
-    virtual std::shared_ptr<const BGMask> getBGMask(const ParametersBV *params, bool fullSize);
+    std::shared_ptr<const BGMask> getBGMask(const ParametersBV *params, bool fullSize) override;
     // A copy of the holder's unedited image; null without one.
     QImage getOriginalRep(bool full);
     // The image holder; null before init.

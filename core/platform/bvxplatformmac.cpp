@@ -7,7 +7,7 @@
 #include "platform/bvxplatformimpl.h"
 #include "platform/precalc/bgmaskmanager.h"
 #include "platform/precalc/precalcparams.h"
-#include "platform/serialqueue.h"
+#include "platform/support/serialqueue.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 
 #include "params/bvxrecords.h"
 #include "params/parametersbv.h"
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
 #include "platform/host/filterrecord.h"
 #include "platform/ibvxplatform.h"
 #include "platform/raw/bvxrawengine.h"

@@ -3,13 +3,13 @@
 #include "platform/bvxplatformmac.h"
 
 #include "environment/fileutils.h"
-#include "platform/io/batchoutput.h"
+#include "platform/batchoutput.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/savesettings.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/precalc/bgmaskmanager.h"
 #include "platform/precalc/precalcparams.h"
-#include "platform/serialqueue.h"
+#include "platform/support/serialqueue.h"
 
 #include <QLoggingCategory>
 

@@ -2,11 +2,12 @@
 
 #include "platform/bvxplatformmac.h"
 
-#include "platform/io/bitmaputils.h"
+#include "platform/bvxplatformimpl.h"
 #include "platform/io/imagecodecs.h"
+#include "platform/pipeline/bitmaputils.h"
 #include "platform/precalc/bgmaskmanager.h"
 #include "platform/precalc/precalcparams.h"
-#include "platform/serialqueue.h"
+#include "platform/support/serialqueue.h"
 
 #include <QLoggingCategory>
 

@@ -19,6 +19,7 @@
 // the analysis waits for it. Release is the last call on a platform and must not overlap any other.
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ struct FilterRecord;
 
 // Four tables of 256 entries: red, green, blue, luminance; each entry 0..255, the pixel counts
 // scaled so that the peak is about 254 (taller bins are cut at 255).
-struct BVX_HISTOGRAM
+struct VORELLE_EXPORT BVX_HISTOGRAM
 {
     unsigned char red[256];
     unsigned char green[256];
@@ -45,7 +46,7 @@ typedef bool (*BVXProgressCallback)(int current, int total, void *userData);
 
 // Results: 0 success, -1 failure unless stated. Records and texts the host passes in stay the
 // host's: the platform copies what it keeps.
-class IBVXPlatform
+class VORELLE_EXPORT IBVXPlatform
 {
 public:
     // 1. Loads an image file, replacing the current image (synchronous; the analysis as described

@@ -4,7 +4,7 @@
 #include "environment/md5.h"
 #include "params/bvxfunctions.h"
 #include "params/parametersbv.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "params/bvxrecords.h"
 #include "platform/bvxdetection.h"
 #include "platform/ibvxplatform.h"
+#include "vorelle_export.h"
 
 #include <QFlags>
 #include <QImage>
@@ -26,7 +27,7 @@
 class QBVXParams;
 
 // A plain 8-bit pixel buffer for the resize routine.
-struct QBVXIMAGE
+struct VORELLE_EXPORT QBVXIMAGE
 {
     int width = 0;
     int height = 0;
@@ -37,7 +38,7 @@ struct QBVXIMAGE
     unsigned char *data = nullptr;
 };
 
-class QBVXPlatform : public QObject
+class VORELLE_EXPORT QBVXPlatform : public QObject
 {
     Q_OBJECT
 public:

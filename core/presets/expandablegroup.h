@@ -3,10 +3,12 @@
 // Base of every group the editor shows as a collapsible section: the expanded state and its
 // change signal; each group supplies its display name.
 
+#include "vorelle_export.h"
+
 #include <QObject>
 #include <QString>
 
-class ExpandableGroup : public QObject
+class VORELLE_EXPORT ExpandableGroup : public QObject
 {
     Q_OBJECT
 

@@ -13,15 +13,16 @@
 #include <QString>
 
 #include "presets/expandablegroup.h"
+#include "vorelle_export.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
 class LookGroup;
 
 // MD5 of the UTF-8 bytes of `text` as 32 lower-case hexadecimal digits.
-QString calculateGuid(QString text);
+VORELLE_EXPORT QString calculateGuid(QString text);
 
-class Look
+class VORELLE_EXPORT Look
 {
 public:
     Look();
@@ -76,7 +77,7 @@ private:
 Q_DECLARE_METATYPE(Look *)
 
 // A group of looks. It owns its looks and deletes them with itself.
-class LookGroup : public ExpandableGroup
+class VORELLE_EXPORT LookGroup : public ExpandableGroup
 {
     Q_OBJECT
 

@@ -18,18 +18,19 @@
 
 #include "params/qbvxparams.h"
 #include "presets/presetgroup.h"
+#include "vorelle_export.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
 // One stored icon: "svg" with SVG text, or "builtIn" with the path of an SVG file (UTF-8).
-struct IconRepresentation
+struct VORELLE_EXPORT IconRepresentation
 {
     QString format;
     QByteArray data;
 };
 
-bool operator==(const IconRepresentation &a, const IconRepresentation &b);
+VORELLE_EXPORT bool operator==(const IconRepresentation &a, const IconRepresentation &b);
 inline bool operator!=(const IconRepresentation &a, const IconRepresentation &b)
 {
     return !(a == b);
@@ -38,7 +39,7 @@ inline bool operator!=(const IconRepresentation &a, const IconRepresentation &b)
 // The entries the selective-colour and black-and-white panels show, as they travel inside preset
 // and tool-preset files ("iSelectiveColorIndex", "iBlackWhiteIndex"). -1 = none given. Reading a
 // file fills this record; only applyToolIndices puts the values into the user's settings.
-struct ToolIndices
+struct VORELLE_EXPORT ToolIndices
 {
     int selectiveColor = -1;
     int blackWhite = -1;
@@ -47,7 +48,7 @@ struct ToolIndices
 class Preset;
 typedef QSharedPointer<Preset> SharedPreset;
 
-class Preset : public QObject
+class VORELLE_EXPORT Preset : public QObject
 {
     Q_OBJECT
 public:
@@ -208,11 +209,11 @@ private:
     bool m_tooNew = false;
 };
 
-bool operator==(const Preset &a, const Preset &b);
+VORELLE_EXPORT bool operator==(const Preset &a, const Preset &b);
 inline bool operator!=(const Preset &a, const Preset &b)
 {
     return !(a == b);
 }
 // Whether two handles stand for the same preset choice (the same objects, or the same workflow
 // preset with equivalent develop presets).
-bool arePresetPointersEqual(SharedPreset a, SharedPreset b);
+VORELLE_EXPORT bool arePresetPointersEqual(SharedPreset a, SharedPreset b);

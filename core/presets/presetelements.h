@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "params/qbvxparams.h"
+#include "vorelle_export.h"
 
 struct ToolIndices;
 
@@ -66,7 +67,7 @@ enum Flag : uint8_t
     SplitAmount = 128,  // a split-colour amount: read clamped to the -100..100 the engine takes
 };
 
-struct Element
+struct VORELLE_EXPORT Element
 {
     const char *name;
     Form form;
@@ -91,7 +92,7 @@ enum class NameKind : uint8_t
     Version2, // the legacy-list name: the same rule, in its own form
 };
 
-struct Lookup
+struct VORELLE_EXPORT Lookup
 {
     const Element *element = nullptr;
     int row = -1;
@@ -99,16 +100,16 @@ struct Lookup
 };
 
 // The element of a name (one hash lookup), or a null element.
-Lookup find(QStringView name);
+VORELLE_EXPORT Lookup find(QStringView name);
 // Rows in table order; the main list of "correction" is the rows with InMain in this order.
-const std::vector<Element> &rows();
+VORELLE_EXPORT const std::vector<Element> &rows();
 // The rows of a block in its writing order.
-const std::vector<const Element *> &blockRows(Block block);
+VORELLE_EXPORT const std::vector<const Element *> &blockRows(Block block);
 // The rows of the legacy list in its writing order.
-const std::vector<const Element *> &version2Rows();
+VORELLE_EXPORT const std::vector<const Element *> &version2Rows();
 
 // Where a stored value goes: the stack, the layer (and its mask) and the holders outside it.
-struct Place
+struct VORELLE_EXPORT Place
 {
     QBVXParams *stack = nullptr;
     int layer = 0;
@@ -117,17 +118,17 @@ struct Place
 };
 
 // Converts `text` by `form` and stores it at the element's target.
-void store(const Element &e, Form form, const QString &text, const Place &place);
+VORELLE_EXPORT void store(const Element &e, Form form, const QString &text, const Place &place);
 // The text of the element's value in `form`.
-QString valueText(const Element &e, Form form, const QBVXParams *stack, int layer, bool userModified,
-                  const ToolIndices *indices);
+VORELLE_EXPORT QString valueText(const Element &e, Form form, const QBVXParams *stack, int layer,
+                                 bool userModified, const ToolIndices *indices);
 
 // A gated switch as the legacy list and the make-up block write it: "true" only when its byte
 // holds 1 and its gating group is on.
-QString gatedSwitchText(const Element &e, const BVXParams &layer);
+VORELLE_EXPORT QString gatedSwitchText(const Element &e, const BVXParams &layer);
 
 // The panel index to write: the record's when valid, else the user's setting (0 when absent).
-int selectiveColorIndex(const ToolIndices *indices);
-int blackWhiteIndex(const ToolIndices *indices);
+VORELLE_EXPORT int selectiveColorIndex(const ToolIndices *indices);
+VORELLE_EXPORT int blackWhiteIndex(const ToolIndices *indices);
 
 } // namespace presetelements

@@ -3,6 +3,8 @@
 // One preset file in memory: its groups, its ungrouped presets and the path it was read from;
 // the deleter of a group's file and the rule that turns a name into a file name.
 
+#include "vorelle_export.h"
+
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -10,7 +12,7 @@
 class Preset;
 class PresetGroup;
 
-class PresetFile
+class VORELLE_EXPORT PresetFile
 {
 public:
     PresetFile() = default;
@@ -53,7 +55,7 @@ private:
     bool m_complete = true;
 };
 
-class PresetGroupDeleter
+class VORELLE_EXPORT PresetGroupDeleter
 {
 public:
     explicit PresetGroupDeleter(PresetGroup *group);
@@ -66,7 +68,7 @@ private:
     PresetGroup *m_group;
 };
 
-class PresetFileNameSanitizer
+class VORELLE_EXPORT PresetFileNameSanitizer
 {
 public:
     // One path component made from a name: white space simplified, the characters

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "presets/expandablegroup.h"
+#include "vorelle_export.h"
 
 class Preset;
 class QXmlStreamReader;
@@ -26,11 +27,11 @@ enum PresetGroupType
 };
 
 // "builtIn", "userDefined", "signatureEdition", "AddOn"; empty for another value.
-QString presetGroupTypeText(int type);
+VORELLE_EXPORT QString presetGroupTypeText(int type);
 // The type of a text of the table; any other text is UserDefined.
-PresetGroupType presetGroupTypeFromText(const QString &text);
+VORELLE_EXPORT PresetGroupType presetGroupTypeFromText(const QString &text);
 
-class PresetGroup : public ExpandableGroup
+class VORELLE_EXPORT PresetGroup : public ExpandableGroup
 {
     Q_OBJECT
 
@@ -149,4 +150,4 @@ private:
     QHash<Preset *, QMetaObject::Connection> m_forwarding;
 };
 
-bool operator==(const PresetGroup &a, const PresetGroup &b);
+VORELLE_EXPORT bool operator==(const PresetGroup &a, const PresetGroup &b);

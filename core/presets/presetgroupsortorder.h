@@ -4,6 +4,8 @@
 // their develop groups, then built-in groups in the maker's sequence, the imported-presets group
 // and every other group by name.
 
+#include "vorelle_export.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -11,7 +13,7 @@
 
 class PresetGroup;
 
-class PresetGroupSortOrder
+class VORELLE_EXPORT PresetGroupSortOrder
 {
 public:
     explicit PresetGroupSortOrder(const QList<PresetGroup *> &groups);

@@ -3,6 +3,8 @@
 // Preset icons in two states, normal and selected (the selected one drawn in a highlight colour):
 // from the initials of a name, or from SVG text whose "#FFFFFF" paint takes the highlight colour.
 
+#include "vorelle_export.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QIcon>
@@ -10,16 +12,16 @@
 #include <QString>
 
 // The selected state's colour when none, or no valid one, is given.
-extern const char *const kDefaultPresetHighlightColor;
+extern VORELLE_EXPORT const char *const kDefaultPresetHighlightColor;
 
 // The highlight colour text to use: `color` when it names a colour, else the default.
-QString presetHighlightColor(const QString &color);
+VORELLE_EXPORT QString presetHighlightColor(const QString &color);
 
 // Reads the SVG file of a stored icon path. Only Qt resources (":/...") and regular files inside
 // the resources folder are read, and none over 1 MiB; anything else gives empty text.
-QByteArray readPresetIconFile(const QString &path);
+VORELLE_EXPORT QByteArray readPresetIconFile(const QString &path);
 
-class PresetIconGenerator
+class VORELLE_EXPORT PresetIconGenerator
 {
 public:
     PresetIconGenerator(QString name, QSize size);
@@ -43,7 +45,7 @@ private:
     mutable QIcon m_icon;
 };
 
-class PresetSvgIconGenerator
+class VORELLE_EXPORT PresetSvgIconGenerator
 {
 public:
     PresetSvgIconGenerator(QString path, QSize size);

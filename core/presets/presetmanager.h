@@ -14,10 +14,11 @@
 
 #include "presets/preset.h"
 #include "presets/presetgroup.h"
+#include "vorelle_export.h"
 
 class QBVXParams;
 
-class PresetManager : public QObject
+class VORELLE_EXPORT PresetManager : public QObject
 {
     Q_OBJECT
 

@@ -6,13 +6,15 @@
 // its own position; a preset whose position no longer holds its uid and names keeps the default
 // stack and is marked as failed.
 
+#include "vorelle_export.h"
+
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
 
 class Preset;
 
-class PresetSource
+class VORELLE_EXPORT PresetSource
 {
 public:
     // The character offset of the preset's "profile" start tag in the document being read.

@@ -13,6 +13,7 @@ class QXmlStreamReader;
 class QXmlStreamWriter;
 
 #include "params/bvxparams.h"
+#include "vorelle_export.h"
 
 namespace presettext {
 
@@ -22,32 +23,32 @@ inline QString boolText(bool on)
 }
 
 // True when the text, in any letter case, is "true".
-bool toBool(const QString &text);
+VORELLE_EXPORT bool toBool(const QString &text);
 // A base-10 int; 0 when the text is none.
-int toInt(const QString &text);
+VORELLE_EXPORT int toInt(const QString &text);
 // A base-10 unsigned 32-bit value; a negative int is taken as its two's complement; 0 otherwise.
-uint32_t toUnsigned(const QString &text);
+VORELLE_EXPORT uint32_t toUnsigned(const QString &text);
 // A finite number within float range; 0 for anything else (nan, inf, out of range, no number).
-float toFloat(const QString &text);
+VORELLE_EXPORT float toFloat(const QString &text);
 // A finite double; 0 for anything else.
-double toDouble(const QString &text);
+VORELLE_EXPORT double toDouble(const QString &text);
 // A positive int n gives n - 1; anything else 0.
-int toOneBased(const QString &text);
+VORELLE_EXPORT int toOneBased(const QString &text);
 // A whole percentage into a fraction: 85 gives 0.85.
-float toPercent(const QString &text);
+VORELLE_EXPORT float toPercent(const QString &text);
 // A fraction written by the legacy form back into hundredths: 0.85 gives 85.
-int toHundredths(const QString &text);
+VORELLE_EXPORT int toHundredths(const QString &text);
 
 // Six significant digits when they read back as the same float, else nine, which always do.
-QString floatText(float value);
+VORELLE_EXPORT QString floatText(float value);
 // The fraction as a whole percentage, truncated toward zero after a nudge of 0.001 away from zero
 // so that values whose decimal percentage is exact (0.29, 0.53) do not lose one.
-QString percentText(float value);
+VORELLE_EXPORT QString percentText(float value);
 // Hundredths as a fraction in six significant digits (85 gives 0.85).
-QString hundredthsText(int value);
+VORELLE_EXPORT QString hundredthsText(int value);
 
-BVX_GUID toGuid(const QString &text);
-QString guidText(const BVX_GUID &guid);
+VORELLE_EXPORT BVX_GUID toGuid(const QString &text);
+VORELLE_EXPORT QString guidText(const BVX_GUID &guid);
 
 // A panel index that a file may carry: 0 to 7.
 inline bool isToolIndex(int index)
@@ -57,15 +58,16 @@ inline bool isToolIndex(int index)
 
 // The entry of `map` for the first of `keys` it holds, else the entry with the lowest key; null
 // when the map is empty.
-QString firstOf(const QMap<QString, QString> &map, std::initializer_list<QString> keys);
+VORELLE_EXPORT QString firstOf(const QMap<QString, QString> &map, std::initializer_list<QString> keys);
 // A name by language: the "user" entry, else `lang` (a null `lang` meaning
 // Environment::languageIsoCode()), else "en", else the lowest key; trimmed.
-QString nameFor(const QMap<QString, QString> &names, QString lang);
+VORELLE_EXPORT QString nameFor(const QMap<QString, QString> &names, QString lang);
 // Reads the children of the list element the reader stands on: each `childName` element with a
 // "lang" attribute sets the entry for that key; anything else is skipped.
-void readLanguageMap(QXmlStreamReader &reader, const char *childName, QMap<QString, QString> &map);
+VORELLE_EXPORT void readLanguageMap(QXmlStreamReader &reader, const char *childName,
+                                    QMap<QString, QString> &map);
 // Writes `listName` with one `childName` element per entry, in key order.
-void writeLanguageMap(QXmlStreamWriter &writer, const char *listName, const char *childName,
-                      const QMap<QString, QString> &map);
+VORELLE_EXPORT void writeLanguageMap(QXmlStreamWriter &writer, const char *listName, const char *childName,
+                                     const QMap<QString, QString> &map);
 
 } // namespace presettext

@@ -3,7 +3,7 @@
 // sharpens with an unsharp mask and works on backgrounds from the border colour. Every entry is
 // safe to call from several threads with the same engine handle.
 
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
 #include "standincommon.h"
 #include "standintestapi.h"
 

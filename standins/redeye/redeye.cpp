@@ -1,7 +1,7 @@
 // Stand-in for the red-eye library: finds small round patches of strong red and desaturates them.
 // Detection and correction are deterministic and safe to run from several threads at once.
 
-#include "platform/redeyeapi.h"
+#include "platform/engines/redeyeapi.h"
 #include "standincommon.h"
 #include "standintestapi.h"
 

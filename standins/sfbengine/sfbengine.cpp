@@ -3,7 +3,7 @@
 // Y plane inside each face rectangle by the smoothing level. Each engine counts calls that enter
 // it while another call runs in it, so tests can prove the glue serialises its use.
 
-#include "platform/sfb/sfbengine.h"
+#include "platform/engines/sfbengine.h"
 #include "standincommon.h"
 #include "standintestapi.h"
 

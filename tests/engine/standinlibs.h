@@ -3,7 +3,7 @@
 // Opens the stand-in libraries of the bin folder and looks up their test control surface.
 
 #include "environment/bvxaiengine.h"
-#include "platform/engineloader.h"
+#include "platform/support/engineloader.h"
 #include "standintestapi.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "environment/bvxaiengine.h"
 #include "params/bvxrecords.h"
-#include "platform/bvxengineapi.h"
-#include "platform/redeyeapi.h"
+#include "platform/engines/bvxengineapi.h"
+#include "platform/engines/redeyeapi.h"
 
 #include <cstring>
 #include <functional>

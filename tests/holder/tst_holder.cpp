@@ -5,9 +5,9 @@
 #include "pipelinefixture.h"
 
 #include "platform/bvxplatformmac.h"
-#include "platform/io/bitmaputils.h"
+#include "platform/pipeline/bitmaputils.h"
 #include "platform/raw/librawengine.h"
-#include "platform/serialqueue.h"
+#include "platform/support/serialqueue.h"
 #include "vortest.h"
 
 #include <QColorSpace>

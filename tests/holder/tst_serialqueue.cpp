@@ -1,6 +1,6 @@
 // The serial operation queue: order, cancellation, waiting and the queue of the calling thread.
 
-#include "platform/serialqueue.h"
+#include "platform/support/serialqueue.h"
 
 #include "vortest.h"
 

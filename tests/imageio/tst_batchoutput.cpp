@@ -4,13 +4,13 @@
 #include "fixtures.h"
 #include "params/parametersbv.h"
 #include "pipelinefixture.h"
-#include "platform/engineloader.h"
-#include "platform/io/batchoutput.h"
+#include "platform/batchoutput.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"
 #include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
+#include "platform/support/engineloader.h"
 
 #include <QDir>
 #include <QImageWriter>

@@ -1,10 +1,10 @@
 #include "vortest.h"
 
 #include "fixtures.h"
-#include "platform/engineloader.h"
-#include "platform/io/bitmaputils.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/savesettings.h"
+#include "platform/pipeline/bitmaputils.h"
+#include "platform/support/engineloader.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "vortest.h"
 
 #include "fixtures.h"
-#include "platform/io/bitmaputils.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/imagemetadata.h"
+#include "platform/pipeline/bitmaputils.h"
 
 #include <QColorSpace>
 #include <QImageWriter>

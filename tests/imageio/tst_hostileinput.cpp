@@ -8,13 +8,13 @@
 #include "dngwriter.h"
 #include "fixtures.h"
 #include "pipelinefixture.h"
+#include "platform/batchoutput.h"
 #include "platform/bvxplatformmac.h"
-#include "platform/engineloader.h"
-#include "platform/io/batchoutput.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/savesettings.h"
 #include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
+#include "platform/support/engineloader.h"
 
 #include <QImageWriter>
 #include <QTemporaryDir>

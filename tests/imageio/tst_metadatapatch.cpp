@@ -1,9 +1,9 @@
 #include "vortest.h"
 
 #include "fixtures.h"
-#include "platform/io/bitmaputils.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/io/metadatapatch.h"
+#include "platform/pipeline/bitmaputils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 
 #include "dngwriter.h"
 #include "fixtures.h"
-#include "platformfixture.h"
+#include "platform/io/tifftags.h"
 #include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
-#include "platform/raw/tifftags.h"
+#include "platformfixture.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QString>
 
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <cmath>
 #include <functional>

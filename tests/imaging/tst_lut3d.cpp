@@ -1,7 +1,7 @@
 #include "vortest.h"
 
 #include "lutfixtures.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "vortest.h"
 
 #include "lutfixtures.h"
-#include "platform/engineloader.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
+#include "platform/support/engineloader.h"
 
 #include <cstring>
 #include <memory>

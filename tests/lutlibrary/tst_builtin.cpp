@@ -3,9 +3,9 @@
 #include "params/bvxdefaults.h"
 #include "params/bvxfunctions.h"
 #include "params/parametersbv.h"
-#include "platform/engineloader.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/lutlibrary.h"
+#include "platform/support/engineloader.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 #include "params/bvxdefaults.h"
 #include "params/bvxfunctions.h"
 #include "params/parametersbv.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/lutlibrary.h"
 #include "presets/look.h"
 

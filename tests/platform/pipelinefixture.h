@@ -6,7 +6,7 @@
 #include "testlayers.h"
 
 #include "params/parametersbv.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/precalc/precalcparams.h"
 

@@ -2,7 +2,7 @@
 #include "vortest.h"
 
 #include "params/parametersbv.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/precalc/enginecalls.h"
 #include "platform/precalc/precalcparams.h"
 

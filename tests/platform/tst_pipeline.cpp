@@ -5,7 +5,7 @@
 #include "environment/bvxprocessingdelegate.h"
 #include "platform/facemesh/detectiondata.h"
 #include "params/parametersbv.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/pipeline/masks.h"
 #include "platform/precalc/bgmaskmanager.h"

@@ -2,8 +2,8 @@
 // histograms, masks, the thumbnail memory it hands out, and the fixed answers.
 
 #include "platform/bvxplatformimpl.h"
-#include "platform/engineloader.h"
 #include "platform/pipeline/masks.h"
+#include "platform/support/engineloader.h"
 #include "vortest.h"
 
 #include <cstdlib>

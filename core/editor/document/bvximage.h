@@ -27,10 +27,11 @@
 #include "params/qbvxparams.h"
 #include "platform/qbvxplatform.h"
 #include "presets/presetmanager.h"
+#include "vorelle_export.h"
 
 class Preset;
 
-class BvxImage : public Undoable, public UndoState<BvxImageState>
+class VORELLE_EXPORT BvxImage : public Undoable, public UndoState<BvxImageState>
 {
     Q_OBJECT
 

@@ -9,10 +9,11 @@
 #include "editor/document/cropsettings.h"
 #include "params/bvxrecords.h"
 #include "params/masterstrength.h"
+#include "vorelle_export.h"
 
 class Preset;
 
-class BvxImageState
+class VORELLE_EXPORT BvxImageState
 {
 public:
     // A default preset, a strength record with an all-zero base (strength 100, offset 0), an

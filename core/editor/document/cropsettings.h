@@ -6,11 +6,12 @@
 #include <QRectF>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
-struct QHeadCropProperties
+struct VORELLE_EXPORT QHeadCropProperties
 {
     double headSize = 3.0;      // head crop size as a multiple of the face size
     double offX = 0;            // horizontal offset, per cent of the crop size
@@ -31,7 +32,7 @@ struct QHeadCropProperties
     static QHeadCropProperties fromXml(QXmlStreamReader &reader);
 };
 
-class CropSettings
+class VORELLE_EXPORT CropSettings
 {
 public:
     bool flipX = false;

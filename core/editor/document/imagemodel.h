@@ -3,6 +3,8 @@
 // An image's preview and full-resolution sizes, its crop rectangle and the transforms a view
 // needs to draw the cropped, rotated image.
 
+#include "vorelle_export.h"
+
 #include <QObject>
 #include <QRectF>
 #include <QSize>
@@ -10,7 +12,7 @@
 
 class CropSettings;
 
-class ImageModel : public QObject
+class VORELLE_EXPORT ImageModel : public QObject
 {
     Q_OBJECT
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 class BvxImage;
 class ImageModel;
@@ -19,7 +20,7 @@ Q_DECLARE_METATYPE(BVX_FACE)
 Q_DECLARE_METATYPE(BVX_POINT)
 
 // One face of the list. `face` is the working copy, `savedFace` the last accepted state.
-struct SFBFace
+struct VORELLE_EXPORT SFBFace
 {
     BVX_FACE face{};
     BVX_FACE savedFace{};
@@ -34,7 +35,7 @@ struct SFBFace
 
 Q_DECLARE_METATYPE(SFBFace)
 
-class SFBFacesModel : public QObject
+class VORELLE_EXPORT SFBFacesModel : public QObject
 {
     Q_OBJECT
 

@@ -5,10 +5,11 @@
 #include <QTransform>
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 class CropSettings;
 
-class TransformModel
+class VORELLE_EXPORT TransformModel
 {
 public:
     TransformModel();

@@ -3,6 +3,8 @@
 // Generic undo machinery of a document: a state change becomes a command on a QUndoStack; undo
 // and redo re-install the stored states without making new commands.
 
+#include "vorelle_export.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
@@ -23,7 +25,7 @@ enum PushOption
 Q_DECLARE_METATYPE(PushOption)
 
 // Base of undoable documents: announces each new command and how to push it.
-class Undoable : public QObject
+class VORELLE_EXPORT Undoable : public QObject
 {
     Q_OBJECT
 
@@ -48,7 +50,7 @@ protected:
 // Tells whether an undo or redo is re-installing a stored state on this thread. A state change
 // made meanwhile (by a slot run from the re-installed state's signals, say) must not push a
 // command: the stack is in the middle of its own undo or redo and would lose or free commands.
-class UndoReplay
+class VORELLE_EXPORT UndoReplay
 {
 public:
     static bool active();
@@ -65,7 +67,7 @@ public:
 
 // The id of a command text: the first four bytes of the MD5 digest of its UTF-8 form, read as a
 // big-endian signed number. Equal texts have equal ids, which lets the stack offer merges.
-int undoCommandId(const QString &text);
+VORELLE_EXPORT int undoCommandId(const QString &text);
 
 template <class T>
 class BaseCommand : public QUndoCommand
@@ -128,7 +130,7 @@ public:
 };
 
 // Owns the document's undo stack (limit 99) and pushes the commands the document announces.
-class StackManager : public QObject
+class VORELLE_EXPORT StackManager : public QObject
 {
     Q_OBJECT
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QWidget>
 
 // A thin bar painting the whole hue circle from left to right, shifted by a fraction of the
 // circle.
-class ColorScale : public QWidget
+class VORELLE_EXPORT ColorScale : public QWidget
 {
     Q_OBJECT
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "editor/tools/sliderwrapper.h"
+#include "vorelle_export.h"
 
 #include <QColor>
 
 // A SliderWrapper whose groove shows a gradient from a start to an end colour along one colour
 // component, with a round handle filled with the colour at the current value.
-class ColorSlider : public SliderWrapper
+class VORELLE_EXPORT ColorSlider : public SliderWrapper
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QRectF>
 #include <QSlider>
 #include <QVector>
@@ -10,7 +12,7 @@ class QPainter;
 // ramp: r-a rising, a-m full, m-p falling. The axis wraps at both ends, and moving one handle
 // pushes the others along so that their pictures never overlap and their cyclic order stays.
 // A handle value v (0 to 360) stands for the hue (v + 180) mod 360.
-class FourHandleSlider : public QSlider
+class VORELLE_EXPORT FourHandleSlider : public QSlider
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -16,7 +18,7 @@ class Look;
 class LookGroup;
 
 // One row of a look list: the look's display name and its GUID text.
-struct LookRow
+struct VORELLE_EXPORT LookRow
 {
     QString name;
     QString guid;
@@ -26,7 +28,7 @@ struct LookRow
 // button, a menu action and a settings key; owns the tool's on/off switch (the group enabler) and
 // makes a click on a control of a switched-off tool switch the tool on; fills combo boxes with
 // looks; names its child widgets for accessibility.
-class GenericToolWidget : public QWidget
+class VORELLE_EXPORT GenericToolWidget : public QWidget
 {
     Q_OBJECT
 

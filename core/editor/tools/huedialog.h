@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -12,7 +14,7 @@ class QPushButton;
 class SpinBoxWrapper;
 
 // The widgets of the hue dialog, made by setupUi and owned by the dialog's widget tree.
-struct HueDialogForm
+struct VORELLE_EXPORT HueDialogForm
 {
     QGridLayout *gridLayout = nullptr;
     QLabel *hueLabel = nullptr;
@@ -27,7 +29,7 @@ struct HueDialogForm
 };
 
 // Modal dialog that picks one hue with a hue slider and a degree spin box kept in step.
-class HueDialog : public QDialog
+class VORELLE_EXPORT HueDialog : public QDialog
 {
     Q_OBJECT
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QPushButton>
 #include <QVariant>
 
 // A push button whose text is a format filled with a stored value, and which reports a press as
 // the mouse button together with the keyboard modifiers held.
-class ModifierButton : public QPushButton
+class VORELLE_EXPORT ModifierButton : public QPushButton
 {
     Q_OBJECT
 

@@ -15,6 +15,7 @@
 #include "editor/tools/toolpreset.h"
 #include "editor/tools/ui_selectivecolorwidget.h"
 #include "params/qbvxparams.h"
+#include "vorelle_export.h"
 
 class ToolPresetManager;
 
@@ -22,7 +23,7 @@ class ToolPresetManager;
 // object name.
 using SelectiveColorWidgetForm = Ui::SelectiveColorWidget;
 
-class SelectiveColorWidget : public GenericToolWidget, public BVXParamsFill
+class VORELLE_EXPORT SelectiveColorWidget : public GenericToolWidget, public BVXParamsFill
 {
     Q_OBJECT
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QSlider>
 #include <QVariant>
 
 // A slider that jumps to the clicked position, applies a click made while it was disabled once it
 // is enabled again, restores a default value on double-click, can be set without signals, and
 // reports each change together with whether it comes from dragging.
-class SliderWrapper : public QSlider
+class VORELLE_EXPORT SliderWrapper : public QSlider
 {
     Q_OBJECT
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QSpinBox>
 
 // A spin box that can be set without signals and reports every change as (value, true). Installed
 // as an event filter (on itself or its line edit) it selects its text after a press and hands
 // wheel turns to the widgets behind it.
-class SpinBoxWrapper : public QSpinBox
+class VORELLE_EXPORT SpinBoxWrapper : public QSpinBox
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QMap>
 #include <QObject>
 #include <QRect>
@@ -10,7 +12,7 @@ class QSvgRenderer;
 
 // Process-wide cache of SVG renderers keyed by file name: each picture is parsed once and painted
 // into rectangles from then on. GUI thread only.
-class SvgIconCache : public QObject
+class VORELLE_EXPORT SvgIconCache : public QObject
 {
     Q_OBJECT
 

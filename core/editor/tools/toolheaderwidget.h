@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QUrl>
@@ -14,7 +16,7 @@ class QRadioButton;
 class QToolButton;
 
 // The widgets of a tool header, made by setupUi and owned by the header's widget tree.
-struct ToolHeaderForm
+struct VORELLE_EXPORT ToolHeaderForm
 {
     QHBoxLayout *horizontalLayout = nullptr;
     QToolButton *showButton = nullptr;
@@ -30,7 +32,7 @@ struct ToolHeaderForm
 // Header row of a tool panel: disclosure button, title, reset, help and enabler buttons. Reports
 // the show and enabler buttons, opens the help page, shows its buttons while the pointer is over
 // the panel, and dims the panel's content while the tool is off (brand edition).
-class ToolHeaderWidget : public QFrame
+class VORELLE_EXPORT ToolHeaderWidget : public QFrame
 {
     Q_OBJECT
 

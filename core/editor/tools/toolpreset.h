@@ -11,6 +11,7 @@
 
 #include "params/qbvxparams.h"
 #include "presets/preset.h"
+#include "vorelle_export.h"
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
@@ -32,7 +33,7 @@ enum class ToolPresetType
 };
 
 // How a tool panel hands its parameters to the preset machinery and takes them back.
-class BVXParamsFill
+class VORELLE_EXPORT BVXParamsFill
 {
 public:
     // Writes the panel's current state into `params`.
@@ -47,7 +48,7 @@ protected:
     ~BVXParamsFill() = default;
 };
 
-class ToolPreset : public QObject
+class VORELLE_EXPORT ToolPreset : public QObject
 {
     Q_OBJECT
 public:
@@ -110,7 +111,7 @@ protected:
     ToolIndices m_toolIndices;
 };
 
-class MakeupToolPreset : public ToolPreset
+class VORELLE_EXPORT MakeupToolPreset : public ToolPreset
 {
     Q_OBJECT
 public:
@@ -121,7 +122,7 @@ protected:
     void deserializeParams(QXmlStreamReader &reader) override;
 };
 
-class SelectiveColorToolPreset : public ToolPreset
+class VORELLE_EXPORT SelectiveColorToolPreset : public ToolPreset
 {
     Q_OBJECT
 public:
@@ -132,7 +133,7 @@ protected:
     void deserializeParams(QXmlStreamReader &reader) override;
 };
 
-class BlackWhiteToolPreset : public ToolPreset
+class VORELLE_EXPORT BlackWhiteToolPreset : public ToolPreset
 {
     Q_OBJECT
 public:
@@ -143,7 +144,7 @@ protected:
     void deserializeParams(QXmlStreamReader &reader) override;
 };
 
-class GraduatedFilterToolPreset : public ToolPreset
+class VORELLE_EXPORT GraduatedFilterToolPreset : public ToolPreset
 {
     Q_OBJECT
 public:
@@ -154,7 +155,7 @@ protected:
     void deserializeParams(QXmlStreamReader &reader) override;
 };
 
-class FinishingToolsToolPreset : public ToolPreset
+class VORELLE_EXPORT FinishingToolsToolPreset : public ToolPreset
 {
     Q_OBJECT
 public:

@@ -14,10 +14,11 @@
 #include <QStringList>
 
 #include "editor/tools/toolpreset.h"
+#include "vorelle_export.h"
 
 class QFileSystemWatcher;
 
-class ToolPresetManager : public QObject
+class VORELLE_EXPORT ToolPresetManager : public QObject
 {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 
 #include "editor/tools/toolpreset.h"
 #include "editor/tools/toolpresetmanager.h"
+#include "vorelle_export.h"
 
 class BvxImage;
 class QComboBox;
@@ -31,9 +32,9 @@ class QVBoxLayout;
 
 // Keeps the drop-down list of `box` as wide as its widest entry + 40 pixels, for as long as
 // `context` lives.
-void makeComboBoxAutoResizable(QComboBox *box, QObject *context);
+VORELLE_EXPORT void makeComboBoxAutoResizable(QComboBox *box, QObject *context);
 
-struct ToolPresetWidgetForm
+struct VORELLE_EXPORT ToolPresetWidgetForm
 {
     QHBoxLayout *horizontalLayout = nullptr;
     QComboBox *comboBox = nullptr;
@@ -42,7 +43,7 @@ struct ToolPresetWidgetForm
     void setupUi(QWidget *widget);
 };
 
-class ToolPresetWidget : public QWidget
+class VORELLE_EXPORT ToolPresetWidget : public QWidget
 {
     Q_OBJECT
 
@@ -108,7 +109,7 @@ private:
     QList<QMetaObject::Connection> m_managerConnections;
 };
 
-struct SaveToolPresetDialogForm
+struct VORELLE_EXPORT SaveToolPresetDialogForm
 {
     QVBoxLayout *verticalLayout = nullptr;
     QHBoxLayout *horizontalLayout_2 = nullptr;
@@ -123,7 +124,7 @@ struct SaveToolPresetDialogForm
     void retranslateUi(QDialog *dialog);
 };
 
-class SaveToolPresetDialog : public QDialog
+class VORELLE_EXPORT SaveToolPresetDialog : public QDialog
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vorelle_export.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QSet>
@@ -11,7 +13,7 @@ class QWidget;
 
 // Watches a group of widgets for a set of event types and hands each match to a callback, always
 // with the group's first (key) widget. The callback's result is the filter's result.
-class WidgetEventFilter : public QObject
+class VORELLE_EXPORT WidgetEventFilter : public QObject
 {
     Q_OBJECT
 

@@ -4,7 +4,7 @@
 // places 478 landmarks on each, and an optional blend-shape model gives per-face measurements.
 // Rotate45 straightens a tilted face before meshing.
 
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
 
 #include <array>
 #include <vector>

@@ -1,12 +1,13 @@
 #include "platform/bvxplatformmac.h"
 
+#include "platform/bvxplatformimpl.h"
 #include "platform/host/hostcolours.h"
 #include "platform/host/hostpixels.h"
-#include "platform/io/bitmaputils.h"
+#include "platform/pipeline/bitmaputils.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/precalc/bgmaskmanager.h"
 #include "platform/precalc/precalcparams.h"
-#include "platform/serialqueue.h"
+#include "platform/support/serialqueue.h"
 
 #include <QByteArray>
 #include <QColorSpace>

@@ -1,6 +1,6 @@
 #include "platform/host/hostpixels.h"
 
-#include "platform/pipeline/rowbands.h"
+#include "platform/support/rowbands.h"
 
 #include <cstddef>
 #include <cstring>

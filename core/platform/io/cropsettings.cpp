@@ -1,7 +1,7 @@
 #include "cropsettings.h"
 
 #include "params/bvxdefaults.h"
-#include "platform/pipeline/angles.h"
+#include "platform/support/angles.h"
 
 #include <QTransform>
 

@@ -6,6 +6,7 @@
 // What a crop means to batch output is described with BVXCropSettings (params/bvxrecords.h).
 
 #include "params/bvxrecords.h"
+#include "vorelle_export.h"
 
 #include <QPointF>
 #include <QRect>
@@ -18,9 +19,9 @@
 // The linear transform that shows a stored image of EXIF orientation 2..8 upright (identity for
 // any other value): 2 mirrors left-right, 3 turns half round, 4 mirrors top-bottom, 5 transposes,
 // 6 turns a quarter clockwise, 7 transverses, 8 turns a quarter anticlockwise.
-QTransform exifOrientationTransform(int orientation);
+VORELLE_EXPORT QTransform exifOrientationTransform(int orientation);
 
-class PlatformCropSettings
+class VORELLE_EXPORT PlatformCropSettings
 {
 public:
     PlatformCropSettings(); // the defaults
@@ -78,7 +79,7 @@ private:
     float m_crop_h = 1;
 };
 
-class Matrix2d
+class VORELLE_EXPORT Matrix2d
 {
 public:
     Matrix2d(int width, int height);
@@ -95,6 +96,6 @@ public:
     int width = 0, height = 0;
 };
 
-void CropSettings_Init(BVXCropSettings *record);
-QRect CropSettings_GetBoundingRect(const BVXCropSettings *record, int width, int height);
-int CropSettings_GetNumberOf90Rotations(const BVXCropSettings *record);
+VORELLE_EXPORT void CropSettings_Init(BVXCropSettings *record);
+VORELLE_EXPORT QRect CropSettings_GetBoundingRect(const BVXCropSettings *record, int width, int height);
+VORELLE_EXPORT int CropSettings_GetNumberOf90Rotations(const BVXCropSettings *record);

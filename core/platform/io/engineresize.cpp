@@ -1,6 +1,6 @@
 #include "platform/io/engineresize.h"
 
-#include "platform/engineloader.h"
+#include "platform/support/engineloader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 // Batch-output resizing and sharpening through the correction engine's entry points.
 
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
 
 struct BVXEngineEntries;
 

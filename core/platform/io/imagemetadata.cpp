@@ -2,7 +2,7 @@
 
 #include "environment/fileutils.h"
 #include "platform/io/imagecodecs.h"
-#include "platform/raw/tifftags.h"
+#include "platform/io/tifftags.h"
 
 #include <QFile>
 

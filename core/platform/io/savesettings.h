@@ -5,13 +5,15 @@
 // "SaveSettings.xml" below the shared data folder. The platform's batch output fills one per call
 // from a BVXSaveSettings record (params/bvxrecords.h, which gives the meaning of each value).
 
+#include "vorelle_export.h"
+
 #include <QColorSpace>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
-class SaveSettings
+class VORELLE_EXPORT SaveSettings
 {
 public:
     SaveSettings(); // the defaults, then the stored values (init)

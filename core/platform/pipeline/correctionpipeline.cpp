@@ -2,12 +2,13 @@
 
 #include "environment/bvxprocessingdelegate.h"
 #include "params/parametersbv.h"
-#include "platform/bvxplatformimpl.h"
+#include "platform/facemesh/detectiondata.h"
 #include "platform/io/engineresize.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/curves.h"
 #include "platform/pipeline/dynamicgrid.h"
 #include "platform/pipeline/masks.h"
+#include "platform/pipeline/pipelinecontext.h"
 #include "platform/precalc/bgmaskmanager.h"
 #include "platform/precalc/enginecalls.h"
 #include "platform/precalc/precalcparams.h"
@@ -493,8 +494,9 @@ void sharpenStep(BVXIMAGE *engineImage, const ParametersBV &layer0, const BVXEng
 
 // The grey background mask for a buffer: the platform's when it has exactly the buffer's size,
 // else one computed from the buffer itself.
-std::shared_ptr<const BGMask> backgroundMask(BVXPlatformImpl *platform, PrecalcParams *analysis,
-                                             const ParametersBV &layer0, const BrivexQuentaImageTransfer &image)
+std::shared_ptr<const BGMask> backgroundMask(PipelineContext *platform, PrecalcParams *analysis,
+                                             const ParametersBV &layer0,
+                                             const BrivexQuentaImageTransfer &image)
 {
     const auto fits = [&](const std::shared_ptr<const BGMask> &m) {
         return m && m->width == image.width && m->height == image.height &&
@@ -520,7 +522,7 @@ std::shared_ptr<const BGMask> backgroundMask(BVXPlatformImpl *platform, PrecalcP
     return computed;
 }
 
-void backgroundStep(BVXIMAGE *engineImage, BVXPlatformImpl *platform, PrecalcParams *analysis,
+void backgroundStep(BVXIMAGE *engineImage, PipelineContext *platform, PrecalcParams *analysis,
                     const ParametersBV &layer0, const BrivexQuentaImageTransfer &image, BVXDetector *detector)
 {
     const BVXEngineEntries &e = platform->engineEntries();
@@ -578,7 +580,7 @@ bool applyCorrectionToBufferStacked(BrivexQuentaImageTransfer image, const Brive
     if (n > 2)
         copyB.make(image);
     trace("stack-copies", int(bool(copyA.bytes)) + int(bool(copyB.bytes)));
-    BVXPlatformImpl *platform = analysis ? analysis->platform() : nullptr;
+    PipelineContext *platform = analysis ? analysis->platform() : nullptr;
     int masked = 0;
     for (int i = 1; i < stack->count && copyA.bytes; ++i) {
         const BVXMask &mask = stack->masks ? stack->masks[i] : BVXMask{};
@@ -731,15 +733,15 @@ bool DoPortraitLight(BrivexQuentaImageTransfer *image, bool blueFirst, PrecalcPa
     return true;
 }
 
-bool bvxSharpen(BVXIMAGE *image, bool enabled, bool automatic, int amount, BVXPlatformImpl *platform, float radius,
-                int threshold)
+bool bvxSharpen(BVXIMAGE *image, bool enabled, bool automatic, int amount, PipelineContext *platform,
+                float radius, int threshold)
 {
     return bvxSharpen(image, enabled, automatic, amount, platform ? &platform->engineEntries() : nullptr, radius,
                       threshold);
 }
 
 bool allocBvxResized(const BVXIMAGE *source, BVXIMAGE *destination, int width, int height, bool fill,
-                     BVXPlatformImpl *platform)
+                     PipelineContext *platform)
 {
     return allocBvxResized(source, destination, width, height, fill,
                            platform ? &platform->engineEntries() : nullptr);

@@ -12,12 +12,12 @@
 // never written: each call works on its own copy, so concurrent corrections may share one.
 
 #include "params/bvxrecords.h"
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
 #include "platform/host/filterrecord.h"
 #include "platform/pipeline/debugdump.h"
 #include "platform/pipeline/dynamicgrid.h"
 
-class BVXPlatformImpl;
+class PipelineContext;
 class ParametersBV;
 class ParametersBVStack;
 class PrecalcParams;
@@ -47,10 +47,10 @@ bool DoPortraitLight(BrivexQuentaImageTransfer *image, bool blueFirst, PrecalcPa
                      int depth, int feather, bool unused, bool markLandmarks);
 
 // Engine sharpening and resizing for batch output, through the platform's engine entries.
-bool bvxSharpen(BVXIMAGE *image, bool enabled, bool automatic, int amount, BVXPlatformImpl *platform,
+bool bvxSharpen(BVXIMAGE *image, bool enabled, bool automatic, int amount, PipelineContext *platform,
                 float radius, int threshold);
 bool allocBvxResized(const BVXIMAGE *source, BVXIMAGE *destination, int width, int height, bool fill,
-                     BVXPlatformImpl *platform);
+                     PipelineContext *platform);
 
 // Decodes an engine pixel format; all three flags cleared for an unknown code.
 void bvximagePropertiesFromFormat(int format, bool *is16, bool *blueFirst, bool *hasAlpha);

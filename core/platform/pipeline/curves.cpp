@@ -1,7 +1,7 @@
 #include "curves.h"
 
 #include "finishingvalues.h"
-#include "rowbands.h"
+#include "platform/support/rowbands.h"
 
 #include <algorithm>
 #include <cmath>

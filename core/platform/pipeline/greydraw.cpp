@@ -1,6 +1,6 @@
 #include "greydraw.h"
 
-#include "rowbands.h"
+#include "platform/support/rowbands.h"
 
 #include <algorithm>
 #include <cmath>

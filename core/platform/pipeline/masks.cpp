@@ -1,7 +1,7 @@
 #include "masks.h"
 
-#include "angles.h"
 #include "greydraw.h"
+#include "platform/support/angles.h"
 
 #include <algorithm>
 #include <cerrno>

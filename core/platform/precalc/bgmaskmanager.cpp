@@ -1,7 +1,7 @@
 #include "platform/precalc/bgmaskmanager.h"
 
 #include "params/parametersbv.h"
-#include "platform/bvxplatformimpl.h"
+#include "platform/pipeline/pipelinecontext.h"
 #include "platform/precalc/precalcparams.h"
 
 #include <QtDebug>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-BGMaskManager::BGMaskManager(BVXPlatformImpl *platform, PrecalcParams *analysis)
+BGMaskManager::BGMaskManager(PipelineContext *platform, PrecalcParams *analysis)
     : m_platform(platform), m_analysis(analysis)
 {
 }

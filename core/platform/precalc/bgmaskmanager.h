@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-class BVXPlatformImpl;
+class PipelineContext;
 class ParametersBV;
 class PrecalcParams;
 
@@ -28,7 +28,7 @@ struct BGMask
 class BGMaskManager
 {
 public:
-    BGMaskManager(BVXPlatformImpl *platform, PrecalcParams *analysis);
+    BGMaskManager(PipelineContext *platform, PrecalcParams *analysis);
     ~BGMaskManager();
     BGMaskManager(const BGMaskManager &) = delete;
     BGMaskManager &operator=(const BGMaskManager &) = delete;
@@ -53,7 +53,7 @@ private:
     bool calcFullLocked(const ParametersBV *params, const uint8_t *pixels, int width, int height, int rowStride,
                         bool is16, bool blueFirst, bool alpha);
 
-    BVXPlatformImpl *m_platform;
+    PipelineContext *m_platform;
     PrecalcParams *m_analysis;
     mutable std::mutex m_mutex;
     std::shared_ptr<const BGMask> m_full;

@@ -1,11 +1,11 @@
 #include "platform/precalc/enginecalls.h"
 
 #include "params/parametersbv.h"
-#include "platform/bvxplatformimpl.h"
-#include "platform/io/lut3d.h"
+#include "platform/engines/redeyeapi.h"
+#include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/curves.h"
+#include "platform/pipeline/pipelinecontext.h"
 #include "platform/precalc/precalcparams.h"
-#include "platform/redeyeapi.h"
 #include "platform/sfb/sfbglue.h"
 
 #include <algorithm>

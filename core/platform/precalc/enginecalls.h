@@ -4,8 +4,8 @@
 // the pixel-format codes those libraries expect, and buffer and LUT utilities.
 
 #include "params/bvxrecords.h"
-#include "platform/bvxengineapi.h"
-#include "platform/redeyeapi.h"
+#include "platform/engines/bvxengineapi.h"
+#include "platform/engines/redeyeapi.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "platform/precalc/precalcparams.h"
 
 #include "environment/bvxaiengine.h"
-#include "platform/bvxplatformimpl.h"
+#include "platform/pipeline/pipelinecontext.h"
 #include "platform/precalc/enginecalls.h"
 #include "platform/sfb/sfbglue.h"
 
@@ -21,7 +21,7 @@ constexpr int kMaxDynamicInput = 8192;
 
 } // namespace
 
-PrecalcParams::PrecalcParams(BVXPlatformImpl *platform) : m_platform(platform) {}
+PrecalcParams::PrecalcParams(PipelineContext *platform) : m_platform(platform) {}
 
 PrecalcParams::~PrecalcParams()
 {

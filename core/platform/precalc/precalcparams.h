@@ -6,10 +6,10 @@
 
 #include "params/bvxrecords.h"
 #include "platform/bvxdetection.h"
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
+#include "platform/engines/redeyeapi.h"
+#include "platform/engines/sfbengine.h"
 #include "platform/host/filterrecord.h"
-#include "platform/redeyeapi.h"
-#include "platform/sfb/sfbengine.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class BVXPlatformImpl;
+class PipelineContext;
 class IBVXAIEngine;
 
 class PrecalcParams
@@ -27,7 +27,7 @@ public:
     static constexpr int kDynamicValues = 54;
     static constexpr int kCartoonDescriptors = 90;
 
-    explicit PrecalcParams(BVXPlatformImpl *platform);
+    explicit PrecalcParams(PipelineContext *platform);
     ~PrecalcParams();
     PrecalcParams(const PrecalcParams &) = delete;
     PrecalcParams &operator=(const PrecalcParams &) = delete;
@@ -76,7 +76,7 @@ public:
     // Faces of the engine analysis; null and 0 without any.
     const BVX_FACE_FD *engineFaces() const { return m_engineFaces.data(); }
     int engineFaceCount() const { return int(m_engineFaces.size()); }
-    BVXPlatformImpl *platform() const { return m_platform; }
+    PipelineContext *platform() const { return m_platform; }
     int iso() const { return m_iso; }
     std::string cameraModel() const { return m_cameraModel; }
     int imageWidth() const { return m_imageWidth; }
@@ -96,7 +96,7 @@ private:
     void releaseProfile();
     void emptyRedEyeLists();
 
-    BVXPlatformImpl *m_platform;
+    PipelineContext *m_platform;
     std::vector<BVX_FACE_FD> m_engineFaces;
     int m_iso = -1;
     std::string m_cameraModel;

@@ -5,8 +5,8 @@
 #include "platform/bvxplatformimpl.h"
 #include "platform/io/imagecodecs.h"
 #include "platform/pipeline/correctionpipeline.h"
-#include "platform/pipeline/rowbands.h"
 #include "platform/precalc/precalcparams.h"
+#include "platform/support/rowbands.h"
 
 #include <libraw/libraw.h>
 

@@ -3,10 +3,10 @@
 #include "environment/fileutils.h"
 #include "params/bvxfunctions.h"
 #include "params/parametersbv.h"
-#include "platform/bvxplatformimpl.h"
-#include "platform/engineloader.h"
+#include "platform/pipeline/pipelinecontext.h"
 #include "platform/precalc/enginecalls.h"
 #include "platform/precalc/precalcparams.h"
+#include "platform/support/engineloader.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 // Functions that take an analysis work under its kit lock.
 
 #include "params/bvxrecords.h"
-#include "platform/sfb/sfbengine.h"
+#include "platform/engines/sfbengine.h"
 #include "platform/sfb/yuvkernels.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/engineloader.h"
+#include "platform/support/engineloader.h"
 
 #include <QCoreApplication>
 #include <QDir>

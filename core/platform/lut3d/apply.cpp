@@ -1,8 +1,8 @@
 // Applying a table to a buffer: all rows on the calling thread, or row chunks over worker threads.
 
 #include "kernels.h"
-#include "platform/engineloader.h"
-#include "platform/pipeline/rowbands.h"
+#include "platform/support/engineloader.h"
+#include "platform/support/rowbands.h"
 
 #include <algorithm>
 #include <atomic>

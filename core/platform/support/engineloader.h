@@ -4,8 +4,9 @@
 // library. Libraries are opened by absolute path from the bin folder with RTLD_LAZY | RTLD_LOCAL;
 // every entry point is looked up by name, and a missing library or entry gives a clear error.
 
-#include "platform/bvxengineapi.h"
-#include "platform/redeyeapi.h"
+#include "platform/engines/bvxengineapi.h"
+#include "platform/engines/redeyeapi.h"
+#include "vorelle_export.h"
 
 #include <QString>
 #include <QStringList>
@@ -91,8 +92,9 @@ QString binFolder();
 
 // libyuv's CPU flags, or the value set for tests.
 int cpuFlags();
-// Test seam: makes cpuFlags() return flags; a negative value goes back to libyuv.
-void setCpuFlagsForTesting(int flags);
+// Test seam: makes cpuFlags() return flags; a negative value goes back to libyuv. Exported, so
+// the tests that open the shared library with dlopen pick the LUT kernels.
+VORELLE_EXPORT void setCpuFlagsForTesting(int flags);
 
 // "libBrivexQuentaPro_x64.so", or "libBrivexQuentaPro_x64_AVX.so" when the CPU flags have AVX.
 QString engineLibraryName();

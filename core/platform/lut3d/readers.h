@@ -3,7 +3,7 @@
 // The LUT file readers. Each returns 0, kLut3dErrorFormat or kLut3dErrorInvalidData, logs why a
 // file is refused, and changes the record only on success.
 
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 #include "text.h"
 
 #include <memory>

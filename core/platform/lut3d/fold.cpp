@@ -1,6 +1,6 @@
 // Folding one table into another and bending a table with a tone curve and a saturation change.
 
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,9 @@
 // 3D colour look-up tables: the readers of the seven LUT file kinds, the fixed 16-point
 // in-memory table, its application to 8- and 16-bit RGB(A) buffers, folding several tables into
 // one, bending a table with a tone curve and saturation, and the ".cube" text of a table.
-// This is the engine's one public header; its sources are in lut3d/, a file per concern.
+// This is the engine's one public header; its sources are beside it, a file per concern.
+
+#include "vorelle_export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -103,5 +105,5 @@ int BvxPlatform3dLutIsSupportedWithCapacity(const char *path, char *cubeText, st
 // The same with the capacity the designed callers provide, kLut3dCubeTextCapacity plus the length
 // of the file name. Every value of the text takes at most eight characters (fewer decimals or the
 // exponent form for values that print wider), so every file that loads gives 1.
-int BvxPlatform3dLutIsSupported(const char *path, char *cubeText);
+VORELLE_EXPORT int BvxPlatform3dLutIsSupported(const char *path, char *cubeText);
 }

@@ -1,13 +1,13 @@
-#include "platform/io/bitmaputils.h"
+#include "platform/pipeline/bitmaputils.h"
 
-#include "platform/engineloader.h"
 #include "platform/io/cropsettings.h"
 #include "platform/io/engineresize.h"
 #include "platform/io/imagemetadata.h"
 #include "platform/io/metadatapatch.h"
 #include "platform/io/savesettings.h"
 #include "platform/pipeline/masks.h"
-#include "platform/pipeline/rowbands.h"
+#include "platform/support/engineloader.h"
+#include "platform/support/rowbands.h"
 
 #include <QFile>
 #include <QFileInfo>

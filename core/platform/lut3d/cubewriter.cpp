@@ -1,6 +1,6 @@
 // The ".cube" text of a table and the exported probe that loads a file and returns that text.
 
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 // Bitmaps are QImages (RGBA8888, RGBA64 or RGB888).
 
 #include "params/bvxrecords.h"
-#include "platform/bvxengineapi.h"
+#include "platform/engines/bvxengineapi.h"
 #include "platform/io/imagecodecs.h"
 
 #include <QColorSpace>

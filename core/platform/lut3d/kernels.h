@@ -15,7 +15,7 @@
 // strengths use the general float kernels.
 
 #include "interpolate.h"
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <cstdint>
 

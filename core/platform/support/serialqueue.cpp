@@ -1,4 +1,4 @@
-#include "platform/serialqueue.h"
+#include "platform/support/serialqueue.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -17,7 +17,8 @@ thread_local SerialQueue::Operation *t_currentOperation = nullptr;
 
 SerialQueue::SerialQueue() : m_state(std::make_shared<State>())
 {
-    m_thread = std::thread(&SerialQueue::run, this, m_state);
+    // A lambda keeps the thread state type local to this file, out of the library's symbol table.
+    m_thread = std::thread([this, state = m_state]() mutable { run(this, std::move(state)); });
 }
 
 SerialQueue::~SerialQueue()

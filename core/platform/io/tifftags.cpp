@@ -1,4 +1,4 @@
-#include "platform/raw/tifftags.h"
+#include "platform/io/tifftags.h"
 
 #include <cmath>
 #include <cstdint>

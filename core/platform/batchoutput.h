@@ -4,7 +4,7 @@
 // processImageFromPath, with BitmapUtils::processFullScaleImage for the correction), and what a
 // batch call needs of its platform.
 
-#include "platform/io/bitmaputils.h"
+#include "platform/pipeline/bitmaputils.h"
 
 #include <QString>
 

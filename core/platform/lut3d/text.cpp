@@ -1,6 +1,6 @@
 #include "text.h"
 
-#include "platform/io/lut3d.h"
+#include "platform/lut3d/lut3d.h"
 
 #include <QLoggingCategory>
 
