@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-format
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev qttools5-dev-tools
   libjpeg62-turbo-dev libpng-dev libtiff-dev libheif-dev liblcms2-dev libexiv2-dev
   libyuv-dev libraw-dev libbenchmark-dev libraw-bin libjpeg-turbo-progs libvips-tools
