@@ -192,14 +192,15 @@ void BM_BatchFileVsVips(benchmark::State &state)
 {
     const std::string source = sources()[0];
     const std::string out = tempPath("file.jpg"), mid = tempPath("vips.v"), lut = tempPath("curve.png"),
-                      lutBoth = tempPath("both.png"),
-                      toolOut = tempPath("tool.jpg"), ppm = tempPath("file.ppm");
+                      lutBoth = tempPath("both.png"), toolOut = tempPath("tool.jpg"),
+                      ppm = tempPath("file.ppm");
     {
         // A contrast S-curve for maplut, one band applied to every band.
         QImage curve(256, 1, QImage::Format_Grayscale8);
         for (int i = 0; i < 256; ++i) {
             const double x = i / 255.0;
-            curve.scanLine(0)[i] = uchar(std::lround(255.0 * (x < 0.5 ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x))));
+            curve.scanLine(0)[i] =
+                uchar(std::lround(255.0 * (x < 0.5 ? 2 * x * x : 1 - 2 * (1 - x) * (1 - x))));
         }
         curve.save(QString::fromStdString(lut));
         // The linear step and the curve in one table, for the single-pass libvips figure.
@@ -219,9 +220,9 @@ void BM_BatchFileVsVips(benchmark::State &state)
     const std::vector<benchrun::Contender> contenders = {
         {"ours",
          [&](double *) {
-             return BitmapUtils::processImageFromPath(QString::fromStdString(source), QString::fromStdString(out),
-                                                      stack.get(), save, nullptr, true, QStringLiteral("bench"),
-                                                      nullptr, ctx) == 0;
+             return BitmapUtils::processImageFromPath(QString::fromStdString(source),
+                                                      QString::fromStdString(out), stack.get(), save, nullptr,
+                                                      true, QStringLiteral("bench"), nullptr, ctx) == 0;
          }},
         {"standin",
          [&](double *self) {
@@ -231,12 +232,12 @@ void BM_BatchFileVsVips(benchmark::State &state)
              const auto start = std::chrono::steady_clock::now();
              PrecalcParams analysis(benchplatform::platform());
              if (analysis.precalculateParams(&full, &small, nullptr, 400, "Maker Body", false, nullptr,
-                                             standinStack->doBV(), standinStack->doNoise(), standinStack->doRedEye(),
-                                             standinStack->doFB(), false, false, false, 0, nullptr, 0, "",
-                                             nullptr) != 0)
+                                             standinStack->doBV(), standinStack->doNoise(),
+                                             standinStack->doRedEye(), standinStack->doFB(), false, false,
+                                             false, 0, nullptr, 0, "", nullptr) != 0)
                  return false;
-             applyCorrectionToBufferStacked(full, nullptr, standinStack.get(), &analysis, nullptr, 400, "Maker Body",
-                                            nullptr, 0, 10, nullptr, nullptr);
+             applyCorrectionToBufferStacked(full, nullptr, standinStack.get(), &analysis, nullptr, 400,
+                                            "Maker Body", nullptr, 0, 10, nullptr, nullptr);
              *self = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
              return true;
          },
@@ -247,7 +248,9 @@ void BM_BatchFileVsVips(benchmark::State &state)
                     run({VIPS_PATH, "maplut", mid, toolOut + "[Q=90]", lut});
          }},
         {"vips_one_lut",
-         [&](double *) { return run({VIPS_PATH, "maplut", source, toolOut + "[Q=90]", lutBoth}); }},
+         [&](double *) {
+             return run({VIPS_PATH, "maplut", source, toolOut + "[Q=90]", lutBoth});
+         }},
         {"djpeg_cjpeg",
          [&](double *) {
              return run({DJPEG_PATH, "-outfile", ppm, source}) &&

@@ -95,7 +95,8 @@ void BM_DocumentEdits(benchmark::State &state)
                 p.TCC = i;
                 doc.setCorrectionParams(p, "params", Push);
             }
-            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
             if (i == 99)
                 heapAt100 = heapInUse();
         }
@@ -178,7 +179,8 @@ const QSize kFull24MP(6000, 4000);
 // thumbnail (172 x 112 at ratio 1).
 void BM_SetImagesCorrectedPreview(benchmark::State &state)
 {
-    ImageDocument d(gradient(kPreview2MP.width(), kPreview2MP.height()), QImage(kFull24MP, QImage::Format_RGB888));
+    ImageDocument d(gradient(kPreview2MP.width(), kPreview2MP.height()),
+                    QImage(kFull24MP, QImage::Format_RGB888));
     if (!d.ready()) {
         state.SkipWithError("the platform wrapper hands out no images yet");
         return;
@@ -236,7 +238,8 @@ BENCHMARK(BM_AnchorCopyFull)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 // platform's buffer, the face-mesh step and handing its landmarks to the platform.
 void BM_DoFaceCalcMesh(benchmark::State &state)
 {
-    ImageDocument d(gradient(kPreview2MP.width(), kPreview2MP.height()), QImage(kFull24MP, QImage::Format_RGB888));
+    ImageDocument d(gradient(kPreview2MP.width(), kPreview2MP.height()),
+                    QImage(kFull24MP, QImage::Format_RGB888));
     if (!d.ready()) {
         state.SkipWithError("the platform wrapper hands out no images yet");
         return;

@@ -60,8 +60,12 @@ struct Models
                 qFatal("stand-in refused %s", name);
             return e;
         };
-        upright = model("upright.pnn", "kind 5\nuid -2\ninput 128\nface 92 52 40 24 24 57 48 71 48 64 54 64 58 54 50 74 50\n");
-        tilted = model("tilted.pnn", "kind 5\nuid -2\ninput 128\nface 92 52 40 24 24 57 46 71 51 64 54 64 58 54 47 74 54\n");
+        upright =
+            model("upright.pnn",
+                  "kind 5\nuid -2\ninput 128\nface 92 52 40 24 24 57 48 71 48 64 54 64 58 54 50 74 50\n");
+        tilted =
+            model("tilted.pnn",
+                  "kind 5\nuid -2\ninput 128\nface 92 52 40 24 24 57 46 71 51 64 54 64 58 54 47 74 54\n");
         none = model("none.pnn", "kind 5\nuid -2\ninput 128\n");
         mesh = model("mesh.pnn", "kind 5\nuid 3\ninput 192\n");
         blend = model("shape.pnn", "kind 5\nuid 4\ninput 146\n");
@@ -138,12 +142,12 @@ void BM_DetectFaceMesh(benchmark::State &state)
     // One untimed call first: the allocator's first use of large blocks costs page faults that
     // would otherwise fall on whichever case runs first.
     BVXFaceMesh warm;
-    warm.detectFaceMesh(pixels.data(), kWidth, kHeight, kWidth * 3, 0, 0, scenario == 3, first, second, m.mesh, blend,
-                        false);
+    warm.detectFaceMesh(pixels.data(), kWidth, kHeight, kWidth * 3, 0, 0, scenario == 3, first, second,
+                        m.mesh, blend, false);
     for (auto _ : state) {
         BVXFaceMesh mesh;
-        const bool ok = mesh.detectFaceMesh(pixels.data(), kWidth, kHeight, kWidth * 3, 0, 0, scenario == 3, first,
-                                            second, m.mesh, blend, false);
+        const bool ok = mesh.detectFaceMesh(pixels.data(), kWidth, kHeight, kWidth * 3, 0, 0, scenario == 3,
+                                            first, second, m.mesh, blend, false);
         if (ok != (scenario != 5))
             state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(mesh.landmarkLists().data());

@@ -1,7 +1,8 @@
 // Image file input and output against the command-line tools of the same libraries, on the same
 // 24-megapixel inputs in one run: JPEG decoding (djpeg), JPEG encoding at quality 90 (cjpeg), DNG
 // development with camera white balance, sRGB and the sRGB curve (dcraw_emu), the raw load through
-// the exports against dcraw_emu (time and peak memory of each process), and the LZW TIFF write. The tools' figures include starting their process (a few milliseconds).
+// the exports against dcraw_emu (time and peak memory of each process), and the LZW TIFF write. The tools'
+// figures include starting their process (a few milliseconds).
 
 #include "benchrun.h"
 #include "dngwriter.h"
@@ -181,7 +182,8 @@ void BM_RawLoadVsDcrawEmu(benchmark::State &state)
     const std::vector<benchrun::Contender> contenders = {
         {"ours",
          [&](double *self) {
-             const benchrun::ProcessRun r = benchrun::runPeakMeasured(selfPath(), {selfPath(), "--raw-load", in});
+             const benchrun::ProcessRun r =
+                 benchrun::runPeakMeasured(selfPath(), {selfPath(), "--raw-load", in});
              *self = r.seconds;
              oursPeak = std::max(oursPeak, r.peakMB);
              return r.ok;

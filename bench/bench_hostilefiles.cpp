@@ -73,8 +73,18 @@ bool writeHugePng(const std::string &path, int side)
     return f && (std::fclose(f) == 0) && ok;
 }
 
-enum File { Jpeg24MP, Png24MP, HugePng };
-enum Op { None, Thumbnail, Load };
+enum File
+{
+    Jpeg24MP,
+    Png24MP,
+    HugePng
+};
+enum Op
+{
+    None,
+    Thumbnail,
+    Load
+};
 
 const std::string &file(int which)
 {
@@ -120,7 +130,8 @@ void BM_PeakMemory(benchmark::State &state)
                 if (r.ok)
                     p->ReleaseThumbnail(&t);
             } else if (op == Load) {
-                r.ok = p->LoadImageFromPath(path.c_str(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr) == 0;
+                r.ok = p->LoadImageFromPath(path.c_str(), nullptr, 1200, nullptr, nullptr, nullptr,
+                                            nullptr) == 0;
                 std::string fingerprint;
                 p->GetImageFingerprint(&fingerprint); // waits for the analysis
             } else {

@@ -10,11 +10,11 @@
 //   (the same bytes) in the same run.
 
 #include "benchplatform.h"
-#include "testlayers.h"
 #include "fakehost.h"
 #include "params/parametersbv.h"
 #include "platform/bvxplatformmac.h"
 #include "platform/host/hostpixels.h"
+#include "testlayers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,7 +134,13 @@ void BM_ProcessForHost(benchmark::State &state)
     state.counters["host_ms"] = own / n;
     state.counters["peak_rss_MB"] = peakRssMB();
 }
-BENCHMARK(BM_ProcessForHost)->ArgName("precalc")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ProcessForHost)
+    ->ArgName("precalc")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // The host's rows (three 16-bit samples per pixel) and an RGBA working copy.
 struct Rows
@@ -159,7 +165,8 @@ void BM_HostInput(benchmark::State &state)
 {
     Rows &r = rows();
     for (auto _ : state) {
-        hostpixels::hostRowsToRgba(r.host.data(), r.hostRow, 3, 16, r.rgba.data(), r.rgbaRow, kWidth, kHeight);
+        hostpixels::hostRowsToRgba(r.host.data(), r.hostRow, 3, 16, r.rgba.data(), r.rgbaRow, kWidth,
+                                   kHeight);
         benchmark::DoNotOptimize(r.rgba.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.host.size()));
@@ -170,7 +177,8 @@ void BM_HostOutput(benchmark::State &state)
 {
     Rows &r = rows();
     for (auto _ : state) {
-        hostpixels::rgbaToHostRows(r.rgba.data(), r.rgbaRow, 16, r.host.data(), r.hostRow, 3, kWidth, kHeight);
+        hostpixels::rgbaToHostRows(r.rgba.data(), r.rgbaRow, 16, r.host.data(), r.hostRow, 3, kWidth,
+                                   kHeight);
         benchmark::DoNotOptimize(r.host.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.host.size()));

@@ -79,8 +79,8 @@ AVFilterContext *linearLut(float gr, float gg, float gb)
 std::unique_ptr<PrecalcParams> analysisOf(const Buffer &b, IBVXAIEngine *dynamicEngine = nullptr)
 {
     std::unique_ptr<PrecalcParams> a(new PrecalcParams(platform()));
-    a->precalculateParams(&b.t, &b.t, nullptr, -1, "", false, nullptr, true, false, false, false, false, false,
-                          false, 0, nullptr, 0, "", dynamicEngine);
+    a->precalculateParams(&b.t, &b.t, nullptr, -1, "", false, nullptr, true, false, false, false, false,
+                          false, false, 0, nullptr, 0, "", dynamicEngine);
     return a;
 }
 
@@ -155,8 +155,8 @@ void BM_Stacked(benchmark::State &state)
         std::memcpy(work.bytes.data(), original.bytes.data(), work.bytes.size());
         state.ResumeTiming();
         stamps.last = Stamps::Clock::now();
-        applyCorrectionToBufferStacked(work.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 30,
-                                       &Stamps::report, &stamps);
+        applyCorrectionToBufferStacked(work.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr, nullptr,
+                                       0, 30, &Stamps::report, &stamps);
         stamps.stage[3] += std::chrono::duration<double>(Stamps::Clock::now() - stamps.last).count();
     }
     const double n = double(state.iterations());
@@ -179,20 +179,21 @@ void BM_LutGroup(benchmark::State &state)
     const bool separate = state.range(0) != 0;
     Buffer work(false);
     auto analysis = analysisOf(work);
-    std::vector<AVFilterContext *> luts = {linearLut(0.95f, 1, 1), linearLut(1, 0.95f, 1), linearLut(1, 1, 0.95f),
-                                           linearLut(0.97f, 0.97f, 1), linearLut(1, 0.97f, 0.97f),
-                                           separate ? createLutContext() : linearLut(0.98f, 0.98f, 0.98f)};
+    std::vector<AVFilterContext *> luts = {
+        linearLut(0.95f, 1, 1),     linearLut(1, 0.95f, 1),
+        linearLut(1, 1, 0.95f),     linearLut(0.97f, 0.97f, 1),
+        linearLut(1, 0.97f, 0.97f), separate ? createLutContext() : linearLut(0.98f, 0.98f, 0.98f)};
     ParametersBV p = quietLayer();
-    const int lutSlots[6] = {ParametersBV::LUT_NEUTRAL_DENSITY, ParametersBV::LUT_INPUT, ParametersBV::LUT_SKY,
-                          ParametersBV::LUT_FOLIAGE_GREEN, ParametersBV::LUT_FOLIAGE_BROWN,
-                          ParametersBV::LUT_AI_SKIN_TONE};
+    const int lutSlots[6] = {
+        ParametersBV::LUT_NEUTRAL_DENSITY, ParametersBV::LUT_INPUT,         ParametersBV::LUT_SKY,
+        ParametersBV::LUT_FOLIAGE_GREEN,   ParametersBV::LUT_FOLIAGE_BROWN, ParametersBV::LUT_AI_SKIN_TONE};
     for (int i = 0; i < 6; ++i)
         p.lutContexts[lutSlots[i]] = luts[std::size_t(i)];
     p.iNeutralDensity = p.iInLUTstrength = p.iBuiltinInLutSky = p.iBuiltinInLutFoliageGreen =
         p.iBuiltinInLutFoliageBrown = p.iSkintoneStrengthLut = 80;
     for (auto _ : state)
-        applyCorrectionToBuffer(work.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6, nullptr,
-                                nullptr);
+        applyCorrectionToBuffer(work.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
+                                nullptr, nullptr);
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
     for (AVFilterContext *c : luts)
         deleteLutContext(c);
@@ -207,7 +208,8 @@ IBVXAIEngine *dynamicEngine()
             return static_cast<IBVXAIEngine *>(nullptr);
         auto create = reinterpret_cast<createBVXAIEngine_t>(lib.resolve("createBVXAIEngine"));
         const std::string model = "/tmp/vor_bench_dynamic.pnn";
-        std::ofstream(model) << "PNN 1\nkind 1\ninput 64\nresize 1\nsquare 0\ngain 0.9\noffset 0.05\nweight 0.5\n";
+        std::ofstream(model)
+            << "PNN 1\nkind 1\ninput 64\nresize 1\nsquare 0\ngain 0.9\noffset 0.05\nweight 0.5\n";
         return create ? create(model.c_str()) : nullptr;
     }();
     return engine;

@@ -58,8 +58,7 @@ struct TestImage
 {
     std::vector<uint8_t> pixels;
     BrivexQuentaImageTransfer t{};
-    TestImage(int width, int height)
-        : pixels(benchimg::makeImage<uint8_t>(width, height, 3, 255))
+    TestImage(int width, int height) : pixels(benchimg::makeImage<uint8_t>(width, height, 3, 255))
     {
         t = BrivexQuentaImageTransfer{0, width, height, width * 3, 3, pixels.data()};
     }
@@ -79,9 +78,9 @@ void BM_Precalc(benchmark::State &state)
         if (step == 0) {
             pp.calcImageFingerprint(&full.t);
         } else {
-            const int r = pp.precalculateParams(&full.t, &preview.t, nullptr, 100, "bench", false, nullptr, engine,
-                                                engine, redEye, sfb, sfb, false, false, 0, nullptr, 0, nullptr,
-                                                nullptr);
+            const int r = pp.precalculateParams(&full.t, &preview.t, nullptr, 100, "bench", false, nullptr,
+                                                engine, engine, redEye, sfb, sfb, false, false, 0, nullptr, 0,
+                                                nullptr, nullptr);
             benchmark::DoNotOptimize(r);
         }
     }
@@ -146,8 +145,8 @@ void BM_SfbProcess24MP(benchmark::State &state)
     TestImage img(kW, kH);
     scriptFaces(kW, kH);
     PrecalcParams pp(platform());
-    pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, false, false, false, true, true, false,
-                          false, 0, nullptr, 0, nullptr, nullptr);
+    pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, false, false, false, true, true,
+                          false, false, 0, nullptr, 0, nullptr, nullptr);
     ParametersBV params;
     params.fbSmoothOn = true;
     params.fbSmooth = 60;

@@ -107,7 +107,8 @@ void BM_LoadVsDjpeg(benchmark::State &state)
     IBVXPlatform *p = nullptr;
     auto make = [&p](int precalcMode) {
         return [&p, precalcMode] {
-            p = BvxPlatformCreate("bench", benchplatform::exeFolder().c_str(), "/tmp", "/tmp", false, precalcMode);
+            p = BvxPlatformCreate("bench", benchplatform::exeFolder().c_str(), "/tmp", "/tmp", false,
+                                  precalcMode);
         };
     };
     auto release = [&p] {
@@ -117,7 +118,8 @@ void BM_LoadVsDjpeg(benchmark::State &state)
     const std::vector<benchrun::Contender> contenders = {
         {"load_no_analysis",
          [&](double *) {
-             return p->LoadImageFromPath(path.c_str(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr) == 0;
+             return p->LoadImageFromPath(path.c_str(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr) ==
+                    0;
          },
          make(2), release},
         {"load_analysed",
@@ -129,7 +131,10 @@ void BM_LoadVsDjpeg(benchmark::State &state)
              return true;
          },
          make(0), release},
-        {"djpeg", [&](double *) { return benchrun::run({DJPEG_PATH, "-outfile", "/dev/null", path}); }},
+        {"djpeg",
+         [&](double *) {
+             return benchrun::run({DJPEG_PATH, "-outfile", "/dev/null", path});
+         }},
     };
     const std::vector<double> t = benchrun::compare(state, contenders, int(state.range(0)));
     if (t[2] > 0) {

@@ -19,8 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -67,8 +67,7 @@ SharedPreset makePreset(int index, QRandomGenerator &rng)
 }
 
 // An indented document written by `body` into memory.
-template <typename Body>
-QByteArray writeDocument(Body body)
+template <typename Body> QByteArray writeDocument(Body body)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -378,9 +377,10 @@ void BM_GenerateIcons(benchmark::State &state)
         SharedPreset p(new Preset);
         p->setName(QStringLiteral("Warm Sunny Day %1").arg(i), QStringLiteral("en"));
         if (state.range(0) == 1)
-            p->m_icons.append({QStringLiteral("svg"),
-                               QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
-                                                 "<circle cx=\"4\" cy=\"4\" r=\"3\" fill=\"#FFFFFF\"/></svg>")});
+            p->m_icons.append(
+                {QStringLiteral("svg"),
+                 QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                                   "<circle cx=\"4\" cy=\"4\" r=\"3\" fill=\"#FFFFFF\"/></svg>")});
         presets.push_back(p);
     }
     for (auto _ : state) {
@@ -414,7 +414,8 @@ QString limitFile(qint64 size, int presets)
     const QString path = dir.filePath(QStringLiteral("limit-%1-%2.preset").arg(size).arg(presets));
     if (QFileInfo::exists(path))
         return path;
-    QByteArray bytes = "<?xml version=\"1.0\"?>\n<profiles><group><names><name lang=\"user\">g</name></names>\n";
+    QByteArray bytes =
+        "<?xml version=\"1.0\"?>\n<profiles><group><names><name lang=\"user\">g</name></names>\n";
     const QByteArray tail = "</group></profiles>\n";
     for (int i = 0; i < presets; ++i)
         bytes += "<profile><names><name lang=\"user\">p" + QByteArray::number(i) + "</name></names><uid>" +
@@ -452,8 +453,9 @@ bool limitWork(int mode, const QString &path, int presets)
         return !reader.hasError() && elements > presets;
     }
     const PresetFile file = PresetFile::fromFile(path, true, false, false, true);
-    const bool expected = mode == 1 ? file.groups().size() == 1 && file.groups().first()->presets().size() == presets
-                                    : file.loadedPath().isEmpty() && file.groups().isEmpty();
+    const bool expected =
+        mode == 1 ? file.groups().size() == 1 && file.groups().first()->presets().size() == presets
+                  : file.loadedPath().isEmpty() && file.groups().isEmpty();
     qDeleteAll(file.groups());
     return expected;
 }
@@ -499,7 +501,8 @@ int presetMemoryChild(int argc, char **argv)
     const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     clear.close();
     const qint64 before = statusKB("VmRSS:");
-    if (!reset || before <= 0 || !limitWork(std::atoi(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4])))
+    if (!reset || before <= 0 ||
+        !limitWork(std::atoi(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4])))
         return 1;
     std::printf("%f\n", double(statusKB("VmHWM:") - before) / 1024.0);
     return 0;
@@ -526,7 +529,11 @@ void BM_PresetFileLimitsMemory(benchmark::State &state)
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1048576.0;
     state.counters["presets"] = presets;
 }
-BENCHMARK(BM_PresetFileLimitsMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresetFileLimitsMemory)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadPresets)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -35,8 +35,7 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons 
 // The host side: one image, the panel's changes applied to it as mergeable edits.
 struct Host
 {
-    Host()
-        : image(QStringLiteral("/bench/a.jpg"))
+    Host() : image(QStringLiteral("/bench/a.jpg"))
     {
         QBVXParams on(*image.preset()->paramsStack());
         on.layers[0].bGroupSelectiveColor = true;

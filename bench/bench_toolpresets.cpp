@@ -32,7 +32,8 @@ struct Fixture
 {
     Fixture()
     {
-        manager = std::make_unique<ToolPresetManager>(ToolWidgetType::SelectiveColor, QStringLiteral("SelectiveColor"),
+        manager = std::make_unique<ToolPresetManager>(ToolWidgetType::SelectiveColor,
+                                                      QStringLiteral("SelectiveColor"),
                                                       QStringLiteral("selectivecolor"), panel);
         for (int i = 0; i < kPresets; ++i) {
             BVXParams &l = panel.state.layers[0];
@@ -40,8 +41,13 @@ struct Fixture
             l.iSplitColorWarm = i % 100;
             l.iSplitColorCold = -(i % 90);
             for (int e = 0; e < BVX_SELECTIVECOLOR_COUNT; ++e)
-                l.selectiveColor[e] = {(e * 45 + i) % 360, (e * 45 + 10) % 360, (e * 45 + 20) % 360,
-                                       (e * 45 + 30) % 360, i % 60, -(i % 100), e * 10};
+                l.selectiveColor[e] = {(e * 45 + i) % 360,
+                                       (e * 45 + 10) % 360,
+                                       (e * 45 + 20) % 360,
+                                       (e * 45 + 30) % 360,
+                                       i % 60,
+                                       -(i % 100),
+                                       e * 10};
             if (!manager->savePreset(QStringLiteral("User preset %1").arg(i, 3, 10, QLatin1Char('0'))))
                 qFatal("cannot save the benchmark presets");
         }

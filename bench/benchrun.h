@@ -2,8 +2,8 @@
 
 // For benchmarks that measure our code against a command-line tool on the same input: the run's
 // temporary folder, the tool run to completion with its standard output thrown away (with its
-// wall time and peak memory, through a small helper process), contenders timed in interleaved rounds with their medians and
-// ratios, and the photo-like test image.
+// wall time and peak memory, through a small helper process), contenders timed in interleaved rounds with
+// their medians and ratios, and the photo-like test image.
 
 #include <QImage>
 
@@ -173,7 +173,8 @@ inline std::vector<double> compare(benchmark::State &state, const std::vector<Co
                 double self = -1;
                 const auto start = std::chrono::steady_clock::now();
                 const bool ok = c.timed(&self);
-                const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double wall =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 if (c.finish)
                     c.finish();
                 if (!ok) {

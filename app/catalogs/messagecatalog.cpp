@@ -91,7 +91,8 @@ void MessageCatalog::setAsideInterrupted()
         const QString id = QString::fromUtf8(line);
         if (!isBundleId(id) || !QFileInfo::exists(bundlePath(id)))
             continue;
-        qCWarning(ViduVezuderLibrary) << "MSG setting aside" << id << ": the last run ended while it was loaded";
+        qCWarning(ViduVezuderLibrary)
+            << "MSG setting aside" << id << ": the last run ended while it was loaded";
         QFile::remove(bundlePath(id) + kSetAside);
         if (!QFile::rename(bundlePath(id), bundlePath(id) + kSetAside))
             QFile::remove(bundlePath(id));
@@ -241,9 +242,9 @@ bool MessageCatalog::syncMessages(bool showType2)
                                         << "downloaded" << address;
     }
 
-    const QFileInfoList bundles =
-        QDir(m_folder).entryInfoList(QStringList{QStringLiteral("*.rcc"), QStringLiteral("*.rcc") + kSetAside},
-                                     QDir::Files | QDir::Hidden);
+    const QFileInfoList bundles = QDir(m_folder).entryInfoList(
+        QStringList{QStringLiteral("*.rcc"), QStringLiteral("*.rcc") + kSetAside},
+        QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : bundles) {
         if (wanted.contains(file.absoluteFilePath()))
             continue;

@@ -31,7 +31,8 @@ bool ProductCatalog::readCatalog()
         return false;
     QByteArray content;
     if (m_file.size() > MaxCatalogBytes) {
-        qCWarning(ViduVezuderLibrary) << "catalog: the cached catalog is larger than" << MaxCatalogBytes << "bytes";
+        qCWarning(ViduVezuderLibrary)
+            << "catalog: the cached catalog is larger than" << MaxCatalogBytes << "bytes";
     } else if (m_file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         content = m_file.readAll();
         m_file.close();
@@ -97,7 +98,8 @@ bool ProductCatalog::sync(unsigned int timeoutMs)
     }
     // A catalog of a format this manager does not read lists no product; it is refused like a
     // broken answer, so the installed products stay listed, also offline from the cache.
-    if (JsonParser::isNewerFormat(QJsonDocument::fromJson(download.body()), QStringLiteral("ProductCatalog"))) {
+    if (JsonParser::isNewerFormat(QJsonDocument::fromJson(download.body()),
+                                  QStringLiteral("ProductCatalog"))) {
         qCWarning(ViduVezuderLibrary) << "ViduVezuder supposed to be up to date";
         return false;
     }

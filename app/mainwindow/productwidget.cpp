@@ -161,8 +161,8 @@ void ProductWidget::updateState()
             break;
         }
         case Product::Open: {
-            auto *label = new QLabel(
-                tr("v%1\nup to date").arg(m_product.installedVersion().toString()), this);
+            auto *label =
+                new QLabel(tr("v%1\nup to date").arg(m_product.installedVersion().toString()), this);
             label->setObjectName(QStringLiteral("versionLabel"));
             label->setFixedHeight(45);
             label->setMaximumWidth(89);

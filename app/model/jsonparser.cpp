@@ -61,7 +61,8 @@ QList<Product> JsonParser::getProducts(QJsonDocument &doc)
         const QString name = entry.value(QStringLiteral("Product")).toString();
         // The name keys the settings group and the product's folders.
         if (!isOnePathComponent(name) || name.toUtf8().size() > MaxNameBytes) {
-            qCWarning(ViduVezuderLibrary) << "catalog: skipping product with unusable name" << name.left(MaxNameBytes);
+            qCWarning(ViduVezuderLibrary)
+                << "catalog: skipping product with unusable name" << name.left(MaxNameBytes);
             continue;
         }
         const QString key = name.toLower();

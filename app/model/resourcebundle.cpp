@@ -8,7 +8,12 @@ namespace resourcebundle {
 
 namespace {
 
-enum NodeFlag : quint16 { Compressed = 0x01, Directory = 0x02, CompressedZstd = 0x04 };
+enum NodeFlag : quint16
+{
+    Compressed = 0x01,
+    Directory = 0x02,
+    CompressedZstd = 0x04
+};
 
 struct Reader
 {

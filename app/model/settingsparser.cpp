@@ -37,7 +37,8 @@ bool repairUnreadableStore()
     QString backupError;
     if (!FileUtils::replaceFile(copy, content, &backupError)) {
         qCWarning(ViduVezuderLibrary).noquote()
-            << "The settings file" << file << "cannot be read in full and no copy can be kept:" << backupError;
+            << "The settings file" << file
+            << "cannot be read in full and no copy can be kept:" << backupError;
         return false;
     }
     qCWarning(ViduVezuderLibrary).noquote()

@@ -210,8 +210,8 @@ void InstallOperation::asyncPerform()
     const Product before = *m_product;
     const QVariantMap recorded = SettingsParser::groupValues(name);
     m_product->setInstalledUrl(url);
-    const bool saved = m_product->setStatus(Product::Installed, true) &&
-                       m_product->setInstalledPath(installPath);
+    const bool saved =
+        m_product->setStatus(Product::Installed, true) && m_product->setInstalledPath(installPath);
     if (!saved) {
         staged.rollback();
         SettingsParser::restoreGroup(name, recorded);

@@ -58,9 +58,10 @@ void UninstallOperation::asyncPerform()
     QFile package(packagePath);
     QPair<bool, QString> result = uninstallProduct(&package, name);
     // The helper's word counts only when the product's folder is really gone.
-    const QString installPath = m_product->installedPath().isEmpty()
-                                    ? Environment::getProductInstallPath(QString::fromUtf8(m_product->bvxProductId()))
-                                    : m_product->installedPath();
+    const QString installPath =
+        m_product->installedPath().isEmpty()
+            ? Environment::getProductInstallPath(QString::fromUtf8(m_product->bvxProductId()))
+            : m_product->installedPath();
     if (result.first && !installPath.isEmpty() &&
         (QFileInfo::exists(installPath) || QFileInfo(installPath).isSymLink()))
         result = qMakePair(false, QStringLiteral("the product folder %1 is still there").arg(installPath));

@@ -556,7 +556,8 @@ void StagedInstall::removeMadeFolders()
     m_madeFolders.clear();
 }
 
-Result StagedInstall::prepare(const QString &packagePath, const QString &rootFolder, const QString &productFolder)
+Result StagedInstall::prepare(const QString &packagePath, const QString &rootFolder,
+                              const QString &productFolder)
 {
     Result result;
     removeStaging();
@@ -589,13 +590,15 @@ Result StagedInstall::prepare(const QString &packagePath, const QString &rootFol
         struct stat st;
         if (::lstat(parent.constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) {
-                result.errorText = QStringLiteral("the applications folder holds something other than a folder at %1")
-                                       .arg(shown(parent));
+                result.errorText =
+                    QStringLiteral("the applications folder holds something other than a folder at %1")
+                        .arg(shown(parent));
                 removeMadeFolders();
                 return result;
             }
         } else if (errno != ENOENT || ::mkdir(parent.constData(), 0755) != 0) {
-            result.errorText = QStringLiteral("the folder %1 cannot be made: %2").arg(shown(parent), systemError(errno));
+            result.errorText =
+                QStringLiteral("the folder %1 cannot be made: %2").arg(shown(parent), systemError(errno));
             removeMadeFolders();
             return result;
         } else {
@@ -604,23 +607,25 @@ Result StagedInstall::prepare(const QString &packagePath, const QString &rootFol
     }
     QByteArray pattern = parent + '/' + stagingPrefix() + "XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        result.errorText = QStringLiteral("no staging folder can be made in %1: %2").arg(shown(parent), systemError(errno));
+        result.errorText =
+            QStringLiteral("no staging folder can be made in %1: %2").arg(shown(parent), systemError(errno));
         removeMadeFolders();
         return result;
     }
     m_staging = pattern;
     const QByteArray tree = m_staging + "/tree";
     if (::mkdir(tree.constData(), 0700) != 0) {
-        result.errorText = QStringLiteral("no staging folder can be made in %1: %2").arg(shown(parent), systemError(errno));
+        result.errorText =
+            QStringLiteral("no staging folder can be made in %1: %2").arg(shown(parent), systemError(errno));
         removeStaging();
         return result;
     }
 
     // Owner and modes of the package are never taken over, also when running as root.
-    const RunResult r =
-        runTar({QStringLiteral("--extract"), QStringLiteral("--gzip"), QStringLiteral("--force-local"),
-                QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"),
-                QStringLiteral("--directory"), QFile::decodeName(tree), QStringLiteral("--file"), packagePath});
+    const RunResult r = runTar({QStringLiteral("--extract"), QStringLiteral("--gzip"),
+                                QStringLiteral("--force-local"), QStringLiteral("--no-same-owner"),
+                                QStringLiteral("--no-same-permissions"), QStringLiteral("--directory"),
+                                QFile::decodeName(tree), QStringLiteral("--file"), packagePath});
     if (!r.started || r.timedOut || r.crashed || r.exitCode != 0) {
         result.errorText = failureText(r, QStringLiteral("extracting the package"));
         removeStaging();
@@ -631,7 +636,8 @@ Result StagedInstall::prepare(const QString &packagePath, const QString &rootFol
     const QByteArray unitRoot = tree + '/' + m_unit;
     struct stat unitStat;
     if (::lstat(unitRoot.constData(), &unitStat) != 0 || !S_ISDIR(unitStat.st_mode)) {
-        result.errorText = QStringLiteral("the package does not hold the product folder %1").arg(shown(m_unit));
+        result.errorText =
+            QStringLiteral("the package does not hold the product folder %1").arg(shown(m_unit));
         removeStaging();
         return result;
     }
@@ -655,7 +661,8 @@ Result StagedInstall::prepare(const QString &packagePath, const QString &rootFol
             target.truncate(int(n));
             if (!isUtf8(target) || relative == m_unit ||
                 !linkStaysInside(unitRoot, relative.mid(unitPrefix.size()), target))
-                return QStringLiteral("the package link leads outside the product folder: %1").arg(shown(relative));
+                return QStringLiteral("the package link leads outside the product folder: %1")
+                    .arg(shown(relative));
             return QString();
         }
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
@@ -663,7 +670,8 @@ Result StagedInstall::prepare(const QString &packagePath, const QString &rootFol
                 .arg(shown(relative));
         const mode_t unsafe = S_ISUID | S_ISGID | S_IWOTH;
         if ((st.st_mode & unsafe) && ::chmod(path.constData(), st.st_mode & 07777 & ~unsafe) != 0)
-            return QStringLiteral("the modes of %1 cannot be set: %2").arg(shown(relative), systemError(errno));
+            return QStringLiteral("the modes of %1 cannot be set: %2")
+                .arg(shown(relative), systemError(errno));
         if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
             const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
             hardLinks[key] += 1;
@@ -704,12 +712,14 @@ Result StagedInstall::swap()
     struct stat st;
     m_hadOld = ::lstat(target.constData(), &st) == 0;
     if (m_hadOld && ::rename(target.constData(), old.constData()) != 0) {
-        result.errorText = QStringLiteral("the installed version cannot be moved aside: %1").arg(systemError(errno));
+        result.errorText =
+            QStringLiteral("the installed version cannot be moved aside: %1").arg(systemError(errno));
         m_hadOld = false;
         return result;
     }
     if (::rename((m_staging + "/tree/" + m_unit).constData(), target.constData()) != 0) {
-        result.errorText = QStringLiteral("the product cannot be moved into place: %1").arg(systemError(errno));
+        result.errorText =
+            QStringLiteral("the product cannot be moved into place: %1").arg(systemError(errno));
         if (m_hadOld)
             ::rename(old.constData(), target.constData());
         m_hadOld = false;

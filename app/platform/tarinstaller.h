@@ -16,7 +16,7 @@ struct Member
     char type = '-';    // '-' file, 'd' folder, 'l' symbolic link, 'h' hard link, others as tar lists them
     QString path;       // member path as stored in the archive
     QString linkTarget; // target of a symbolic or hard link, empty otherwise
-    QByteArray rawPath;       // the same as bytes, exactly as stored
+    QByteArray rawPath; // the same as bytes, exactly as stored
     QByteArray rawLinkTarget;
 };
 
@@ -50,8 +50,8 @@ QString checkMembers(const QList<Member> &members, const QString &rootFolder = Q
 QByteArray stagingPrefix();
 
 // One staged installation: prepare() lists, checks and extracts the package into a staging folder
-// beside the product folder and checks the staged tree; swap() moves the product folder into place (the old version
-// set aside); commit() removes the old version, rollback() restores it. Destroying an installation
+// beside the product folder and checks the staged tree; swap() moves the product folder into place (the old
+// version set aside); commit() removes the old version, rollback() restores it. Destroying an installation
 // that was not committed rolls it back.
 class StagedInstall
 {

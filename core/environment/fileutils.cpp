@@ -383,7 +383,8 @@ ReplacingFile::ReplacingFile(const QString &target, bool keepSuffix) : m_target(
         return;
     }
     const QFileInfo info(target);
-    const QString suffix = keepSuffix && !info.suffix().isEmpty() ? QLatin1Char('.') + info.suffix() : QString();
+    const QString suffix =
+        keepSuffix && !info.suffix().isEmpty() ? QLatin1Char('.') + info.suffix() : QString();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = info.absolutePath() + QStringLiteral("/.vor-") +
                                   QString::number(QRandomGenerator::global()->generate64(), 36) + suffix;

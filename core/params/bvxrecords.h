@@ -53,8 +53,8 @@ struct BVXMask
 // params/bvxdefaults.h).
 struct BVXCropSettings
 {
-    bool bFlipX; // mirror left-right
-    bool bFlipY; // mirror top-bottom
+    bool bFlipX;      // mirror left-right
+    bool bFlipY;      // mirror top-bottom
     float crop_alpha; // degrees; its multiples of 90 count (normalised to 0..360)
     float crop_center_x;
     float crop_center_y;
@@ -157,9 +157,9 @@ struct BVXFaceRect
     int32_t height;
 };
 
-// A face of the engine analysis, scaled to the analysed image (the platform's GetFaceListFD): the face rectangle, the left-eye
-// rectangle and the right-eye rectangle (x, y, width, height each), then one further int made of
-// two score flags (each true when the engine's matching score is above 50) and two padding bytes.
+// A face of the engine analysis, scaled to the analysed image (the platform's GetFaceListFD): the face
+// rectangle, the left-eye rectangle and the right-eye rectangle (x, y, width, height each), then one further
+// int made of two score flags (each true when the engine's matching score is above 50) and two padding bytes.
 struct BVX_FACE_FD
 {
     int32_t coords[12];
@@ -179,7 +179,10 @@ struct BVX_FACE_FD
     }
 
 private:
-    BVXFaceRect rectAt(int i) const { return BVXFaceRect{coords[i], coords[i + 1], coords[i + 2], coords[i + 3]}; }
+    BVXFaceRect rectAt(int i) const
+    {
+        return BVXFaceRect{coords[i], coords[i + 1], coords[i + 2], coords[i + 3]};
+    }
 };
 static_assert(sizeof(BVX_FACE_FD) == 52, "BVX_FACE_FD is 52 bytes");
 static_assert(offsetof(BVX_FACE_FD, score1Above50) == 48, "the further int follows the three rectangles");
@@ -205,11 +208,11 @@ struct BVXSaveSettings
     // (1998); 3, 4, 5 the source's own profile for JPEG and TIFF sources with an RGB profile, else
     // as 0, 1, 2; above 5 the source's profile, else sRGB; negative sRGB.
     int32_t iColorSpace;
-    int32_t iCustomW; // pixels, for resize modes 6, 7 and 11
-    int32_t iCustomH; // pixels, for resize modes 6, 7 and 10
-    bool bSharpen;     // sharpen the output with the engine after resizing
-    bool bAutoSharpen; // the engine chooses the amount
-    int32_t iSharpen;  // the amount otherwise
+    int32_t iCustomW;    // pixels, for resize modes 6, 7 and 11
+    int32_t iCustomH;    // pixels, for resize modes 6, 7 and 10
+    bool bSharpen;       // sharpen the output with the engine after resizing
+    bool bAutoSharpen;   // the engine chooses the amount
+    int32_t iSharpen;    // the amount otherwise
     int32_t iStackValue; // carried into the working stack; no output step reads it
     // Bits per sample of TIFF and PNG output: 0 eight, 1 sixteen, 2 those of the working image,
     // which has eight. JPEG and BMP output have eight.

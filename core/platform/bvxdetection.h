@@ -44,7 +44,7 @@ static_assert(offsetof(BVXAIDetection, skinTone) == offsetof(BVXAIResult, values
 struct VORELLE_EXPORT QBVXAIDetection
 {
     int32_t sceneClass = -1;
-    int32_t skinTone = 0;    // chooses the automatic skin-tone parameters; 0: none detected
+    int32_t skinTone = 0; // chooses the automatic skin-tone parameters; 0: none detected
     int32_t valid = 0;
     int32_t darkSkin = 0;
     int32_t aiColorValid = 0; // the red and blue deltas below come from the AI colour model

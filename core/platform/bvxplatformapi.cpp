@@ -25,8 +25,8 @@ void appendText(char *buffer, std::size_t capacity, const char *text)
 
 extern "C" {
 
-IBVXPlatform *BvxPlatformCreate(const char *productId, const char *binDir, const char *workDir, const char *lutDir,
-                                bool lowRes, int precalcMode)
+IBVXPlatform *BvxPlatformCreate(const char *productId, const char *binDir, const char *workDir,
+                                const char *lutDir, bool lowRes, int precalcMode)
 {
     auto *platform = new BVXPlatformImpl;
     platform->init(productId, binDir, workDir, lutDir, lowRes, precalcMode);

@@ -2,11 +2,11 @@
 
 #include "platform/bvxplatformmac.h"
 #include "platform/histogram.h"
+#include "platform/io/cropsettings.h"
 #include "platform/maskmaths.h"
 #include "platform/precalc/precalcparams.h"
 #include "platform/raw/bvxrawengine.h"
 #include "platform/sfb/sfbglue.h"
-#include "platform/io/cropsettings.h"
 
 #include <QFileInfo>
 #include <QRect>
@@ -67,7 +67,8 @@ void BVXPlatformImpl::makeLutLibraryAndHolder(bool lowRes, int precalcMode)
 {
     // The LUT library over the built-in tree of the bin folder and the user's LUT folder; slot 8's
     // skin-tone LUTs come from the engine.
-    m_lutLibrary = std::make_unique<LutLibrary>(QString::fromStdString(binDir()), QString::fromStdString(lutDir()));
+    m_lutLibrary =
+        std::make_unique<LutLibrary>(QString::fromStdString(binDir()), QString::fromStdString(lutDir()));
     m_lutLibrary->fillMapLutPaths(true);
     m_lutLibrary->fillMapLutPaths(false);
     if (m_engineEntries.BVX_GetAutoSkintoneParameters)
@@ -207,16 +208,17 @@ bool BVXPlatformImpl::librariesMissing() const
     return m_librariesMissing;
 }
 
-int BVXPlatformImpl::fnReDetectAutoEx(_RE_IMAGE *image, _RE_EXTRA_INFO *extra, void *reserved1, void *reserved2,
-                                      void *reserved3, unsigned flags, tagRE_LIST *list) const
+int BVXPlatformImpl::fnReDetectAutoEx(_RE_IMAGE *image, _RE_EXTRA_INFO *extra, void *reserved1,
+                                      void *reserved2, void *reserved3, unsigned flags,
+                                      tagRE_LIST *list) const
 {
     if (!m_redEyeLibrary.isOpen() || !m_redEyeEntries.ReDetectAutoEx)
         return RE_ERROR_MISSING;
     return m_redEyeEntries.ReDetectAutoEx(image, extra, reserved1, reserved2, reserved3, flags, list);
 }
 
-int BVXPlatformImpl::fnReCorrectAuto(_RE_IMAGE *image, _RE_EXTRA_INFO *extra, void *reserved1, void *reserved2,
-                                     unsigned flags) const
+int BVXPlatformImpl::fnReCorrectAuto(_RE_IMAGE *image, _RE_EXTRA_INFO *extra, void *reserved1,
+                                     void *reserved2, unsigned flags) const
 {
     if (!m_redEyeLibrary.isOpen() || !m_redEyeEntries.ReCorrectAuto)
         return RE_ERROR_MISSING;
@@ -246,7 +248,8 @@ void BVXPlatformImpl::setSingleThreaded(bool singleThreaded)
 }
 
 void BVXPlatformImpl::setAIEngines(IBVXAIEngine *aiColour, IBVXAIEngine *faceDetectorFront,
-                                   IBVXAIEngine *faceDetectorBack, IBVXAIEngine *faceMesh, IBVXAIEngine *faceShape)
+                                   IBVXAIEngine *faceDetectorBack, IBVXAIEngine *faceMesh,
+                                   IBVXAIEngine *faceShape)
 {
     if (m_engine && m_engineEntries.BVX_SetAIEngines)
         m_engineEntries.BVX_SetAIEngines(m_engine, aiColour, faceDetectorFront, faceDetectorBack, faceMesh,
@@ -412,7 +415,8 @@ int BVXPlatformImpl::CopyImageResizedForAI(BVXImageTransfer *out, bool original,
     return m_engineEntries.BVX_Resize(&from, &to) == 0 ? 0 : -1;
 }
 
-int BVXPlatformImpl::GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original, int smoothing)
+int BVXPlatformImpl::GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original,
+                                  int smoothing)
 {
     if (!histogram)
         return -1;
@@ -451,8 +455,8 @@ int BVXPlatformImpl::CreateMask(BVXImageTransfer *first, BVXImageTransfer *secon
     const int layers[2] = {low, high};
     BVXImageTransfer *const targets[2] = {lowRecord, highRecord};
     for (int i = 0; i < 2; ++i) {
-        unsigned char *pixels = maskmaths::renderPreview(stack->masks[layers[i]], maskAspect, crop, size, unitMaskMode,
-                                                         targets[i] == first, &made[i].record);
+        unsigned char *pixels = maskmaths::renderPreview(stack->masks[layers[i]], maskAspect, crop, size,
+                                                         unitMaskMode, targets[i] == first, &made[i].record);
         if (!pixels) {
             std::free(made[0].pixels);
             return -1;
@@ -515,7 +519,8 @@ int BVXPlatformImpl::GetFinishingLut(BVX_HISTOGRAM *, BVXParams *, int, int, int
 
 // ---- operations served by the image holder ----
 
-void BVXPlatformImpl::initWithPlatform(BVXPlatformImpl *other, int previewSize, bool lowRes, bool lowResPrecalc)
+void BVXPlatformImpl::initWithPlatform(BVXPlatformImpl *other, int previewSize, bool lowRes,
+                                       bool lowResPrecalc)
 {
     if (!other)
         return;
@@ -540,7 +545,8 @@ void BVXPlatformImpl::initWithPlatform(BVXPlatformImpl *other, int previewSize, 
             masks[0] = other->m_customMasks[0];
             masks[1] = other->m_customMasks[1];
         }
-        setCustomMask(masks[0] ? masks[0]->record : BVXImageTransfer{}, masks[1] ? masks[1]->record : BVXImageTransfer{});
+        setCustomMask(masks[0] ? masks[0]->record : BVXImageTransfer{},
+                      masks[1] ? masks[1]->record : BVXImageTransfer{});
     }
     m_detectionData = std::make_unique<DetectionData>(this);
     m_detectionData->copyFrom(other->detectionData());
@@ -589,15 +595,15 @@ int BVXPlatformImpl::LoadImageFromPath(const char *path, BVXParamsStack *precalc
     if (path)
         setSourceFilePath(path);
     const std::unique_ptr<ParametersBVStack> stack = stackOf(precalcParams, 4);
-    return m_holder->LoadImageFromPath(path, stack.get(), previewSize, originalScaling, rawLibHandle, rawParams,
-                                       aiEngineDynamic)
+    return m_holder->LoadImageFromPath(path, stack.get(), previewSize, originalScaling, rawLibHandle,
+                                       rawParams, aiEngineDynamic)
                ? 0
                : -1;
 }
 
-int BVXPlatformImpl::LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsStack *precalcParams, int previewSize,
-                                            float *originalScaling, bool convertTo8Bit, const char *fingerprint,
-                                            IBVXAIEngine *aiEngineDynamic)
+int BVXPlatformImpl::LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsStack *precalcParams,
+                                            int previewSize, float *originalScaling, bool convertTo8Bit,
+                                            const char *fingerprint, IBVXAIEngine *aiEngineDynamic)
 {
     std::lock_guard<std::mutex> processing(m_processingLock);
     if (m_librariesMissing || !m_holder)
@@ -626,8 +632,8 @@ int BVXPlatformImpl::ApplyCorrection(BVXParamsStack *stack, BVXDetector *detecto
     return m_holder->applyCorrection(params.get(), detector, needFull) ? 0 : -1;
 }
 
-int BVXPlatformImpl::ApplyCorrectionFullAsync(BVXParamsStack *stack, BVXProgressCallback callback, void *userData,
-                                              BVXDetector *)
+int BVXPlatformImpl::ApplyCorrectionFullAsync(BVXParamsStack *stack, BVXProgressCallback callback,
+                                              void *userData, BVXDetector *)
 {
     if (!stack || !m_holder)
         return -1;
@@ -648,8 +654,8 @@ int BVXPlatformImpl::ProcessImageFromPath(const char *path, const char *toPath, 
                                           bool doPrecalc, BVXSaveSettings *saveSettings,
                                           BVXCropSettings *cropSettings, bool fixExifOrientation,
                                           const char *exifComment, BVXImageTransfer *watermark,
-                                          BVXProgressCallback callback, void *userData, int fileNum, int filesTotal,
-                                          void *rawLibHandle, BVXRAWParams *rawParams,
+                                          BVXProgressCallback callback, void *userData, int fileNum,
+                                          int filesTotal, void *rawLibHandle, BVXRAWParams *rawParams,
                                           IBVXAIEngine *aiEngineDynamic, BVXDetector *)
 {
     std::lock_guard<std::mutex> processing(m_processingLock);
@@ -657,8 +663,8 @@ int BVXPlatformImpl::ProcessImageFromPath(const char *path, const char *toPath, 
         return -1;
     const std::unique_ptr<ParametersBVStack> params = stackOf(stack, stack->count, saveSettings);
     return m_holder->processImageFromPath(path, toPath, params.get(), doPrecalc, saveSettings, cropSettings,
-                                          fixExifOrientation, exifComment, watermark, callback, userData, fileNum,
-                                          filesTotal, rawLibHandle, rawParams, aiEngineDynamic);
+                                          fixExifOrientation, exifComment, watermark, callback, userData,
+                                          fileNum, filesTotal, rawLibHandle, rawParams, aiEngineDynamic);
 }
 
 int BVXPlatformImpl::ProcessImageForPhotoshop(FilterRecord *hostRecord, BVXParamsStack *stack, bool doPrecalc,
@@ -758,9 +764,9 @@ int BVXPlatformImpl::ResetFaces()
     return SFB_AnalyzeFaces(a, true, &image, false) ? 0 : -1;
 }
 
-int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width,
-                                        int *height, int *iso, float *aperture, float *focalLength,
-                                        float *exposureCompensation, float *shutterSpeed)
+int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel,
+                                        int *width, int *height, int *iso, float *aperture,
+                                        float *focalLength, float *exposureCompensation, float *shutterSpeed)
 {
     if (isRaw)
         *isRaw = false;
@@ -772,8 +778,8 @@ int BVXPlatformImpl::GetImageProperties(bool *isRaw, std::string *cameraModel, s
             *isRaw = raw->getRawProperties(camera, sizeof camera, lens, sizeof lens);
         }
         m_holder->getFullWidth(&w, &h);
-        m_holder->getImagePropertiesIso(iso, cameraModel, lensModel, aperture, focalLength, exposureCompensation,
-                                        shutterSpeed);
+        m_holder->getImagePropertiesIso(iso, cameraModel, lensModel, aperture, focalLength,
+                                        exposureCompensation, shutterSpeed);
     }
     if (width)
         *width = w;
@@ -788,7 +794,8 @@ namespace {
 // memory; the source's memory is freed. False (source freed) when memory runs out.
 bool fitThumbnail(BVXImageTransfer *t, int size)
 {
-    if (std::max(t->width, t->height) <= size || t->is16Bit || (t->bytesPerPixel != 3 && t->bytesPerPixel != 4))
+    if (std::max(t->width, t->height) <= size || t->is16Bit ||
+        (t->bytesPerPixel != 3 && t->bytesPerPixel != 4))
         return true;
     const QImage source(t->data[0], t->width, t->height, t->stride,
                         t->bytesPerPixel == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);

@@ -56,8 +56,9 @@ public:
     void Release() override;
 
     // The host's operations (see IBVXPlatform).
-    int LoadImageFromPath(const char *path, BVXParamsStack *precalcParams, int previewSize, float *originalScaling,
-                          void *rawLibHandle, BVXRAWParams *rawParams, IBVXAIEngine *aiEngineDynamic) override;
+    int LoadImageFromPath(const char *path, BVXParamsStack *precalcParams, int previewSize,
+                          float *originalScaling, void *rawLibHandle, BVXRAWParams *rawParams,
+                          IBVXAIEngine *aiEngineDynamic) override;
     int LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsStack *precalcParams, int previewSize,
                                float *originalScaling, bool convertTo8Bit, const char *fingerprint,
                                IBVXAIEngine *aiEngineDynamic) override;
@@ -70,12 +71,14 @@ public:
     // 1, a buffer beyond 2 GiB or without BVX_Resize.
     int CopyImageResizedForAI(BVXImageTransfer *out, bool original, int size, bool keepAspect) override;
     int ProcessImageFromPath(const char *path, const char *toPath, BVXParamsStack *stack, bool doPrecalc,
-                             BVXSaveSettings *saveSettings, BVXCropSettings *cropSettings, bool fixExifOrientation,
-                             const char *exifComment, BVXImageTransfer *watermark, BVXProgressCallback callback,
-                             void *userData, int fileNum, int filesTotal, void *rawLibHandle, BVXRAWParams *rawParams,
-                             IBVXAIEngine *aiEngineDynamic, BVXDetector *detector) override;
-    int ProcessImageForPhotoshop(FilterRecord *hostRecord, BVXParamsStack *stack, bool doPrecalc, int precalcSize,
-                                 const char *fingerprint, IBVXAIEngine *aiEngineDynamic) override;
+                             BVXSaveSettings *saveSettings, BVXCropSettings *cropSettings,
+                             bool fixExifOrientation, const char *exifComment, BVXImageTransfer *watermark,
+                             BVXProgressCallback callback, void *userData, int fileNum, int filesTotal,
+                             void *rawLibHandle, BVXRAWParams *rawParams, IBVXAIEngine *aiEngineDynamic,
+                             BVXDetector *detector) override;
+    int ProcessImageForPhotoshop(FilterRecord *hostRecord, BVXParamsStack *stack, bool doPrecalc,
+                                 int precalcSize, const char *fingerprint,
+                                 IBVXAIEngine *aiEngineDynamic) override;
     std::vector<std::string> GetListOfLuts() override;
     // Face operations on the holder's analysis; -1 without one.
     int GetFaceList(BVX_FACE **faces, int *count) override;
@@ -93,8 +96,8 @@ public:
                         void *rawLibHandle) override;
     // The masks of layers min(a, b) and max(a, b) as colour images: layer a's into first when
     // a < b, else into second. Memory as for thumbnails.
-    int CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack, int layerA, int layerB,
-                   float aspect, int size, int unitMaskMode) override;
+    int CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack, int layerA,
+                   int layerB, float aspect, int size, int unitMaskMode) override;
     // Frees the platform's memory the record's data points to and clears its data pointers.
     int ReleaseThumbnail(BVXImageTransfer *thumbnail) override;
     int GetFinishingLut(BVX_HISTOGRAM *histogram, BVXParams *params, int a, int b, int c, int d) override;
@@ -158,9 +161,9 @@ public:
 
     // Served by the image holder; without one: -1 ("no image").
     int GetImage(BVXImageTransfer *out, bool original, bool fullSize) override;
-    int GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width, int *height,
-                           int *iso, float *aperture, float *focalLength, float *exposureCompensation,
-                           float *shutterSpeed) override;
+    int GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width,
+                           int *height, int *iso, float *aperture, float *focalLength,
+                           float *exposureCompensation, float *shutterSpeed) override;
     // The holder's background mask; null without a holder.
     std::shared_ptr<const BGMask> getBGMask(const ParametersBV *params, bool fullSize) override;
     // A copy of the holder's unedited image; null without one.

@@ -64,9 +64,9 @@ public:
     // 2. Loads the document of a plug-in host (synchronous). The record stays the host's and must
     // live as long as the platform, which reads and writes the host's pixels through it. -1 when a
     // library is missing or the host refuses; the previous host record is kept then.
-    virtual int LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsStack *precalcParams, int previewSize,
-                                       float *originalScaling, bool convertTo8Bit, const char *fingerprint,
-                                       IBVXAIEngine *aiEngineDynamic) = 0;
+    virtual int LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsStack *precalcParams,
+                                       int previewSize, float *originalScaling, bool convertTo8Bit,
+                                       const char *fingerprint, IBVXAIEngine *aiEngineDynamic) = 0;
     // 3. Describes the original or corrected image at preview or full size (the preview in a
     // low-res platform): *out points into the platform's own pixels, which the host reads but never
     // frees. They stay valid until the next load, toLowRes (full size) or Release; a correction
@@ -114,12 +114,13 @@ public:
     // library or stack, an unsupported output kind, toPath naming the source, an unreadable source
     // or a failed write; another non-zero value when the analysis of the file fails (nothing
     // written). callback, userData, fileNum, filesTotal and detector are not used.
-    virtual int ProcessImageFromPath(const char *path, const char *toPath, BVXParamsStack *stack, bool doPrecalc,
-                                     BVXSaveSettings *saveSettings, BVXCropSettings *cropSettings,
-                                     bool fixExifOrientation, const char *exifComment, BVXImageTransfer *watermark,
-                                     BVXProgressCallback callback, void *userData, int fileNum, int filesTotal,
-                                     void *rawLibHandle, BVXRAWParams *rawParams, IBVXAIEngine *aiEngineDynamic,
-                                     BVXDetector *detector) = 0;
+    virtual int ProcessImageFromPath(const char *path, const char *toPath, BVXParamsStack *stack,
+                                     bool doPrecalc, BVXSaveSettings *saveSettings,
+                                     BVXCropSettings *cropSettings, bool fixExifOrientation,
+                                     const char *exifComment, BVXImageTransfer *watermark,
+                                     BVXProgressCallback callback, void *userData, int fileNum,
+                                     int filesTotal, void *rawLibHandle, BVXRAWParams *rawParams,
+                                     IBVXAIEngine *aiEngineDynamic, BVXDetector *detector) = 0;
     // 9. A plug-in host: corrects the host's document with the stack in place (synchronous). -1
     // when a library is missing or the host refuses.
     virtual int ProcessImageForPhotoshop(FilterRecord *hostRecord, BVXParamsStack *stack, bool doPrecalc,
@@ -149,7 +150,8 @@ public:
     // 16. Histogram of the original or corrected preview, of the crop's bounding rectangle when a
     // crop is given (measured on the preview) or of the whole image; smoothing > 0 smooths the
     // tables. -1 without an image.
-    virtual int GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original, int smoothing) = 0;
+    virtual int GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original,
+                             int smoothing) = 0;
     // 17. Properties of the loaded image; every pointer may be null. isRaw is true only for a raw
     // file and when cameraModel and lensModel are given too. width and height: the full size,
     // upright. iso: -1 when unknown. cameraModel: make and model joined by a blank. -1 without an
@@ -171,8 +173,8 @@ public:
     // value in alpha: the lower layer's mask goes into first when layerA < layerB, else into
     // second. The pixels are memory of the platform's own that the host gives back with
     // ReleaseThumbnail. -1 for layer numbers that are equal or outside the stack.
-    virtual int CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack, int layerA,
-                           int layerB, float aspect, int size, int unitMaskMode) = 0;
+    virtual int CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack,
+                           int layerA, int layerB, float aspect, int size, int unitMaskMode) = 0;
     // 20. Frees the pixel memory of a record from CreateThumbnail or CreateMask and clears the
     // record's data pointers; memory the platform did not hand out is left alone. Always 0.
     virtual int ReleaseThumbnail(BVXImageTransfer *thumbnail) = 0;
@@ -204,7 +206,8 @@ public:
     // 30. The AI engines handed to the correction engine; kept, not owned: they must outlive the
     // platform.
     virtual void setAIEngines(IBVXAIEngine *aiColour, IBVXAIEngine *faceDetectorFront,
-                              IBVXAIEngine *faceDetectorBack, IBVXAIEngine *faceMesh, IBVXAIEngine *faceShape) = 0;
+                              IBVXAIEngine *faceDetectorBack, IBVXAIEngine *faceMesh,
+                              IBVXAIEngine *faceShape) = 0;
     // 31. Stops running work, frees the images, thumbnails and masks still out, closes the
     // libraries and deletes the platform. A platform that loaded a plug-in host's document stays
     // allocated in this released state for the host; it is never called again.

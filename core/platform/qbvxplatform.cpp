@@ -30,8 +30,8 @@ namespace {
 
 QBVXPlatform::Factories g_factories;
 
-IBVXPlatform *createPlatform(const char *productId, const char *binDir, const char *workDir, const char *lutDir,
-                             bool lowRes, int precalcMode)
+IBVXPlatform *createPlatform(const char *productId, const char *binDir, const char *workDir,
+                             const char *lutDir, bool lowRes, int precalcMode)
 {
     auto create = g_factories.create ? g_factories.create : &BvxPlatformCreate;
     return create(productId, binDir, workDir, lutDir, lowRes, precalcMode);
@@ -88,8 +88,8 @@ enum class AIInputStatus
     CopyFailed // the copy could not be made
 };
 
-AIInputStatus prepareAIInput(IBVXPlatform *platform, const BVXAIModelInfo &info, const BVXImageTransfer &preview,
-                             bool resize, AIInput &in)
+AIInputStatus prepareAIInput(IBVXPlatform *platform, const BVXAIModelInfo &info,
+                             const BVXImageTransfer &preview, bool resize, AIInput &in)
 {
     if (!resize) {
         in.pixels = preview.data[0];
@@ -108,8 +108,8 @@ AIInputStatus prepareAIInput(IBVXPlatform *platform, const BVXAIModelInfo &info,
     in.copy.assign(std::size_t(copy.height) * std::size_t(copy.stride), 0);
     copy.data[0] = in.copy.data();
     const int width = copy.width, height = copy.height, stride = copy.stride;
-    if (platform->CopyImageResizedForAI(&copy, true, info.inputSize, keepAspect) != 0 || copy.width != width ||
-        copy.height != height || copy.stride != stride)
+    if (platform->CopyImageResizedForAI(&copy, true, info.inputSize, keepAspect) != 0 ||
+        copy.width != width || copy.height != height || copy.stride != stride)
         return AIInputStatus::CopyFailed;
     in.pixels = in.copy.data();
     in.width = width;
@@ -160,9 +160,7 @@ QBVXPlatform::QBVXPlatform(const char *productId, const QString &binDir, const Q
 }
 
 QBVXPlatform::QBVXPlatform(IBVXPlatform *platform, bool borrowed, QObject *parent)
-    : QObject(parent)
-    , m_platform(platform)
-    , m_borrowed(borrowed)
+    : QObject(parent), m_platform(platform), m_borrowed(borrowed)
 {
 }
 
@@ -272,8 +270,8 @@ int QBVXPlatform::getImage(QImage &image, bool original, bool fullSize)
     return 0;
 }
 
-unsigned char *QBVXPlatform::getOriginalFullBuffer8(int *width, int *height, int *stride, int *alpha, int *bgr,
-                                                    bool fullSize)
+unsigned char *QBVXPlatform::getOriginalFullBuffer8(int *width, int *height, int *stride, int *alpha,
+                                                    int *bgr, bool fullSize)
 {
     if (width)
         *width = 0;
@@ -299,16 +297,18 @@ int QBVXPlatform::getThumbnail(QImage &image, const QString &path, QSize size)
         return -1;
     int orientation = 1;
     BVXImageTransfer t = zeroTransfer();
-    const int status = m_platform->CreateThumbnail(path.toUtf8().constData(), std::max(size.width(), size.height()),
-                                                   &t, &orientation, Environment::rawLibHandle());
+    const int status =
+        m_platform->CreateThumbnail(path.toUtf8().constData(), std::max(size.width(), size.height()), &t,
+                                    &orientation, Environment::rawLibHandle());
     if (status != 0)
         return status;
     QImage result;
     if (usable8Bit(t)) {
         const QImage pixels(static_cast<const uchar *>(t.data[0]), t.width, t.height, t.stride,
                             t.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
-        const QImage upright = (t.isBGR ? pixels.rgbSwapped() : pixels)
-                                   .transformed(exifOrientationTransform(orientation), Qt::FastTransformation);
+        const QImage upright =
+            (t.isBGR ? pixels.rgbSwapped() : pixels)
+                .transformed(exifOrientationTransform(orientation), Qt::FastTransformation);
         const bool cover = Environment::isVorelle();
         result = upright.scaled(size, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
                                 Qt::SmoothTransformation);
@@ -327,7 +327,8 @@ int QBVXPlatform::getThumbnail(QImage &image, const QString &path, QSize size)
     return 0;
 }
 
-int QBVXPlatform::getMask(QImage &first, QImage &second, int layerA, int layerB, QSize size, QBVXParams *params)
+int QBVXPlatform::getMask(QImage &first, QImage &second, int layerA, int layerB, QSize size,
+                          QBVXParams *params)
 {
     if (!m_platform || !params || size.height() <= 0 || size.width() <= 0)
         return -1;
@@ -336,7 +337,8 @@ int QBVXPlatform::getMask(QImage &first, QImage &second, int layerA, int layerB,
     params->ToBVXParamsStack(&stack);
     BVXImageTransfer records[2] = {zeroTransfer(), zeroTransfer()};
     const float aspect = float(size.width()) / float(size.height());
-    const int status = m_platform->CreateMask(&records[0], &records[1], &stack, layerA, layerB, aspect, 128, 1);
+    const int status =
+        m_platform->CreateMask(&records[0], &records[1], &stack, layerA, layerB, aspect, 128, 1);
     if (status != 0)
         return status;
     QImage masks[2];
@@ -409,14 +411,14 @@ int QBVXPlatform::getHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, 
     return m_platform->GetHistogram(histogram, crop, original, 0);
 }
 
-int QBVXPlatform::getImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width,
-                                     int *height, int *iso, float *aperture, float *focalLength,
+int QBVXPlatform::getImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel,
+                                     int *width, int *height, int *iso, float *aperture, float *focalLength,
                                      float *exposureCompensation, float *shutterSpeed)
 {
     if (!m_platform)
         return -1;
-    return m_platform->GetImageProperties(isRaw, cameraModel, lensModel, width, height, iso, aperture, focalLength,
-                                          exposureCompensation, shutterSpeed);
+    return m_platform->GetImageProperties(isRaw, cameraModel, lensModel, width, height, iso, aperture,
+                                          focalLength, exposureCompensation, shutterSpeed);
 }
 
 int QBVXPlatform::toLowRes()
@@ -468,8 +470,8 @@ int QBVXPlatform::loadImageFromFile(const QString &path, BVXParams *params, int 
     prepareStack(prepared, &stackParams, faces);
     float scaling = 1.0f;
     return m_platform->LoadImageFromPath(path.toUtf8().constData(), &prepared.stack, previewSize,
-                                         originalScaling ? originalScaling : &scaling, rawLibHandle, rawParams,
-                                         Environment::aiEngineDynamic());
+                                         originalScaling ? originalScaling : &scaling, rawLibHandle,
+                                         rawParams, Environment::aiEngineDynamic());
 }
 
 int QBVXPlatform::applyCorrection(QBVXParams *params, BVXDetector *detector, QBVXAIDetection detection,
@@ -483,20 +485,23 @@ int QBVXPlatform::applyCorrection(QBVXParams *params, BVXDetector *detector, QBV
     return m_platform->ApplyCorrection(&prepared.stack, detector, needFull);
 }
 
-int QBVXPlatform::applyCorrectionFullAsync(QBVXParams *params, BVXDetector *detector, QBVXAIDetection detection)
+int QBVXPlatform::applyCorrectionFullAsync(QBVXParams *params, BVXDetector *detector,
+                                           QBVXAIDetection detection)
 {
     PreparedStack prepared;
     if (!m_platform || !prepareStack(prepared, params, {}))
         return -1;
     updateBvxParamsForApply(&prepared.layers[0], detection);
     // The platform copies the stack before it returns.
-    return m_platform->ApplyCorrectionFullAsync(&prepared.stack, &QBVXPlatform::correctionCallBack, this, detector);
+    return m_platform->ApplyCorrectionFullAsync(&prepared.stack, &QBVXPlatform::correctionCallBack, this,
+                                                detector);
 }
 
 QString QBVXPlatform::outputDestination(const QString &destination)
 {
-    static const QStringList kOutputSuffixes = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
-                                                QStringLiteral("tiff"), QStringLiteral("png")};
+    static const QStringList kOutputSuffixes = {QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                                QStringLiteral("tif"), QStringLiteral("tiff"),
+                                                QStringLiteral("png")};
     const QString native = QDir::toNativeSeparators(destination);
     // The suffix is that of the file name: a dot in a folder name is no suffix.
     const int nameStart = native.lastIndexOf(QDir::separator()) + 1;
@@ -507,18 +512,20 @@ QString QBVXPlatform::outputDestination(const QString &destination)
 }
 
 int QBVXPlatform::processImageFromPath(const QString &source, const QString &destination, QBVXParams *params,
-                                       bool doPrecalc, BVXSaveSettings *saveSettings, BVXCropSettings *cropSettings,
-                                       bool fixExifOrientation, const QString &exifComment,
-                                       BVXImageTransfer *watermark, int fileNum, int filesTotal, void *rawLibHandle,
-                                       BVXRAWParams *rawParams, const QList<BVX_FACE> &faces, BVXDetector *detector)
+                                       bool doPrecalc, BVXSaveSettings *saveSettings,
+                                       BVXCropSettings *cropSettings, bool fixExifOrientation,
+                                       const QString &exifComment, BVXImageTransfer *watermark, int fileNum,
+                                       int filesTotal, void *rawLibHandle, BVXRAWParams *rawParams,
+                                       const QList<BVX_FACE> &faces, BVXDetector *detector)
 {
     PreparedStack prepared;
     if (!m_platform || !prepareStack(prepared, params, faces))
         return -1;
     return m_platform->ProcessImageFromPath(
         source.toUtf8().constData(), outputDestination(destination).toUtf8().constData(), &prepared.stack,
-        doPrecalc, saveSettings, cropSettings, fixExifOrientation, exifComment.toUtf8().constData(), watermark,
-        nullptr, nullptr, fileNum, filesTotal, rawLibHandle, rawParams, Environment::aiEngineDynamic(), detector);
+        doPrecalc, saveSettings, cropSettings, fixExifOrientation, exifComment.toUtf8().constData(),
+        watermark, nullptr, nullptr, fileNum, filesTotal, rawLibHandle, rawParams,
+        Environment::aiEngineDynamic(), detector);
 }
 
 const char *QBVXPlatform::GetAutoSkintoneParameters(int type, int *a, int *b)
@@ -550,8 +557,9 @@ bool QBVXPlatform::isRaw(const QString &path, std::string *camera, std::string *
     constexpr std::size_t kTextSize = 1000;
     std::vector<char> cameraText(kTextSize + 1, '\0'), propertiesText(kTextSize + 1, '\0');
     const bool both = camera && properties;
-    const bool raw = BvxPlatformRawIsSupported(path.toUtf8().constData(), both ? cameraText.data() : nullptr,
-                                               both ? propertiesText.data() : nullptr, Environment::rawLibHandle());
+    const bool raw =
+        BvxPlatformRawIsSupported(path.toUtf8().constData(), both ? cameraText.data() : nullptr,
+                                  both ? propertiesText.data() : nullptr, Environment::rawLibHandle());
     if (both) {
         camera->append(cameraText.data(), strnlen(cameraText.data(), kTextSize));
         properties->append(propertiesText.data(), strnlen(propertiesText.data(), kTextSize));
@@ -590,7 +598,8 @@ BVXAIDetection QBVXPlatform::detectClass()
             if (IBVXAIEngine *secondary = Environment::aiEngineSecondary()) {
                 const BVXAIResult second = runModel(secondary, input);
                 if (second.valid)
-                    answer.values[0] = Environment::classFromTwoModels(info.uid, answer.values[0], second.values[0]);
+                    answer.values[0] =
+                        Environment::classFromTwoModels(info.uid, answer.values[0], second.values[0]);
             }
         }
     }
@@ -604,8 +613,9 @@ BVXAIDetection QBVXPlatform::detectClass()
         if (skintone->accepts(answer)) {
             AIInput input;
             if (prepareAIInput(m_platform, skintone->info(0), preview, true, input) == AIInputStatus::Ready) {
-                const BVXAIResult tone = skintone->runWithPrior(input.pixels, input.width, input.height, input.stride,
-                                                                0, input.blueFirst, input.alpha, answer);
+                const BVXAIResult tone =
+                    skintone->runWithPrior(input.pixels, input.width, input.height, input.stride, 0,
+                                           input.blueFirst, input.alpha, answer);
                 if (tone.valid)
                     answer.values[2] = tone.values[0];
             }
@@ -717,19 +727,20 @@ BVX_FACE *QBVXPlatform::fromBVXQList(const QList<BVX_FACE> &faces)
 void QBVXPlatform::setDetectionFacemesh(int faceCount, float *landmarks, int landmarksPerFace)
 {
     // The platform reads 478 landmarks of three floats for every face.
-    if (!m_platform || faceCount < 0 || (faceCount > 0 && (!landmarks || landmarksPerFace != kLandmarksPerFace)))
+    if (!m_platform || faceCount < 0 ||
+        (faceCount > 0 && (!landmarks || landmarksPerFace != kLandmarksPerFace)))
         return;
     m_platform->setDetectionFacemesh(faceCount, landmarks);
 }
 
 // ---- Static buffer routines -----------------------------------------------------------------------
 
-bool QBVXPlatform::QBVX_Resize(unsigned char *source, unsigned char *target, int sourceWidth, int sourceHeight,
-                               int sourceStride, int targetWidth, int targetHeight, int targetStride, bool skip,
-                               bool alpha)
+bool QBVXPlatform::QBVX_Resize(unsigned char *source, unsigned char *target, int sourceWidth,
+                               int sourceHeight, int sourceStride, int targetWidth, int targetHeight,
+                               int targetStride, bool skip, bool alpha)
 {
-    return !skip && scaleImage8(source, sourceWidth, sourceHeight, sourceStride, target, targetWidth, targetHeight,
-                                targetStride, alpha);
+    return !skip && scaleImage8(source, sourceWidth, sourceHeight, sourceStride, target, targetWidth,
+                                targetHeight, targetStride, alpha);
 }
 
 bool QBVXPlatform::QBVX_Resize(QBVXIMAGE *source, QBVXIMAGE *target)
@@ -737,8 +748,8 @@ bool QBVXPlatform::QBVX_Resize(QBVXIMAGE *source, QBVXIMAGE *target)
     if (!source || !target || source->alpha != target->alpha || source->format != target->format ||
         source->is16Bit != 0 || target->is16Bit != 0)
         return false;
-    return QBVX_Resize(source->data, target->data, source->width, source->height, source->stride, target->width,
-                       target->height, target->stride, false, source->alpha != 0);
+    return QBVX_Resize(source->data, target->data, source->width, source->height, source->stride,
+                       target->width, target->height, target->stride, false, source->alpha != 0);
 }
 
 void QBVXPlatform::dumpJpeg(unsigned char *data, int width, int height, int stride, const char *name)

@@ -31,10 +31,10 @@ struct VORELLE_EXPORT QBVXIMAGE
 {
     int width = 0;
     int height = 0;
-    int stride = 0;    // bytes per row
-    int format = 0;    // must be equal for source and target
-    int is16Bit = 0;   // must be 0
-    int alpha = 0;     // 4 samples per pixel when set, else 3
+    int stride = 0;  // bytes per row
+    int format = 0;  // must be equal for source and target
+    int is16Bit = 0; // must be 0
+    int alpha = 0;   // 4 samples per pixel when set, else 3
     unsigned char *data = nullptr;
 };
 
@@ -85,9 +85,9 @@ public:
     QPoint transformPoint(QPoint point, bool toFull);
     QRect transformRect(QRect rect, bool toFull);
     int getHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original);
-    int getImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width, int *height,
-                           int *iso, float *aperture, float *focalLength, float *exposureCompensation,
-                           float *shutterSpeed);
+    int getImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width,
+                           int *height, int *iso, float *aperture, float *focalLength,
+                           float *exposureCompensation, float *shutterSpeed);
     int toLowRes();
     int applyPhotoshopColorCorrection(bool fullSize);
 
@@ -97,11 +97,11 @@ public:
                           void *rawLibHandle, BVXRAWParams *rawParams, const QList<BVX_FACE> &faces);
     int applyCorrection(QBVXParams *params, BVXDetector *detector, QBVXAIDetection detection, bool needFull);
     int applyCorrectionFullAsync(QBVXParams *params, BVXDetector *detector, QBVXAIDetection detection);
-    int processImageFromPath(const QString &source, const QString &destination, QBVXParams *params, bool doPrecalc,
-                             BVXSaveSettings *saveSettings, BVXCropSettings *cropSettings, bool fixExifOrientation,
-                             const QString &exifComment, BVXImageTransfer *watermark, int fileNum, int filesTotal,
-                             void *rawLibHandle, BVXRAWParams *rawParams, const QList<BVX_FACE> &faces,
-                             BVXDetector *detector);
+    int processImageFromPath(const QString &source, const QString &destination, QBVXParams *params,
+                             bool doPrecalc, BVXSaveSettings *saveSettings, BVXCropSettings *cropSettings,
+                             bool fixExifOrientation, const QString &exifComment, BVXImageTransfer *watermark,
+                             int fileNum, int filesTotal, void *rawLibHandle, BVXRAWParams *rawParams,
+                             const QList<BVX_FACE> &faces, BVXDetector *detector);
     // The file a batch output goes to: the destination when its suffix is an output format,
     // otherwise its name with the suffix replaced (or added) by ".jpg".
     static QString outputDestination(const QString &destination);
@@ -165,8 +165,8 @@ public:
     // The factories that make platforms; the exported C functions unless a test replaces them.
     struct Factories
     {
-        IBVXPlatform *(*create)(const char *productId, const char *binDir, const char *workDir, const char *lutDir,
-                                bool lowRes, int precalcMode) = nullptr;
+        IBVXPlatform *(*create)(const char *productId, const char *binDir, const char *workDir,
+                                const char *lutDir, bool lowRes, int precalcMode) = nullptr;
         IBVXPlatform *(*createCopy)(IBVXPlatform *platform, int previewSize, bool lowRes,
                                     bool lowResPrecalc) = nullptr;
     };

@@ -1,9 +1,6 @@
 #include "presets/expandablegroup.h"
 
-ExpandableGroup::ExpandableGroup(QObject *parent)
-    : QObject(parent)
-{
-}
+ExpandableGroup::ExpandableGroup(QObject *parent) : QObject(parent) {}
 
 void ExpandableGroup::setExpanded(bool expanded)
 {

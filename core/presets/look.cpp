@@ -171,13 +171,9 @@ void Look::writeNames(QXmlStreamWriter &writer) const
     presettext::writeLanguageMap(writer, "names", "name", m_names);
 }
 
-LookGroup::LookGroup(QObject *parent)
-    : ExpandableGroup(parent)
-{
-}
+LookGroup::LookGroup(QObject *parent) : ExpandableGroup(parent) {}
 
-LookGroup::LookGroup(QString name, QObject *parent)
-    : ExpandableGroup(parent)
+LookGroup::LookGroup(QString name, QObject *parent) : ExpandableGroup(parent)
 {
     m_names.insert(QStringLiteral("user"), name);
 }

@@ -70,7 +70,7 @@ private:
     QImage m_thumbnail;
     bool m_loadingIndicator = false;
     bool m_favorite = false;
-    QString m_root;      // empty: the looks folder
+    QString m_root; // empty: the looks folder
     QString m_subFolder;
 };
 

@@ -54,10 +54,7 @@ bool operator==(const IconRepresentation &a, const IconRepresentation &b)
     return a.format == b.format && a.data == b.data;
 }
 
-Preset::Preset()
-    : m_bvVersion(Environment::bvversion())
-{
-}
+Preset::Preset() : m_bvVersion(Environment::bvversion()) {}
 
 Preset::~Preset() = default;
 
@@ -266,8 +263,8 @@ QIcon Preset::generateIcon(QString highlightColor) const
     for (const IconRepresentation &icon : m_icons) {
         if (icon.format == QLatin1String("builtIn")) {
             const int end = icon.data.indexOf('\0');
-            const QString path = icon.data.isNull() ? QString()
-                                                    : QString::fromUtf8(end < 0 ? icon.data : icon.data.left(end));
+            const QString path =
+                icon.data.isNull() ? QString() : QString::fromUtf8(end < 0 ? icon.data : icon.data.left(end));
             return drawSvg(readPresetIconFile(path));
         }
     }
@@ -376,8 +373,8 @@ SharedPreset Preset::fromXml(QXmlStreamReader &reader, bool lazyParams, bool bui
             p.readCorrection(reader);
         } else if (name == QLatin1String("pristine")) {
             p.m_pristine = readProfileFlag(reader);
-        } else if (!lazyParams && name.startsWith(QLatin1String("correctionLayer")) && name.size() == 16
-                   && name.at(15) >= QLatin1Char('1') && name.at(15) <= QLatin1Char('3')) {
+        } else if (!lazyParams && name.startsWith(QLatin1String("correctionLayer")) && name.size() == 16 &&
+                   name.at(15) >= QLatin1Char('1') && name.at(15) <= QLatin1Char('3')) {
             p.readCorrectionLayer(reader, name.at(15).unicode() - '0');
         } else if (name == QLatin1String("icons")) {
             p.readIcons(reader, loadIcons != 0.0f);
@@ -419,8 +416,8 @@ void Preset::readDescriptions(QXmlStreamReader &reader)
 void Preset::readIcons(QXmlStreamReader &reader, bool loadIcons)
 {
     while (reader.readNextStartElement()) {
-        if (loadIcons && reader.name() == QLatin1String("icon")
-            && reader.attributes().hasAttribute(QLatin1String("format"))) {
+        if (loadIcons && reader.name() == QLatin1String("icon") &&
+            reader.attributes().hasAttribute(QLatin1String("format"))) {
             IconRepresentation icon;
             icon.format = reader.attributes().value(QLatin1String("format")).toString();
             icon.data = QByteArray::fromBase64(readText(reader).toUtf8());
@@ -451,8 +448,8 @@ void Preset::writeVersion2(QXmlStreamWriter &writer, bool clearReadOnly) const
     writeInt(writer, "uid", m_uid);
     writeFlag(writer, "current", m_current);
     writer.writeTextElement(QStringLiteral("redeye"), layer.redEyeOn == 0 ? QStringLiteral("0")
-                                                      : layer.bGroupEyes     ? QStringLiteral("1")
-                                                                             : QStringLiteral("0"));
+                                                      : layer.bGroupEyes  ? QStringLiteral("1")
+                                                                          : QStringLiteral("0"));
     writeFlag(writer, "readonly", clearReadOnly ? false : m_readonly);
     writeInt(writer, "BVVersion", 2);
     writeCorrectionVersion2(writer);
@@ -518,9 +515,9 @@ void Preset::writeIcons(QXmlStreamWriter &writer) const
 
 bool operator==(const Preset &a, const Preset &b)
 {
-    return a.paramsStack()->IsEqual(b.paramsStack()) && a.m_names == b.m_names && a.m_icons == b.m_icons
-           && a.m_descriptions == b.m_descriptions && a.m_uid == b.m_uid && a.m_bvVersion == b.m_bvVersion
-           && a.m_current == b.m_current && a.m_readonly == b.m_readonly;
+    return a.paramsStack()->IsEqual(b.paramsStack()) && a.m_names == b.m_names && a.m_icons == b.m_icons &&
+           a.m_descriptions == b.m_descriptions && a.m_uid == b.m_uid && a.m_bvVersion == b.m_bvVersion &&
+           a.m_current == b.m_current && a.m_readonly == b.m_readonly;
 }
 
 bool arePresetPointersEqual(SharedPreset a, SharedPreset b)

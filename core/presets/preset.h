@@ -157,7 +157,8 @@ public:
     // Masks 1 and up only; a mask of type 0 writes nothing.
     static bool readMask(QBVXParams *params, QXmlStreamReader &reader, int layer);
     static void writeMask(const QBVXParams *params, QXmlStreamWriter &writer, int layer);
-    static bool readSelectiveColor(QBVXParams *params, QXmlStreamReader &reader, ToolIndices *indices = nullptr);
+    static bool readSelectiveColor(QBVXParams *params, QXmlStreamReader &reader,
+                                   ToolIndices *indices = nullptr);
     static void writeSelectiveColor(const QBVXParams *params, QXmlStreamWriter &writer,
                                     const ToolIndices *indices = nullptr);
     static bool readBlackWhite(QBVXParams *params, QXmlStreamReader &reader, ToolIndices *indices = nullptr);

@@ -118,19 +118,20 @@ void Preset::writeMask(const QBVXParams *params, QXmlStreamWriter &writer, int l
 
 bool Preset::readSelectiveColor(QBVXParams *params, QXmlStreamReader &reader, ToolIndices *indices)
 {
-    return readBlockElement(Block::SelectiveColor, params, reader, 0, indices)
-           || readEntryByLastDigit(params, reader, QLatin1String("SelectiveColor"), false);
+    return readBlockElement(Block::SelectiveColor, params, reader, 0, indices) ||
+           readEntryByLastDigit(params, reader, QLatin1String("SelectiveColor"), false);
 }
 
-void Preset::writeSelectiveColor(const QBVXParams *params, QXmlStreamWriter &writer, const ToolIndices *indices)
+void Preset::writeSelectiveColor(const QBVXParams *params, QXmlStreamWriter &writer,
+                                 const ToolIndices *indices)
 {
     writeBlock(Block::SelectiveColor, params, writer, 0, indices);
 }
 
 bool Preset::readBlackWhite(QBVXParams *params, QXmlStreamReader &reader, ToolIndices *indices)
 {
-    return readBlockElement(Block::BlackWhite, params, reader, 0, indices)
-           || readEntryByLastDigit(params, reader, QLatin1String("BlackWhite"), true);
+    return readBlockElement(Block::BlackWhite, params, reader, 0, indices) ||
+           readEntryByLastDigit(params, reader, QLatin1String("BlackWhite"), true);
 }
 
 void Preset::writeBlackWhite(const QBVXParams *params, QXmlStreamWriter &writer, const ToolIndices *indices)
@@ -182,9 +183,10 @@ int Preset::readSelectiveColorBlock(BVXP_SELECTIVECOLOR *entry, const char *text
             break;
         values[converted] = int(value);
     }
-    const bool valid = converted == 7 && inRange(values[0], 0, 359) && inRange(values[1], 0, 359)
-                       && inRange(values[2], 0, 359) && inRange(values[3], 0, 359) && inRange(values[4], -60, 60)
-                       && inRange(values[5], -100, 100) && inRange(values[6], -100, 100);
+    const bool valid = converted == 7 && inRange(values[0], 0, 359) && inRange(values[1], 0, 359) &&
+                       inRange(values[2], 0, 359) && inRange(values[3], 0, 359) &&
+                       inRange(values[4], -60, 60) && inRange(values[5], -100, 100) &&
+                       inRange(values[6], -100, 100);
     if (!valid)
         std::fill(values, values + 7, 0);
     *entry = BVXP_SELECTIVECOLOR{values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
@@ -194,7 +196,7 @@ int Preset::readSelectiveColorBlock(BVXP_SELECTIVECOLOR *entry, const char *text
 QString Preset::writeSelectiveColorBlock(const BVXP_SELECTIVECOLOR *entry)
 {
     const QLatin1Char bar('|');
-    return QString::number(entry->r) + bar + QString::number(entry->a) + bar + QString::number(entry->m) + bar
-           + QString::number(entry->p) + bar + QString::number(entry->H) + bar + QString::number(entry->S) + bar
-           + QString::number(entry->L);
+    return QString::number(entry->r) + bar + QString::number(entry->a) + bar + QString::number(entry->m) +
+           bar + QString::number(entry->p) + bar + QString::number(entry->H) + bar +
+           QString::number(entry->S) + bar + QString::number(entry->L);
 }

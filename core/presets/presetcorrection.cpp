@@ -19,9 +19,10 @@ using namespace presetelements;
 namespace {
 
 // The group switches derived from the values when a file has none of them, in this order.
-const BVXGroup kDerivedGroups[] = {BVXGroup::Tone,         BVXGroup::Color,  BVXGroup::Details, BVXGroup::Face,
-                                   BVXGroup::Eyes,         BVXGroup::Skin,   BVXGroup::Makeup,  BVXGroup::Looks,
-                                   BVXGroup::Preprocess,   BVXGroup::QuickCorrect, BVXGroup::Skintone};
+const BVXGroup kDerivedGroups[] = {BVXGroup::Tone,         BVXGroup::Color,   BVXGroup::Details,
+                                   BVXGroup::Face,         BVXGroup::Eyes,    BVXGroup::Skin,
+                                   BVXGroup::Makeup,       BVXGroup::Looks,   BVXGroup::Preprocess,
+                                   BVXGroup::QuickCorrect, BVXGroup::Skintone};
 
 QString readText(QXmlStreamReader &reader)
 {
@@ -30,14 +31,14 @@ QString readText(QXmlStreamReader &reader)
 
 bool isCorrectionElement(const Element &e)
 {
-    return (e.flags & InMain) || e.block == Block::SelectiveColor || e.block == Block::BlackWhite
-           || e.block == Block::MakeUp || e.target == Target::UserModified;
+    return (e.flags & InMain) || e.block == Block::SelectiveColor || e.block == Block::BlackWhite ||
+           e.block == Block::MakeUp || e.target == Target::UserModified;
 }
 
 bool isLayerElement(const Element &e)
 {
-    return e.block == Block::Finishing || e.block == Block::Lut || e.block == Block::Mask
-           || e.block == Block::LayerSwitch;
+    return e.block == Block::Finishing || e.block == Block::Lut || e.block == Block::Mask ||
+           e.block == Block::LayerSwitch;
 }
 
 } // namespace
@@ -58,8 +59,8 @@ void Preset::readCorrection(QXmlStreamReader &reader)
             // Names beyond the element table are offered to the selective-colour and
             // black-and-white readers (entry names are told by their last digit); the rest is
             // skipped.
-            if (found.element || (!readSelectiveColor(stack, reader, &m_toolIndices)
-                                  && !readBlackWhite(stack, reader, &m_toolIndices)))
+            if (found.element || (!readSelectiveColor(stack, reader, &m_toolIndices) &&
+                                  !readBlackWhite(stack, reader, &m_toolIndices)))
                 reader.skipCurrentElement();
             continue;
         }
@@ -150,6 +151,7 @@ void Preset::writeCorrectionLayer(QXmlStreamWriter &writer, int layer) const
     if (layer == 1)
         writeLut(stack, writer, layer);
     writeMask(stack, writer, layer);
-    writer.writeTextElement(QStringLiteral("bGroupFinishing"), presettext::boolText(stack->layers[layer].bGroupFinishing));
+    writer.writeTextElement(QStringLiteral("bGroupFinishing"),
+                            presettext::boolText(stack->layers[layer].bGroupFinishing));
     writer.writeEndElement();
 }

@@ -421,7 +421,8 @@ void store(const Element &e, Form form, const QString &text, const Place &place)
         bool ok = false;
         const int value = text.toInt(&ok, 10);
         if (place.indices && ok && presettext::isToolIndex(value))
-            (e.target == Target::SelectiveColorIdx ? place.indices->selectiveColor : place.indices->blackWhite) = value;
+            (e.target == Target::SelectiveColorIdx ? place.indices->selectiveColor
+                                                   : place.indices->blackWhite) = value;
         break;
     }
     case Target::ColorEntry:

@@ -57,14 +57,14 @@ enum class Block : uint8_t
 
 enum Flag : uint8_t
 {
-    InMain = 1,         // in the current writer's main list of "correction"
-    Repeat = 2,         // a second occurrence in the main list (written, not looked up)
-    GroupSwitch = 4,    // a group switch: reading one stops the derivation of the others
-    DarkSkin = 8,       // "bDarkSkin": reading it stops its derivation
-    SmoothLevel = 16,   // "fbSmooth": a text that is no integer reads 1
-    ClampToOne = 32,    // written at most 1 in the legacy form
-    VorelleOnly = 64,   // written in the Vorelle edition only
-    SplitAmount = 128,  // a split-colour amount: read clamped to the -100..100 the engine takes
+    InMain = 1,        // in the current writer's main list of "correction"
+    Repeat = 2,        // a second occurrence in the main list (written, not looked up)
+    GroupSwitch = 4,   // a group switch: reading one stops the derivation of the others
+    DarkSkin = 8,      // "bDarkSkin": reading it stops its derivation
+    SmoothLevel = 16,  // "fbSmooth": a text that is no integer reads 1
+    ClampToOne = 32,   // written at most 1 in the legacy form
+    VorelleOnly = 64,  // written in the Vorelle edition only
+    SplitAmount = 128, // a split-colour amount: read clamped to the -100..100 the engine takes
 };
 
 struct VORELLE_EXPORT Element
@@ -72,13 +72,13 @@ struct VORELLE_EXPORT Element
     const char *name;
     Form form;
     Target target;
-    uint16_t offset;  // field offset in BVXParams or BVXMask, or the entry index
+    uint16_t offset; // field offset in BVXParams or BVXMask, or the entry index
     uint8_t flags;
     Block block;
-    uint8_t blockPos; // 1-based place in its block
-    uint8_t v2Pos;    // 1-based place in the legacy list, 0 when not written there
-    int8_t coupling;  // BVXGroup whose switch gates the switch in the legacy list and in its
-                      // block (not in the current main list), -1 none
+    uint8_t blockPos;   // 1-based place in its block
+    uint8_t v2Pos;      // 1-based place in the legacy list, 0 when not written there
+    int8_t coupling;    // BVXGroup whose switch gates the switch in the legacy list and in its
+                        // block (not in the current main list), -1 none
     const char *v2Name; // the legacy name when it differs; also read, the current name winning
     Form v2Form;
     const char *legacyName; // an older name that is read too, the current name winning

@@ -1,10 +1,10 @@
 #include "presets/presetfile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtDebug>
@@ -26,8 +26,9 @@ bool samePath(const QString &a, const QString &b)
     if (a.isEmpty() || b.isEmpty())
         return false;
     struct stat sa, sb;
-    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
-        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+        sa.st_ino == sb.st_ino)
         return true;
     const QString ca = QFileInfo(a).canonicalFilePath();
     const QString cb = QFileInfo(b).canonicalFilePath();
@@ -181,7 +182,8 @@ bool PresetFile::save(QString path, bool clearReadOnly) const
     QList<QSharedPointer<Preset>> all = m_ungrouped;
     for (const PresetGroup *g : m_groups) {
         if (g->sourceIncomplete() && samePath(g->fileName(), path)) {
-            qWarning() << "Preset file not saved: it was only partly read, saving would lose the rest:" << path;
+            qWarning() << "Preset file not saved: it was only partly read, saving would lose the rest:"
+                       << path;
             return false;
         }
         g->ensureParamsAreInitialized();
@@ -273,10 +275,7 @@ PresetGroup *PresetFile::ungroupedAsGroup(QString name) const
     return group;
 }
 
-PresetGroupDeleter::PresetGroupDeleter(PresetGroup *group)
-    : m_group(group)
-{
-}
+PresetGroupDeleter::PresetGroupDeleter(PresetGroup *group) : m_group(group) {}
 
 bool PresetGroupDeleter::deleteGroup(QString folder)
 {
@@ -323,8 +322,8 @@ bool PresetGroupDeleter::deleteGroup(QString folder)
 QString PresetFileNameSanitizer::sanitizeFileName(QString name)
 {
     QString s = name.simplified();
-    static const QRegularExpression removed(
-        QStringLiteral("[%1]").arg(QRegularExpression::escape(QString::fromUtf8("'!*,?|\u00a1\u00bf<>\\/:;^"))));
+    static const QRegularExpression removed(QStringLiteral("[%1]").arg(
+        QRegularExpression::escape(QString::fromUtf8("'!*,?|\u00a1\u00bf<>\\/:;^"))));
     s.remove(removed);
     // Control characters (NUL included) never enter a file name.
     for (int i = s.size() - 1; i >= 0; --i) {
@@ -339,7 +338,8 @@ QString PresetFileNameSanitizer::sanitizeFileName(QString name)
     while (s.toUtf8().size() > limit) {
         s.chop(s.size() >= 2 && s.at(s.size() - 1).isLowSurrogate() ? 2 : 1);
     }
-    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..") || !FileUtils::isSinglePathComponent(s))
+    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..") ||
+        !FileUtils::isSinglePathComponent(s))
         return Environment::isVorelle() ? QStringLiteral("vorelle") : QStringLiteral("preset");
     return s;
 }

@@ -23,9 +23,9 @@ public:
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr int kMaxPresets = 10000;
 
-    // Reads the file whole; only a regular file within the limits above is read. Groups of an AI model that is not loaded are left out unless
-    // `keepAbsentModelGroups`; anything left out or unread (a reader error, a dropped preset)
-    // makes the file incomplete.
+    // Reads the file whole; only a regular file within the limits above is read. Groups of an AI model that
+    // is not loaded are left out unless `keepAbsentModelGroups`; anything left out or unread (a reader error,
+    // a dropped preset) makes the file incomplete.
     static PresetFile fromFile(QString path, bool lazyParams, bool builtIn, bool loadIcons,
                                bool keepAbsentModelGroups);
     // Writes the file atomically. Refused (false, with a warning) when a preset's parameters could

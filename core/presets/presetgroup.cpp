@@ -39,8 +39,7 @@ PresetGroupType presetGroupTypeFromText(const QString &text)
     return UserDefined;
 }
 
-PresetGroup::PresetGroup(QString name)
-    : ExpandableGroup(nullptr)
+PresetGroup::PresetGroup(QString name) : ExpandableGroup(nullptr)
 {
     Q_UNUSED(s_presetType);
     Q_UNUSED(s_presetListType);
@@ -470,7 +469,8 @@ void PresetGroup::printMap() const
 
 bool operator==(const PresetGroup &a, const PresetGroup &b)
 {
-    if (a.names() != b.names() || a.presets().size() != b.presets().size() || a.isReadOnly() != b.isReadOnly())
+    if (a.names() != b.names() || a.presets().size() != b.presets().size() ||
+        a.isReadOnly() != b.isReadOnly())
         return false;
     for (int i = 0; i < a.presets().size(); ++i) {
         if (!(*a.presets().at(i) == *b.presets().at(i)))

@@ -65,8 +65,8 @@ bool PresetGroupSortOrder::operator()(const PresetGroup *a, const PresetGroup *b
     if (la == 1) {
         // An empty group counts at position -1, like an unlisted uid, so every pair compares by
         // the same keys and the order has no cycles.
-        return std::make_tuple(a->uuid(), position(a), int(a->type()), na)
-            < std::make_tuple(b->uuid(), position(b), int(b->type()), nb);
+        return std::make_tuple(a->uuid(), position(a), int(a->type()), na) <
+               std::make_tuple(b->uuid(), position(b), int(b->type()), nb);
     }
     const int ka = kindRank(a);
     const int kb = kindRank(b);

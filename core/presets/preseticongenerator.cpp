@@ -55,9 +55,9 @@ QByteArray readPresetIconFile(const QString &path)
         const QString canonical = QFileInfo(path).canonicalFilePath();
         const QString resources = Environment::resourcesDirectory();
         QByteArray data;
-        if (canonical.isEmpty() || resources.isEmpty()
-            || !FileUtils::directoryContains(resources, QFileInfo(canonical).absolutePath())
-            || !FileUtils::readRegularFile(canonical, &data, kMaxSvgBytes))
+        if (canonical.isEmpty() || resources.isEmpty() ||
+            !FileUtils::directoryContains(resources, QFileInfo(canonical).absolutePath()) ||
+            !FileUtils::readRegularFile(canonical, &data, kMaxSvgBytes))
             return {};
         return data.size() > kMaxSvgBytes ? QByteArray() : data;
     }
@@ -68,11 +68,7 @@ QByteArray readPresetIconFile(const QString &path)
     return data.size() > kMaxSvgBytes ? QByteArray() : data;
 }
 
-PresetIconGenerator::PresetIconGenerator(QString name, QSize size)
-    : m_name(name)
-    , m_size(sizeOr(size, 32))
-{
-}
+PresetIconGenerator::PresetIconGenerator(QString name, QSize size) : m_name(name), m_size(sizeOr(size, 32)) {}
 
 void PresetIconGenerator::setHighlightColor(QString color)
 {
@@ -103,8 +99,10 @@ QIcon PresetIconGenerator::icon() const
     QFont font;
     font.setWeight(75);
     font.setPixelSize(15);
-    const QColor highlight = m_highlightColor.isValid() ? m_highlightColor : QColor(kDefaultPresetHighlightColor);
-    for (const auto &[color, state] : {std::make_pair(QColor(Qt::white), QIcon::Off), std::make_pair(highlight, QIcon::On)}) {
+    const QColor highlight =
+        m_highlightColor.isValid() ? m_highlightColor : QColor(kDefaultPresetHighlightColor);
+    for (const auto &[color, state] :
+         {std::make_pair(QColor(Qt::white), QIcon::Off), std::make_pair(highlight, QIcon::On)}) {
         QPixmap pixmap = blankPixmap(m_size);
         QPainter painter(&pixmap);
         painter.setFont(font);
@@ -117,13 +115,11 @@ QIcon PresetIconGenerator::icon() const
 }
 
 PresetSvgIconGenerator::PresetSvgIconGenerator(QString path, QSize size)
-    : m_size(sizeOr(size, 64))
-    , m_file(readPresetIconFile(path))
+    : m_size(sizeOr(size, 64)), m_file(readPresetIconFile(path))
 {
 }
 
-PresetSvgIconGenerator::PresetSvgIconGenerator(QByteArray svg, QSize size)
-    : m_size(sizeOr(size, 64))
+PresetSvgIconGenerator::PresetSvgIconGenerator(QByteArray svg, QSize size) : m_size(sizeOr(size, 64))
 {
     setFile(svg);
 }
@@ -145,8 +141,8 @@ QIcon PresetSvgIconGenerator::icon() const
         return QIcon();
     if (!m_icon.isNull())
         return m_icon;
-    const QString highlight = m_highlightColor.isEmpty() ? QString::fromLatin1(kDefaultPresetHighlightColor)
-                                                         : m_highlightColor;
+    const QString highlight =
+        m_highlightColor.isEmpty() ? QString::fromLatin1(kDefaultPresetHighlightColor) : m_highlightColor;
     QByteArray selected = m_file;
     selected.replace(QByteArrayLiteral("#FFFFFF"), highlight.toUtf8());
     m_icon.addPixmap(renderSvg(m_file, m_size), QIcon::Normal, QIcon::Off);

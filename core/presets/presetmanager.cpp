@@ -28,10 +28,7 @@ QString displayName(const PresetGroup *g)
 
 } // namespace
 
-PresetManager::PresetManager(QObject *parent)
-    : QObject(parent)
-{
-}
+PresetManager::PresetManager(QObject *parent) : QObject(parent) {}
 
 PresetManager::~PresetManager()
 {
@@ -101,8 +98,8 @@ SharedPreset PresetManager::presetInGroup(QString groupName, QString presetName,
             const bool named = pass == 0 ? displayName(g) == groupName : g->matchesName(groupName);
             if (!named || g->presets().isEmpty())
                 continue;
-            const bool scene = g->presets().first()->m_uid == sceneUid
-                || (m_categoryPresetGroup && m_categoryPresetGroup->defaultUid() == sceneUid);
+            const bool scene = g->presets().first()->m_uid == sceneUid ||
+                               (m_categoryPresetGroup && m_categoryPresetGroup->defaultUid() == sceneUid);
             if (scene)
                 return g->preset(presetName, QString());
         }
@@ -256,8 +253,8 @@ SharedPreset PresetManager::findMatchingToParams(QBVXParams *params) const
 
 void PresetManager::setCategoryPresetGroup(PresetGroup *group)
 {
-    if (Environment::isVorelle() && group
-        && !(m_categoryPresetGroup && m_categoryPresetGroup->uuid() == group->uuid()))
+    if (Environment::isVorelle() && group &&
+        !(m_categoryPresetGroup && m_categoryPresetGroup->uuid() == group->uuid()))
         emit loadDevelopPresets(group->uuid());
     m_categoryPresetGroup = group;
     if (group && !m_watched.contains(group)) {
@@ -446,8 +443,9 @@ void PresetManager::connectGroup(PresetGroup *group) const
     connect(group, &PresetGroup::presetRemoved, self, &PresetManager::presetRemoved);
     connect(group, &PresetGroup::presetAdded, self, &PresetManager::presetAdded);
     connect(group, &PresetGroup::presetChanged, self, &PresetManager::presetChanged);
-    connect(group, &PresetGroup::presetsAdded, self,
-            [self, group](QList<QSharedPointer<Preset>> presets) { emit self->presetsAdded(group, presets); });
+    connect(group, &PresetGroup::presetsAdded, self, [self, group](QList<QSharedPointer<Preset>> presets) {
+        emit self->presetsAdded(group, presets);
+    });
 }
 
 void PresetManager::disconnectGroup(PresetGroup *group)
@@ -525,8 +523,9 @@ SharedPreset PresetManager::recreatePresetFromSavedData(const QString &workflowG
     }
     if (workflowGroupUuid.isEmpty()) {
         if (SharedPreset p = presetInGroup(groupName, presetName))
-            return p->paramsStack()->IsEqual(saved->paramsStack()) ? p
-                                                                    : createDerivedPreset(p, saved->paramsStack());
+            return p->paramsStack()->IsEqual(saved->paramsStack())
+                       ? p
+                       : createDerivedPreset(p, saved->paramsStack());
     }
     return saved;
 }
@@ -568,7 +567,8 @@ int PresetManager::sortedPosition(PresetGroup *group) const
     int start = m_groups.size();
     for (int i = 0; i < m_groups.size(); ++i) {
         const PresetGroup *g = m_groups.at(i);
-        if (!(displayName(g) == Environment::FavoritesName() || g == m_categoryPresetGroup || g->isReadOnly())) {
+        if (!(displayName(g) == Environment::FavoritesName() || g == m_categoryPresetGroup ||
+              g->isReadOnly())) {
             start = i;
             break;
         }

@@ -63,8 +63,8 @@ public:
     QString editableDevelopPresetGroupName(QString name, QString) const;
     QString modelUuid() const { return m_modelUuid; }
     void setModelUuid(QString uuid) { m_modelUuid = uuid; }
-    void getDataToSavePreset(QString &workflowGroupUuid, int &categoryUid, QString &groupName, QString &presetName,
-                             SharedPreset preset);
+    void getDataToSavePreset(QString &workflowGroupUuid, int &categoryUid, QString &groupName,
+                             QString &presetName, SharedPreset preset);
     // Never null: a null `params` stands for a default stack.
     SharedPreset recreatePresetFromSavedData(const QString &workflowGroupUuid, int categoryUid,
                                              const QString &groupName, const QString &presetName,

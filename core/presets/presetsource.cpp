@@ -105,7 +105,8 @@ void PresetSource::load(const Preset *preset)
         ++g_reads;
         QXmlStreamReader reader(&f);
         while (!reader.atEnd() && found.size() < wanted.size()) {
-            if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("profile"))
+            if (reader.readNext() != QXmlStreamReader::StartElement ||
+                reader.name() != QLatin1String("profile"))
                 continue;
             const qint64 offset = reader.characterOffset();
             auto w = wanted.constFind(offset);
@@ -147,7 +148,8 @@ void PresetSource::loadEveryPresetOf(const QString &path)
                 continue;
             auto known = sameFile.constFind(e->file.data());
             if (known == sameFile.constEnd())
-                known = sameFile.insert(e->file.data(), QFileInfo(e->file->path).canonicalFilePath() == canonical);
+                known = sameFile.insert(e->file.data(),
+                                        QFileInfo(e->file->path).canonicalFilePath() == canonical);
             if (known.value())
                 pending = e.key();
         }

@@ -137,7 +137,8 @@ QString nameFor(const QMap<QString, QString> &names, QString lang)
 void readLanguageMap(QXmlStreamReader &reader, const char *childName, QMap<QString, QString> &map)
 {
     while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String(childName) && reader.attributes().hasAttribute(QLatin1String("lang"))) {
+        if (reader.name() == QLatin1String(childName) &&
+            reader.attributes().hasAttribute(QLatin1String("lang"))) {
             const QString key = reader.attributes().value(QLatin1String("lang")).toString();
             map.insert(key, reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
         } else {

@@ -22,10 +22,7 @@ uint8_t byteOf(const bool &flag)
 class Line
 {
 public:
-    Line()
-        : m_text("file|")
-    {
-    }
+    Line() : m_text("file|") {}
 
     void field(const std::string &text)
     {
@@ -73,7 +70,8 @@ std::string eventStringForRecord(const BVXParams &p, const std::string &presetFi
     if (p.iNoiseSensitivity == -1)
         l.field("off");
     else
-        l.bucket(float(int64_t(p.iNoiseSensitivity) + 1), p.noiseRemovalOn, p.bGroupDetails, "iNoiseSensitivity");
+        l.bucket(float(int64_t(p.iNoiseSensitivity) + 1), p.noiseRemovalOn, p.bGroupDetails,
+                 "iNoiseSensitivity");
     l.bucket(p.skinToneScale, p.skinToneCorrectionOn, p.bGroupSkin, "fSkinToneScale");
     l.bucket(float(p.fbSmooth), p.fbSmoothOn, p.bGroupSkin, "iBrivexSmooth");
     l.bucket(float(p.fbBlemish), p.fbBlemishOn, p.bGroupSkin, "iBlemish");
@@ -97,16 +95,20 @@ std::string eventStringForRecord(const BVXParams &p, const std::string &presetFi
     l.bucket(p.shrp_scal_1, p.sharpenOn, p.bGroupDetails, "shrp_scal_1");
     l.bucket(float(p.fbLipSharp), p.fbLipSharpOn, p.bGroupFace, "iLipSharpen");
     // Skin toning counts by the lowest bit of its switch.
-    l.field(getBucketFromValue(float(p.fbSkinToning), (byteOf(p.fbSkinToningOn) & 1) && (byteOf(p.bGroupMakeup) & 1),
+    l.field(getBucketFromValue(float(p.fbSkinToning),
+                               (byteOf(p.fbSkinToningOn) & 1) && (byteOf(p.bGroupMakeup) & 1),
                                paramMax("iSkinToning")));
     l.number(p.fbSkinToningMode);
     l.number(p.fbSkinToningType);
     l.bucket(float(p.fbBlush), p.fbBlushOn, p.bGroupMakeup, "iSkinToning");
-    l.bucket(float(p.iBuiltinOutLutVibrancy), p.bBuiltinOutLutVibrancy, p.bGroupColor, "iBuiltinOutLutVibrancy");
+    l.bucket(float(p.iBuiltinOutLutVibrancy), p.bBuiltinOutLutVibrancy, p.bGroupColor,
+             "iBuiltinOutLutVibrancy");
     l.bucket(float(p.iBuiltinInLutSky), p.bBuiltinInLutSky, p.bGroupColor, "iBuiltinInLutSky");
     l.guid(p.guidBuiltinInlutSky, p.bBuiltinInLutSky, p.bGroupColor);
-    l.bucket(float(p.iBuiltinInLutFoliageGreen), p.bBuiltinInLutFoliage, p.bGroupColor, "iBuiltinInLutFoliageGreen");
-    l.bucket(float(p.iBuiltinInLutFoliageBrown), p.bBuiltinInLutFoliage, p.bGroupColor, "iBuiltinInLutFoliageBrown");
+    l.bucket(float(p.iBuiltinInLutFoliageGreen), p.bBuiltinInLutFoliage, p.bGroupColor,
+             "iBuiltinInLutFoliageGreen");
+    l.bucket(float(p.iBuiltinInLutFoliageBrown), p.bBuiltinInLutFoliage, p.bGroupColor,
+             "iBuiltinInLutFoliageBrown");
     l.guid(p.guidBuiltinInlutFoliageGreen, p.bBuiltinInLutFoliage, p.bGroupColor);
     l.guid(p.guidBuiltinInlutFoliageBrown, p.bBuiltinInLutFoliage, p.bGroupColor);
     l.bucket(float(p.iOutLUTstrength), p.boutLUT, p.bGroupLooks, "iOutLUTstrength");
@@ -118,7 +120,8 @@ std::string eventStringForRecord(const BVXParams &p, const std::string &presetFi
     l.onOff(callerOn);
     l.onOff(finishingTools);
     l.onOff(gradFilters);
-    l.bucket(float(p.iHighlightPreservation), p.bHighlightPreservation, p.bGroupTone, "iHighlightPreservation");
+    l.bucket(float(p.iHighlightPreservation), p.bHighlightPreservation, p.bGroupTone,
+             "iHighlightPreservation");
     l.bucket(float(p.iLocalContrast), p.bLocalContrast, p.bGroupTone, "iLocalContrast");
     return l.take();
 }

@@ -9,10 +9,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <set>
+#include <thread>
 #include <type_traits>
 
 using standin::Layout;

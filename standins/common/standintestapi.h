@@ -16,16 +16,16 @@ enum BVXTestObject
 // Faults the correction engine stand-in can inject.
 enum BVXTestFault
 {
-    BVXTEST_FAULT_CALC_ERROR = 0,   // value: error code of a failed analysis (0 = off)
-    BVXTEST_FAULT_CALC_NULL = 1,    // value 1: BVX_Calc returns no profile
-    BVXTEST_FAULT_NO_NOISE = 2,     // value 1: profiles say noise was not analysed
-    BVXTEST_FAULT_NO_CARTOON = 3,   // value 1: no cartoon descriptors
-    BVXTEST_FAULT_APPLY_RESULT = 4, // value: what BVX_Apply returns instead of correcting (0 = off)
-    BVXTEST_FAULT_NO_BGPROFILE = 5, // value 1: BVX_CreateBGProfile returns null
+    BVXTEST_FAULT_CALC_ERROR = 0,       // value: error code of a failed analysis (0 = off)
+    BVXTEST_FAULT_CALC_NULL = 1,        // value 1: BVX_Calc returns no profile
+    BVXTEST_FAULT_NO_NOISE = 2,         // value 1: profiles say noise was not analysed
+    BVXTEST_FAULT_NO_CARTOON = 3,       // value 1: no cartoon descriptors
+    BVXTEST_FAULT_APPLY_RESULT = 4,     // value: what BVX_Apply returns instead of correcting (0 = off)
+    BVXTEST_FAULT_NO_BGPROFILE = 5,     // value 1: BVX_CreateBGProfile returns null
     BVXTEST_FAULT_FACE_COUNT_SHORT = 6, // value n: BVX_FAEFaceCount answers n fewer than it enumerates
-    BVXTEST_FAULT_BG_COLOUR = 7,    // value 1: BVX_RGBFromBGProfile gives 300.9, -7.5, 127.9;
-                                    // value 2: NaN, +infinity, 64.2
-    BVXTEST_FAULT_CALC_DELAY = 8,   // value: milliseconds BVX_Calc waits before it analyses (0 = off)
+    BVXTEST_FAULT_BG_COLOUR = 7,        // value 1: BVX_RGBFromBGProfile gives 300.9, -7.5, 127.9;
+                                        // value 2: NaN, +infinity, 64.2
+    BVXTEST_FAULT_CALC_DELAY = 8,       // value: milliseconds BVX_Calc waits before it analyses (0 = off)
     BVXTEST_FAULT_COUNT = 9,
 };
 
@@ -93,9 +93,9 @@ struct BVX_FACE;
 
 extern "C" {
 // Face-beautification kit stand-in.
-typedef void (*SFBTest_Reset_t)(void);                           // log, faults, scripted faces, counters
+typedef void (*SFBTest_Reset_t)(void);                                // log, faults, scripted faces, counters
 typedef void (*SFBTest_SetFaces_t)(const BVX_FACE *faces, int count); // faces of later detections
-typedef int (*SFBTest_CallCount_t)(const char *operation);        // "DetectFaces", "Apply", ...
+typedef int (*SFBTest_CallCount_t)(const char *operation);            // "DetectFaces", "Apply", ...
 typedef int (*SFBTest_CallLog_t)(char *buffer, int size);
 typedef void (*SFBTest_SetFault_t)(int fault, int value);
 typedef int (*SFBTest_LiveEngines_t)(void);

@@ -93,7 +93,8 @@ std::vector<BVX_POINT> landmarksOf(const SFB_FACE &f)
     std::vector<BVX_POINT> p;
     for (int i = 0; i < 12; ++i) {
         const double a = i * 2 * M_PI / 12;
-        p.push_back({int32_t(f.x + f.w / 2 + std::cos(a) * f.w / 2), int32_t(f.y + f.h / 2 + std::sin(a) * f.h / 2)});
+        p.push_back(
+            {int32_t(f.x + f.w / 2 + std::cos(a) * f.w / 2), int32_t(f.y + f.h / 2 + std::sin(a) * f.h / 2)});
     }
     const int eyes[2][2] = {{f.eye1X, f.eye1Y}, {f.eye2X, f.eye2Y}};
     for (const auto &e : eyes)
@@ -104,8 +105,8 @@ std::vector<BVX_POINT> landmarksOf(const SFB_FACE &f)
 
 bool validImage(const GT_IMAGE *g)
 {
-    return g && g->format == GT_FORMAT_YUV420P && g->width > 0 && g->height > 0 && g->plane[0] && g->plane[1] &&
-           g->plane[2] && g->stride[0] >= g->width && g->stride[1] >= (g->width + 1) / 2 &&
+    return g && g->format == GT_FORMAT_YUV420P && g->width > 0 && g->height > 0 && g->plane[0] &&
+           g->plane[1] && g->plane[2] && g->stride[0] >= g->width && g->stride[1] >= (g->width + 1) / 2 &&
            g->stride[2] >= (g->width + 1) / 2;
 }
 
@@ -210,7 +211,8 @@ public:
         return SFB_OK;
     }
 
-    int GetFaceSettings(const GT_IMAGE *image, const SFB_FACE *faces, int count, _SFB_ENGINE_CFG *settings) override
+    int GetFaceSettings(const GT_IMAGE *image, const SFB_FACE *faces, int count,
+                        _SFB_ENGINE_CFG *settings) override
     {
         Entry entry(this);
         state().log.add("GetFaceSettings " + std::to_string(count));
@@ -241,12 +243,13 @@ public:
         Entry entry(this);
         if (!validImage(image) || !settings || (count > 0 && !faces) || count < 0)
             return -1;
-        std::string line = "Apply " + std::to_string(count) + " smooth=" + std::to_string(settings->smoothLevel) +
+        std::string line = "Apply " + std::to_string(count) +
+                           " smooth=" + std::to_string(settings->smoothLevel) +
                            " blemish=" + std::to_string(settings->blemish);
         for (int i = 0; i < count; ++i) {
             const SFB_FACE &f = faces[i];
-            line += " face=" + std::to_string(f.id) + ":" + std::to_string(f.x) + "," + std::to_string(f.y) + "," +
-                    std::to_string(f.w) + "," + std::to_string(f.h);
+            line += " face=" + std::to_string(f.id) + ":" + std::to_string(f.x) + "," + std::to_string(f.y) +
+                    "," + std::to_string(f.w) + "," + std::to_string(f.h);
             if (f.landmarks && f.landmarkCount > 0)
                 line += " lm0=" + std::to_string(f.landmarks[0].x) + "," + std::to_string(f.landmarks[0].y);
         }

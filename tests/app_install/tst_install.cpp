@@ -10,9 +10,9 @@
 #include "platform/tarinstaller.h"
 #include "vortest.h"
 
-#include <QSignalSpy>
-#include <QScopeGuard>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 #include <memory>
@@ -312,7 +312,8 @@ void TestInstall::unreadableSettingsKeptAsCopy()
     QCOMPARE(readFile(file + QStringLiteral(".unreadable")), damaged);
     QSettings settings;
     QCOMPARE(settings.status(), QSettings::NoError);
-    QCOMPARE(settings.value(QStringLiteral("ostrane workflow/version")).toString(), QStringLiteral("1.0.0.0"));
+    QCOMPARE(settings.value(QStringLiteral("ostrane workflow/version")).toString(),
+             QStringLiteral("1.0.0.0"));
     QCOMPARE(setting(QStringLiteral("version")), QStringLiteral("2.0.1.0"));
 }
 
@@ -343,12 +344,14 @@ void TestInstall::readOnlyConfigFailsInstall()
     const auto restore = qScopeGuard([&]() {
         run({QStringLiteral("chmod"), QStringLiteral("0755"), config});
         if (root)
-            run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("0:0"), testRoot, m_downloads->path()});
+            run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("0:0"), testRoot,
+                 m_downloads->path()});
     });
 
     Product p = product(sha1(pkg), m_server->url(QStringLiteral("/pkg/intel.tar.gz")));
-    const QByteArray expected = "Can't install product Vorelle Photo 2 error: the installation cannot be recorded "
-                                "in the settings";
+    const QByteArray expected =
+        "Can't install product Vorelle Photo 2 error: the installation cannot be recorded "
+        "in the settings";
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
@@ -386,16 +389,17 @@ void TestInstall::readOnlyConfigFailsInstall()
 
 void TestInstall::failedUpdateKeepsInstalledVersion_data()
 {
-    QTest::addColumn<bool>("installed");    // version 1 is installed before
+    QTest::addColumn<bool>("installed");     // version 1 is installed before
     QTest::addColumn<QByteArray>("package"); // the package of version 2
-    QTest::addColumn<QString>("setup");     // "config": settings store unwritable; "tar": extraction fails
+    QTest::addColumn<QString>("setup");      // "config": settings store unwritable; "tar": extraction fails
     QTest::addColumn<QString>("error");
 
     const QString install = QStringLiteral("Can't install product Vorelle Photo 2 error: ");
     const QByteArray v2 = productPackage(62, "2");
-    const QByteArray noProduct = makePackage({{QStringLiteral("Vorelle Imaging Labs/Other/readme.txt"), "x"}});
-    QTest::newRow("settings not writable") << false << v2 << "config"
-                                           << install + "the installation cannot be recorded in the settings";
+    const QByteArray noProduct =
+        makePackage({{QStringLiteral("Vorelle Imaging Labs/Other/readme.txt"), "x"}});
+    QTest::newRow("settings not writable")
+        << false << v2 << "config" << install + "the installation cannot be recorded in the settings";
     QTest::newRow("update without the product folder")
         << true << noProduct << "" << install + "the package does not hold the product folder " + kBundle;
     QTest::newRow("extraction failing midway")
@@ -407,8 +411,9 @@ void TestInstall::failedUpdateKeepsInstalledVersion_data()
     tar.setWorkingDirectory(src.path());
     tar.start(QStringLiteral("/bin/sh"),
               {QStringLiteral("-c"),
-               QStringLiteral("mkdir -p '%1/Contents' && echo 2 > '%1/Contents/f' && ln -s .. \"%1/Contents/$(printf "
-                              "'\\377')\" && tar -czf p.tar.gz 'Vorelle Imaging Labs'")
+               QStringLiteral(
+                   "mkdir -p '%1/Contents' && echo 2 > '%1/Contents/f' && ln -s .. \"%1/Contents/$(printf "
+                   "'\\377')\" && tar -czf p.tar.gz 'Vorelle Imaging Labs'")
                    .arg(kBundle)});
     QVERIFY(tar.waitForFinished(30000) && tar.exitCode() == 0);
     QTest::newRow("link name not UTF-8")
@@ -437,8 +442,9 @@ void TestInstall::failedUpdateKeepsInstalledVersion()
     const QString wrapper = m_downloads->filePath(QStringLiteral("tar.sh"));
     if (setup == QLatin1String("tar")) {
         // Writes part of the product, then fails as on a full disk.
-        QVERIFY(writeFile(wrapper, "#!/bin/sh\nif [ \"$1\" = --extract ]; then tar \"$@\"; echo 'tar: disk full' >&2; "
-                                   "exit 2; fi\nexec tar \"$@\"\n"));
+        QVERIFY(writeFile(wrapper,
+                          "#!/bin/sh\nif [ \"$1\" = --extract ]; then tar \"$@\"; echo 'tar: disk full' >&2; "
+                          "exit 2; fi\nexec tar \"$@\"\n"));
         QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::ExeOwner));
         tarinstaller::setTarProgram(wrapper);
     } else if (setup == QLatin1String("config")) {
@@ -458,7 +464,8 @@ void TestInstall::failedUpdateKeepsInstalledVersion()
     QCOMPARE(op.errorString(), error);
     QCOMPARE(update.status(), status);
     QCOMPARE(m_server->hits(address.toUtf8()), 1);
-    const QStringList left = QDir(applicationsRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList left =
+        QDir(applicationsRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     if (installed) {
         QCOMPARE(update.status(), Product::UpdateAvailable);
         QCOMPARE(readFile(bundlePath() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("1"));

@@ -312,25 +312,31 @@ void TestSystemInstaller::stagedUpdate_data()
 
     // Each package only goes on from what the earlier ones left on disk.
     QTest::newRow("link chain through a name that is not UTF-8")
-        << QStringList{QStringLiteral("mkdir -p A/P && echo x > A/P/f && ln -s . \"A/P/$(printf '\\377')\" && "
+        << QStringList{QStringLiteral(
+                           "mkdir -p A/P && echo x > A/P/f && ln -s . \"A/P/$(printf '\\377')\" && "
+                           "tar -czf ../pkg.tar.gz A"),
+                       QStringLiteral("mkdir -p \"A/P/$(printf '\\377')\" && ln -s ../../.. \"A/P/$(printf "
+                                      "'\\377')/up\" && "
                                       "tar -czf ../pkg.tar.gz A"),
-                       QStringLiteral("mkdir -p \"A/P/$(printf '\\377')\" && ln -s ../../.. \"A/P/$(printf '\\377')/up\" && "
-                                      "tar -czf ../pkg.tar.gz A"),
-                       QStringLiteral("mkdir -p \"A/P/$(printf '\\377')/up\" && echo x > \"A/P/$(printf '\\377')/up/escaped\" && "
+                       QStringLiteral("mkdir -p \"A/P/$(printf '\\377')/up\" && echo x > \"A/P/$(printf "
+                                      "'\\377')/up/escaped\" && "
                                       "tar -czf ../pkg.tar.gz A")}
         << QString() << "the package member name is not valid UTF-8: ";
     QTest::newRow("update without the product folder")
-        << QStringList{QStringLiteral("mkdir -p A/Q && echo 2 > A/Q/f && tar -czf ../pkg.tar.gz A")} << QString()
-        << "the package does not hold the product folder A/P";
+        << QStringList{QStringLiteral("mkdir -p A/Q && echo 2 > A/Q/f && tar -czf ../pkg.tar.gz A")}
+        << QString() << "the package does not hold the product folder A/P";
     QTest::newRow("member beside the product folder")
-        << QStringList{QStringLiteral("mkdir -p A/P B && echo 2 > A/P/f && echo 2 > B/g && tar -czf ../pkg.tar.gz A B")}
+        << QStringList{QStringLiteral(
+               "mkdir -p A/P B && echo 2 > A/P/f && echo 2 > B/g && tar -czf ../pkg.tar.gz A B")}
         << QString() << "the package member lies outside the product folder A/P: B";
     QTest::newRow("link into the rest of the root")
-        << QStringList{QStringLiteral("mkdir -p A/P && echo 2 > A/P/f && ln -s ../../B A/P/l && tar -czf ../pkg.tar.gz A")}
+        << QStringList{QStringLiteral(
+               "mkdir -p A/P && echo 2 > A/P/f && ln -s ../../B A/P/l && tar -czf ../pkg.tar.gz A")}
         << QString() << "the package link leads outside the product folder: A/P/l";
     // Extraction that ends half way, as on a full disk: what was written is dropped.
     QTest::newRow("extraction failing midway")
-        << QStringList{QStringLiteral("mkdir -p A/P && echo 2 > A/P/f && echo 2 > A/P/g && tar -czf ../pkg.tar.gz A")}
+        << QStringList{QStringLiteral(
+               "mkdir -p A/P && echo 2 > A/P/f && echo 2 > A/P/g && tar -czf ../pkg.tar.gz A")}
         << QStringLiteral("if [ \"$1\" = --extract ]; then tar \"$@\"; echo \"tar: A/P/g: Cannot write: "
                           "No space left on device\" >&2; exit 2; fi; exec tar \"$@\"")
         << "the installer failed with exit status 2 while extracting the package: tar: A/P/g: Cannot write";
@@ -347,22 +353,23 @@ void TestSystemInstaller::stagedUpdate()
     QVERIFY(sh(m_root, QStringLiteral("mkdir -p ../outside/x && cd ../outside/x && ln -s ../../root root")));
     QVERIFY(sh(m_src, QStringLiteral("mkdir -p A/P/d && echo 1 > A/P/f && echo 1 > A/P/d/g && "
                                      "ln -s d/g A/P/l && tar -czf ../v1.tar.gz A")));
-    const tarinstaller::Result v1 = tarinstaller::install(m_work->filePath(QStringLiteral("v1.tar.gz")), m_root,
-                                                          QStringLiteral("A/P"));
+    const tarinstaller::Result v1 =
+        tarinstaller::install(m_work->filePath(QStringLiteral("v1.tar.gz")), m_root, QStringLiteral("A/P"));
     QVERIFY2(v1.ok, qPrintable(v1.errorText));
     const QStringList before = tree(m_root);
     QCOMPARE(before, (QStringList{"A", "A/P", "A/P/d", "A/P/d/g", "A/P/f", "A/P/l"}));
 
     if (!tar.isEmpty()) {
-        QVERIFY(sh(m_work->path(), QStringLiteral("printf '#!/bin/sh\\n%s\\n' '%1' > wrapped-tar && chmod +x wrapped-tar")
-                                       .arg(tar)));
+        QVERIFY(sh(m_work->path(),
+                   QStringLiteral("printf '#!/bin/sh\\n%s\\n' '%1' > wrapped-tar && chmod +x wrapped-tar")
+                       .arg(tar)));
         tarinstaller::setTarProgram(m_work->filePath(QStringLiteral("wrapped-tar")));
     }
     for (const QString &script : scripts) {
         QVERIFY(sh(m_work->path(), QStringLiteral("rm -rf src && mkdir src")));
         QVERIFY(sh(m_src, script));
-        const tarinstaller::Result r =
-            tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")), m_root, QStringLiteral("A/P"));
+        const tarinstaller::Result r = tarinstaller::install(m_work->filePath(QStringLiteral("pkg.tar.gz")),
+                                                             m_root, QStringLiteral("A/P"));
         QVERIFY(!r.ok);
         QVERIFY2(r.errorText.startsWith(error), qPrintable(r.errorText));
     }
@@ -385,7 +392,8 @@ void TestSystemInstaller::clearsUnsafeModes()
     QVERIFY2(r.ok, qPrintable(r.errorText));
     for (const char *name : {"A/P", "A/P/open", "A/P/suid", "A/P/sgid", "A/P/shared"}) {
         struct stat st;
-        QCOMPARE(::lstat(QFile::encodeName(m_root + QLatin1Char('/') + QLatin1String(name)).constData(), &st), 0);
+        QCOMPARE(::lstat(QFile::encodeName(m_root + QLatin1Char('/') + QLatin1String(name)).constData(), &st),
+                 0);
         QVERIFY2((st.st_mode & (S_ISUID | S_ISGID | S_IWOTH)) == 0, name);
         QVERIFY2((st.st_mode & S_IRUSR) != 0, name);
     }

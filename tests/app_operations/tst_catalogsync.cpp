@@ -66,7 +66,8 @@ private slots:
         vortest::Route drip = vortest::Route::ok(whole);
         drip.dripMs = 400;
 
-        QTest::newRow("html error page") << vortest::Route::ok("<html><body>Service unavailable</body></html>") << 0;
+        QTest::newRow("html error page")
+            << vortest::Route::ok("<html><body>Service unavailable</body></html>") << 0;
         QTest::newRow("empty body") << vortest::Route::ok("") << 0;
         QTest::newRow("cut short") << cut << 0;
         QTest::newRow("cut short json") << vortest::Route::ok(whole.left(whole.size() - 3)) << 0;
@@ -96,7 +97,8 @@ private slots:
         QVERIFY(!catalog.sync(unsigned(timeoutMs)));
         QCOMPARE(m_server->hits("/products/catalog"), 1);
         QCOMPARE(fileContent(file), kCached);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"product_catalog.json"});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"product_catalog.json"});
         QCOMPARE(names(catalog.products()), (QStringList{"Vorelle Photo 2", "Ostrane Workflow"}));
         // A start after it still finds the cached products.
         ProductCatalog later(m_server->url("/products/catalog"), folder.path());
@@ -155,7 +157,8 @@ private slots:
             products("{\"Product\": \"A\", \"fsProductVerbose\": \"" + display + "\"}"));
         const QList<Product> list = JsonParser::getProducts(doc);
         QCOMPARE(list.size(), 1);
-        QCOMPARE(list.first().fsProductVerbose(), QString(JsonParser::MaxDisplayNameLength, QLatin1Char('d')));
+        QCOMPARE(list.first().fsProductVerbose(),
+                 QString(JsonParser::MaxDisplayNameLength, QLatin1Char('d')));
     }
 };
 

@@ -46,7 +46,8 @@ Layout layoutOf(const QByteArray &b)
     const int first = int(u32(b, l.tree + 10));
     for (int i = first; i < first + count; ++i) {
         const int at = l.tree + i * l.nodeSize;
-        const bool dir = (qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(b.constData() + at + 4)) & 2) != 0;
+        const bool dir =
+            (qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(b.constData() + at + 4)) & 2) != 0;
         if (dir && l.firstDir < 0)
             l.firstDir = at;
         if (!dir && l.firstFile < 0)
@@ -99,18 +100,30 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("problem"); // empty: sound
 
-        QTest::newRow("sound") << "" << "";
-        QTest::newRow("root claims many children") << "root count" << "a folder of the bundle claims more entries";
-        QTest::newRow("root children beyond the tree") << "root first" << "a folder of the bundle claims more entries";
-        QTest::newRow("root lists itself") << "root cycle" << "an entry of the bundle is reached twice";
-        QTest::newRow("name beyond the file") << "name" << "a name of the bundle lies outside the file";
-        QTest::newRow("data beyond the file") << "data" << "a file of the bundle lies outside the file";
-        QTest::newRow("data size beyond the file") << "size" << "a file of the bundle lies outside the file";
-        QTest::newRow("tree beyond the file") << "tree" << "the bundle's sections lie outside the file";
-        QTest::newRow("unknown version") << "version" << "unknown bundle version";
-        QTest::newRow("cut in half") << "truncate" << "";
-        QTest::newRow("header only") << "header" << "";
-        QTest::newRow("not a bundle") << "magic" << "not a resource bundle";
+        QTest::newRow("sound") << ""
+                               << "";
+        QTest::newRow("root claims many children") << "root count"
+                                                   << "a folder of the bundle claims more entries";
+        QTest::newRow("root children beyond the tree") << "root first"
+                                                       << "a folder of the bundle claims more entries";
+        QTest::newRow("root lists itself") << "root cycle"
+                                           << "an entry of the bundle is reached twice";
+        QTest::newRow("name beyond the file") << "name"
+                                              << "a name of the bundle lies outside the file";
+        QTest::newRow("data beyond the file") << "data"
+                                              << "a file of the bundle lies outside the file";
+        QTest::newRow("data size beyond the file") << "size"
+                                                   << "a file of the bundle lies outside the file";
+        QTest::newRow("tree beyond the file") << "tree"
+                                              << "the bundle's sections lie outside the file";
+        QTest::newRow("unknown version") << "version"
+                                         << "unknown bundle version";
+        QTest::newRow("cut in half") << "truncate"
+                                     << "";
+        QTest::newRow("header only") << "header"
+                                     << "";
+        QTest::newRow("not a bundle") << "magic"
+                                      << "not a resource bundle";
     }
 
     void damagedBundles()
@@ -166,7 +179,8 @@ private slots:
     void startAfterCrashSetsBundlesAside()
     {
         QTemporaryDir folder;
-        QVERIFY(writeFile(folder.filePath("message_catalog.json"), messageCatalog({"first.rcc", "second.rcc"})));
+        QVERIFY(
+            writeFile(folder.filePath("message_catalog.json"), messageCatalog({"first.rcc", "second.rcc"})));
         QVERIFY(writeFile(folder.filePath("first.rcc"), m_good));
         QVERIFY(writeFile(folder.filePath("second.rcc"), m_good));
 
@@ -174,7 +188,8 @@ private slots:
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            auto *messages = new MessageCatalog(QUrl(QStringLiteral("https://127.0.0.1:1/catalog")), folder.path());
+            auto *messages =
+                new MessageCatalog(QUrl(QStringLiteral("https://127.0.0.1:1/catalog")), folder.path());
             const bool listed = messages->messages().size() == 2;
             messages->markShown(QStringLiteral(":/message_catalog/first.rcc/"));
             ::_exit(listed ? 0 : 3);

@@ -75,8 +75,10 @@ public:
         if (m_place == QLatin1String("message list")) {
             // Both bundles are listed as pending once loaded; showing the first lists the second.
             const QByteArray bundle = bannerBundle(QStringLiteral("banner"));
-            if (!writeFile(m_dir.filePath("message_catalog.json"), messageCatalog({"first.rcc", "second.rcc"})) ||
-                !writeFile(m_dir.filePath("first.rcc"), bundle) || !writeFile(m_dir.filePath("second.rcc"), bundle))
+            if (!writeFile(m_dir.filePath("message_catalog.json"),
+                           messageCatalog({"first.rcc", "second.rcc"})) ||
+                !writeFile(m_dir.filePath("first.rcc"), bundle) ||
+                !writeFile(m_dir.filePath("second.rcc"), bundle))
                 return QString();
             m_messages = std::make_unique<MessageCatalog>(QUrl(QStringLiteral("https://127.0.0.1:1/catalog")),
                                                           m_dir.path());
@@ -89,8 +91,9 @@ public:
             if (!writeFile(package, makePackage({{QStringLiteral("Maker/Product/file.txt"), "x"}})))
                 return QString();
             const auto staged = m_install.prepare(package, folder(), QString());
-            const QStringList staging = QDir(folder() + QStringLiteral("/Maker"))
-                                            .entryList({QStringLiteral(".vor-staging-*")}, QDir::Dirs | QDir::Hidden);
+            const QStringList staging =
+                QDir(folder() + QStringLiteral("/Maker"))
+                    .entryList({QStringLiteral(".vor-staging-*")}, QDir::Dirs | QDir::Hidden);
             if (!staged.ok || staging.size() != 1)
                 return QString();
             m_written = "Maker/Product";

@@ -29,7 +29,8 @@ QByteArray catalogJson(const QStringList &names)
 {
     QJsonArray products;
     for (const QString &name : names)
-        products.append(QJsonObject{{"Product", name}, {"Version", QJsonArray{2, 1, 0, 0}}, {"forSale", "1"}});
+        products.append(
+            QJsonObject{{"Product", name}, {"Version", QJsonArray{2, 1, 0, 0}}, {"forSale", "1"}});
     return QJsonDocument(QJsonObject{{"ProductCatalog", QJsonObject{{"Version", 1}, {"Products", products}}}})
         .toJson();
 }

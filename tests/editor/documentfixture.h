@@ -31,7 +31,8 @@ inline BVX_FACE face(int id, int x, int y, int w, int h, int lx = 0, int ly = 0,
 }
 
 // A face-detector face: face rectangle, then eye rectangles of eyeW x eyeH at (lx, ly) and (rx, ry).
-inline BVX_FACE_FD faceFD(int x, int y, int w, int h, int lx, int ly, int rx, int ry, int eyeW = 10, int eyeH = 10)
+inline BVX_FACE_FD faceFD(int x, int y, int w, int h, int lx, int ly, int rx, int ry, int eyeW = 10,
+                          int eyeH = 10)
 {
     BVX_FACE_FD f{};
     const int c[12] = {x, y, w, h, lx, ly, eyeW, eyeH, rx, ry, eyeW, eyeH};

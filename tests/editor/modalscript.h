@@ -18,8 +18,7 @@ class ModalScript : public QObject
 public:
     using Step = std::function<bool(QWidget *)>;
 
-    explicit ModalScript(QList<Step> steps)
-        : m_steps(std::move(steps))
+    explicit ModalScript(QList<Step> steps) : m_steps(std::move(steps))
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
@@ -35,7 +34,8 @@ public:
     }
 
     // A message box of `icon`: its text into *text, then `answer` clicked.
-    static Step messageBox(QMessageBox::Icon icon, QMessageBox::StandardButton answer, QString *text = nullptr)
+    static Step messageBox(QMessageBox::Icon icon, QMessageBox::StandardButton answer,
+                           QString *text = nullptr)
     {
         return [=](QWidget *w) {
             QMessageBox *box = qobject_cast<QMessageBox *>(w);

@@ -2,15 +2,15 @@
 
 #include <QSettings>
 #include <QSignalSpy>
-#include <QXmlStreamReader>
 #include <QUndoStack>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <cstring>
 
 #include "editor/document/bvximage.h"
-#include "params/bvxdefaults.h"
 #include "environment/environment.h"
+#include "params/bvxdefaults.h"
 #include "params/bvxfunctions.h"
 #include "presets/preset.h"
 #include "presets/presetgroup.h"
@@ -30,20 +30,16 @@ struct Snapshot
     CropSettings crop;
 
     explicit Snapshot(const BvxImage &doc)
-        : stack(*doc.preset()->paramsStack())
-        , name(doc.preset()->name())
-        , group(doc.preset()->m_group)
-        , uber(*doc.uber())
-        , raw(*doc.rawParams())
-        , crop(doc.cropSettings())
+        : stack(*doc.preset()->paramsStack()), name(doc.preset()->name()), group(doc.preset()->m_group),
+          uber(*doc.uber()), raw(*doc.rawParams()), crop(doc.cropSettings())
     {
     }
 
     bool operator==(const Snapshot &o) const
     {
-        return stack.IsEqual(&o.stack) && std::memcmp(stack.layers, o.stack.layers, sizeof(BVXParams)) == 0
-            && name == o.name && group == o.group && std::memcmp(&uber, &o.uber, sizeof uber) == 0
-            && std::memcmp(&raw, &o.raw, sizeof raw) == 0 && crop == o.crop;
+        return stack.IsEqual(&o.stack) && std::memcmp(stack.layers, o.stack.layers, sizeof(BVXParams)) == 0 &&
+               name == o.name && group == o.group && std::memcmp(&uber, &o.uber, sizeof uber) == 0 &&
+               std::memcmp(&raw, &o.raw, sizeof raw) == 0 && crop == o.crop;
     }
 };
 
@@ -391,10 +387,12 @@ private slots:
     {
         BvxImage doc("/x/a.jpg");
         QList<int> received;
-        connect(&doc, &BvxImage::requestLoadStatusChange, this,
-                [&](BvxImage::LoadStatus s) { received << int(s); }, Qt::QueuedConnection);
-        connect(&doc, &BvxImage::requestVisibilityStatusChange, this,
-                [&](BvxImage::VisibilityStatus s) { received << 10 + int(s); }, Qt::QueuedConnection);
+        connect(
+            &doc, &BvxImage::requestLoadStatusChange, this,
+            [&](BvxImage::LoadStatus s) { received << int(s); }, Qt::QueuedConnection);
+        connect(
+            &doc, &BvxImage::requestVisibilityStatusChange, this,
+            [&](BvxImage::VisibilityStatus s) { received << 10 + int(s); }, Qt::QueuedConnection);
         doc.setLoadStatus(BvxImage::LoadStatus(3));
         doc.setVisibilityStatus(BvxImage::VisibilityStatus(0));
         QTRY_COMPARE(received, QList<int>({3, 10}));
@@ -422,8 +420,8 @@ private slots:
         };
         const auto settingsAre = [](int colour, int blackWhite) {
             QSettings settings;
-            return settings.value("SelectiveColorIndex").toInt() == colour
-                && settings.value("BlackWhiteIndex").toInt() == blackWhite;
+            return settings.value("SelectiveColorIndex").toInt() == colour &&
+                   settings.value("BlackWhiteIndex").toInt() == blackWhite;
         };
         userChoice(1, 0);
         BvxImage doc("/x/a.jpg");

@@ -89,13 +89,14 @@ private slots:
     void xmlOrder()
     {
         const QString xml = toXml(CropSettings());
-        QCOMPARE(xml,
-                 QString("<crop><flipX>false</flipX><flipY>false</flipY><rotation>0</rotation><angle45>0</angle45>"
-                         "<cropRect>0|0|1|1</cropRect><useAHC>false</useAHC><head_crop_properties>"
-                         "<headSize>3</headSize><offX>0</offX><offY>0</offY><widthRatio>4</widthRatio>"
-                         "<heightRatio>5</heightRatio><targetHeadTopGap>0</targetHeadTopGap>"
-                         "<cropIsSet>false</cropIsSet><uiAR>12</uiAR><uiCustomArW>1</uiCustomArW>"
-                         "<uiCustomArH>1</uiCustomArH><type>0</type></head_crop_properties></crop>"));
+        QCOMPARE(
+            xml,
+            QString("<crop><flipX>false</flipX><flipY>false</flipY><rotation>0</rotation><angle45>0</angle45>"
+                    "<cropRect>0|0|1|1</cropRect><useAHC>false</useAHC><head_crop_properties>"
+                    "<headSize>3</headSize><offX>0</offX><offY>0</offY><widthRatio>4</widthRatio>"
+                    "<heightRatio>5</heightRatio><targetHeadTopGap>0</targetHeadTopGap>"
+                    "<cropIsSet>false</cropIsSet><uiAR>12</uiAR><uiCustomArW>1</uiCustomArW>"
+                    "<uiCustomArH>1</uiCustomArH><type>0</type></head_crop_properties></crop>"));
     }
 
     void xmlReader_data()
@@ -111,22 +112,26 @@ private slots:
         QTest::newRow("True is false") << "<flipX>True</flipX>" << false << 0.0 << full << 4 << 5 << 3.0;
         QTest::newRow("1 is false") << "<flipX>1</flipX>" << false << 0.0 << full << 4 << 5 << 3.0;
         QTest::newRow("true") << "<flipX>true</flipX>" << true << 0.0 << full << 4 << 5 << 3.0;
-        QTest::newRow("three parts") << "<cropRect>0.1|0.2|0.3</cropRect>" << false << 0.0 << QRectF(0, 0, 0, 0) << 4
-                                     << 5 << 3.0;
-        QTest::newRow("missing cropRect") << "<rotation>90</rotation>" << false << 90.0 << full << 4 << 5 << 3.0;
-        QTest::newRow("unknown skipped") << "<x><rotation>5</rotation></x><rotation>7</rotation>" << false << 7.0
-                                         << full << 4 << 5 << 3.0;
-        QTest::newRow("junk number reads 0") << "<rotation>abc</rotation>" << false << 0.0 << full << 4 << 5 << 3.0;
-        QTest::newRow("nan keeps default") << "<rotation>nan</rotation><cropRect>0|nan|1|1</cropRect>" << false << 0.0
-                                           << full << 4 << 5 << 3.0;
-        QTest::newRow("inf keeps default") << "<rotation>inf</rotation>" << false << 0.0 << full << 4 << 5 << 3.0;
+        QTest::newRow("three parts") << "<cropRect>0.1|0.2|0.3</cropRect>" << false << 0.0
+                                     << QRectF(0, 0, 0, 0) << 4 << 5 << 3.0;
+        QTest::newRow("missing cropRect")
+            << "<rotation>90</rotation>" << false << 90.0 << full << 4 << 5 << 3.0;
+        QTest::newRow("unknown skipped")
+            << "<x><rotation>5</rotation></x><rotation>7</rotation>" << false << 7.0 << full << 4 << 5 << 3.0;
+        QTest::newRow("junk number reads 0")
+            << "<rotation>abc</rotation>" << false << 0.0 << full << 4 << 5 << 3.0;
+        QTest::newRow("nan keeps default") << "<rotation>nan</rotation><cropRect>0|nan|1|1</cropRect>"
+                                           << false << 0.0 << full << 4 << 5 << 3.0;
+        QTest::newRow("inf keeps default")
+            << "<rotation>inf</rotation>" << false << 0.0 << full << 4 << 5 << 3.0;
         QTest::newRow("ratio 0 keeps default")
             << "<head_crop_properties><widthRatio>0</widthRatio><heightRatio>-2</heightRatio>"
                "<headSize>nan</headSize></head_crop_properties>"
             << false << 0.0 << full << 4 << 5 << 3.0;
-        QTest::newRow("ratio and size read") << "<head_crop_properties><widthRatio>16</widthRatio><heightRatio>9"
-                                                "</heightRatio><headSize>2</headSize></head_crop_properties>"
-                                             << false << 0.0 << full << 16 << 9 << 2.0;
+        QTest::newRow("ratio and size read")
+            << "<head_crop_properties><widthRatio>16</widthRatio><heightRatio>9"
+               "</heightRatio><headSize>2</headSize></head_crop_properties>"
+            << false << 0.0 << full << 16 << 9 << 2.0;
     }
     void xmlReader()
     {
@@ -290,12 +295,13 @@ private slots:
         QTest::addColumn<QRectF>("cropRect");
         QTest::addColumn<QRectF>("full");
         QTest::addColumn<QRectF>("low");
-        QTest::newRow("no crop at 90") << 90.0 << 0.0 << QRectF(0, 0, 0, 0) << QRectF(0, 0, 3000, 4000)
-                                       << QRectF(0, 0, 300, 400);
+        QTest::newRow("no crop at 90")
+            << 90.0 << 0.0 << QRectF(0, 0, 0, 0) << QRectF(0, 0, 3000, 4000) << QRectF(0, 0, 300, 400);
         QTest::newRow("half at 90") << 90.0 << 0.0 << QRectF(0, 0, 0.5, 1) << QRectF(0, 0, 1500, 4000)
                                     << QRectF(0, 0, 150, 400);
-        QTest::newRow("tiny fine rotation ignored") << 0.0 << 0.000005 << QRectF(0.25, 0.25, 0.5, 0.5)
-                                                    << QRectF(1000, 750, 2000, 1500) << QRectF(100, 75, 200, 150);
+        QTest::newRow("tiny fine rotation ignored")
+            << 0.0 << 0.000005 << QRectF(0.25, 0.25, 0.5, 0.5) << QRectF(1000, 750, 2000, 1500)
+            << QRectF(100, 75, 200, 150);
     }
     void imageModelPlacement()
     {

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "editor/document/bvximage.h"
 #include "documentfixture.h"
+#include "editor/document/bvximage.h"
 #include "environment/environment.h"
 #include "params/bvxdefaults.h"
 #include "presets/preset.h"
@@ -82,11 +82,15 @@ private slots:
         QTest::addColumn<bool>("groupFinishing");
         QTest::addColumn<int>("expected");
 
-        QTest::newRow("automatic strength taken") << true << true << true << 42 << 10 << "Editor" << false << false << 42;
-        QTest::newRow("detector not done") << true << true << false << 42 << 10 << "Editor" << false << false << 10;
-        QTest::newRow("automatic strength off") << false << true << true << 42 << 10 << "Editor" << false << false << 10;
+        QTest::newRow("automatic strength taken")
+            << true << true << true << 42 << 10 << "Editor" << false << false << 42;
+        QTest::newRow("detector not done")
+            << true << true << false << 42 << 10 << "Editor" << false << false << 10;
+        QTest::newRow("automatic strength off")
+            << false << true << true << 42 << 10 << "Editor" << false << false << 10;
         QTest::newRow("no detector") << true << false << false << 0 << 10 << "Editor" << false << false << 10;
-        QTest::newRow("zero elsewhere stays") << false << false << false << 0 << 0 << "Editor" << true << true << 0;
+        QTest::newRow("zero elsewhere stays")
+            << false << false << false << 0 << 0 << "Editor" << true << true << 0;
         QTest::newRow("zero in Tessarine: finishing exposure")
             << false << false << false << 0 << 0 << "Tessarine Studio" << true << true << 33;
         QTest::newRow("zero automatic value in Tessarine")
@@ -304,7 +308,8 @@ private slots:
         // Dark skin without skin-tone detection: class + 1000; the third value is the skin tone.
         for (int asked = 0; asked < 2; ++asked) {
             const QBVXAIDetection c = fx.doc->detectedClass();
-            QCOMPARE(QList<int>({c.sceneClass, c.skinTone, c.valid, c.darkSkin}), QList<int>({1007, 3, 1, 1}));
+            QCOMPARE(QList<int>({c.sceneClass, c.skinTone, c.valid, c.darkSkin}),
+                     QList<int>({1007, 3, 1, 1}));
             QCOMPARE(ai.callCount("run"), 2);
         }
         QVERIFY(fx.doc->detector());

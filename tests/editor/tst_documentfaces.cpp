@@ -45,7 +45,10 @@ bool near(double a, double b)
 
 QString describe(const QHeadCropProperties &p)
 {
-    return QString("headSize %1 offX %2 offY %3").arg(p.headSize, 0, 'g', 17).arg(p.offX, 0, 'g', 17).arg(p.offY, 0, 'g', 17);
+    return QString("headSize %1 offX %2 offY %3")
+        .arg(p.headSize, 0, 'g', 17)
+        .arg(p.offX, 0, 'g', 17)
+        .arg(p.offY, 0, 'g', 17);
 }
 
 // A document of 1000 x 800 pixels in face mode 0 whose face detector finds `faces`.
@@ -126,20 +129,20 @@ private slots:
         QTest::addColumn<QRectF>("expected");
 
         const QRectF r(100, 100, 200, 200);
-        QTest::newRow("square around the eyes") << 0 << r << QPointF(150, 150) << QPointF(250, 150)
-                                                << QRectF(68.5, 68.5, 263, 263);
+        QTest::newRow("square around the eyes")
+            << 0 << r << QPointF(150, 150) << QPointF(250, 150) << QRectF(68.5, 68.5, 263, 263);
         QTest::newRow("mesh factor") << 2 << r << QPointF(150, 150) << QPointF(250, 150)
                                      << QRectF(52.72, 52.72, 294.56, 294.56);
         QTest::newRow("eye outside") << 0 << r << QPointF(50, 150) << QPointF(250, 150) << r;
         QTest::newRow("eyes low") << 0 << r << QPointF(150, 250) << QPointF(250, 250) << r;
         QTest::newRow("eyes on the centre line") << 0 << r << QPointF(150, 200) << QPointF(250, 150) << r;
         QTest::newRow("eyes swapped") << 0 << r << QPointF(250, 150) << QPointF(150, 150) << r;
-        QTest::newRow("past the right edge") << 0 << QRectF(900, 100, 200, 200) << QPointF() << QPointF()
-                                             << QRectF(900, 100, 100, 200);
+        QTest::newRow("past the right edge")
+            << 0 << QRectF(900, 100, 200, 200) << QPointF() << QPointF() << QRectF(900, 100, 100, 200);
         QTest::newRow("x = -10") << 0 << QRectF(-10, 100, 200, 200) << QPointF() << QPointF()
                                  << QRectF(0, 100, 190, 200);
-        QTest::newRow("past the bottom") << 0 << QRectF(100, 700, 200, 200) << QPointF() << QPointF()
-                                         << QRectF(100, 700, 200, 100);
+        QTest::newRow("past the bottom")
+            << 0 << QRectF(100, 700, 200, 200) << QPointF() << QPointF() << QRectF(100, 700, 200, 100);
         QTest::newRow("square clamped at the top") << 0 << QRectF(0, 0, 200, 200) << QPointF(50, 20)
                                                    << QPointF(150, 20) << QRectF(0, 0, 231.5, 201.5);
     }
@@ -154,9 +157,11 @@ private slots:
         BvxImage doc("/images/a.jpg");
         doc.setFaceMode(mode);
         doc.recalcFaceRectFromEyePos(&rect, left, right, kFull.width(), kFull.height());
-        QVERIFY2(near(rect.x(), expected.x()) && near(rect.y(), expected.y()) && near(rect.width(), expected.width())
-                     && near(rect.height(), expected.height()),
-                 qPrintable(QString("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+        QVERIFY2(
+            near(rect.x(), expected.x()) && near(rect.y(), expected.y()) &&
+                near(rect.width(), expected.width()) && near(rect.height(), expected.height()),
+            qPrintable(
+                QString("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
     }
 
     void largestFDFace_data()
@@ -238,7 +243,8 @@ private slots:
         FaceFixture fx(face ? QList<BVX_FACE_FD>({plainFD(400, 300, 100, 100)}) : QList<BVX_FACE_FD>());
         QHeadCropProperties p = in;
         fx.doc->fitHeadCropProperties(&p);
-        QVERIFY2(near(p.headSize, headSize) && near(p.offX, offX) && near(p.offY, offY), qPrintable(describe(p)));
+        QVERIFY2(near(p.headSize, headSize) && near(p.offX, offX) && near(p.offY, offY),
+                 qPrintable(describe(p)));
         QCOMPARE(p.widthRatio, in.widthRatio);
         QCOMPARE(p.targetHeadTopGap, in.targetHeadTopGap);
     }
@@ -272,15 +278,16 @@ private slots:
         const BVX_FACE_FD f = plainFD(400, 300, 100, 100);
         const QRectF crop(0.3, 0.25, 0.24, 0.375);
         QTest::newRow("crop around the face") << props(4, 5, 1) << f << crop << true << 3.0 << -12.5 << 0.0;
-        QTest::newRow("crop too tall is fitted") << props(4, 5, 1) << f << QRectF(0.3, 0, 0.24, 1.25) << true
-                                                 << 8.0 << -4.6875 << 6.25;
+        QTest::newRow("crop too tall is fitted")
+            << props(4, 5, 1) << f << QRectF(0.3, 0, 0.24, 1.25) << true << 8.0 << -4.6875 << 6.25;
         QTest::newRow("width ratio 0") << props(0, 5, 1, 7, 8) << f << crop << false << 1.0 << 7.0 << 8.0;
         QTest::newRow("height ratio 0") << props(4, 0, 1, 7, 8) << f << crop << false << 1.0 << 7.0 << 8.0;
-        QTest::newRow("crop of no height") << props(4, 5, 1, 7, 8) << f << QRectF(0.3, 0.25, 0.24, 0) << false
-                                           << 1.0 << 7.0 << 8.0;
+        QTest::newRow("crop of no height")
+            << props(4, 5, 1, 7, 8) << f << QRectF(0.3, 0.25, 0.24, 0) << false << 1.0 << 7.0 << 8.0;
         // Eyes 1 pixel apart half a pixel below the image: a face square 0.315 pixels high remains.
         const BVX_FACE_FD sliver = faceFD(400, 700, 100, 250, 440, 795, 441, 795, 10, 11);
-        QTest::newRow("face height below 1") << props(4, 5, 1, 7, 8) << sliver << crop << false << 1.0 << 7.0 << 8.0;
+        QTest::newRow("face height below 1")
+            << props(4, 5, 1, 7, 8) << sliver << crop << false << 1.0 << 7.0 << 8.0;
     }
 
     void cropRectToHeadCrop()
@@ -295,7 +302,8 @@ private slots:
         FaceFixture fx({fd});
         QHeadCropProperties p = in;
         fx.doc->updateHeadCropPropertiesForCropRect(&p, cropRect);
-        QVERIFY2(near(p.headSize, headSize) && near(p.offX, offX) && near(p.offY, offY), qPrintable(describe(p)));
+        QVERIFY2(near(p.headSize, headSize) && near(p.offX, offX) && near(p.offY, offY),
+                 qPrintable(describe(p)));
         QVERIFY(std::isfinite(p.headSize) && std::isfinite(p.offX) && std::isfinite(p.offY));
         // The face modes without the mesh keep the top head gap at -1, which the target takes.
         QCOMPARE(p.targetHeadTopGap, changed ? -1.0 : 0.0);
@@ -321,8 +329,8 @@ private slots:
         BvxImage doc("/images/a.jpg");
         doc.setImageSizes(kFull, kPreview);
         const QRectF r = doc.getDefaultRegion(props(wr, hr, 3));
-        QVERIFY2(near(r.x(), expected.x()) && near(r.y(), expected.y()) && near(r.width(), expected.width())
-                     && near(r.height(), expected.height()),
+        QVERIFY2(near(r.x(), expected.x()) && near(r.y(), expected.y()) &&
+                     near(r.width(), expected.width()) && near(r.height(), expected.height()),
                  qPrintable(QString("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
         QCOMPARE(doc.getHeadCropRect(props(wr, hr, 3), true), QRectF(0, 0, 1, 1));
     }

@@ -29,8 +29,9 @@ QImage fourColours()
     const int h = kPreview.height() / 2;
     for (int y = 0; y < kPreview.height(); ++y)
         for (int x = 0; x < kPreview.width(); ++x)
-            image.setPixel(x, y, y < h ? (x < w ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                       : (x < w ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+            image.setPixel(x, y,
+                           y < h ? (x < w ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                 : (x < w ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
     return image;
 }
 
@@ -134,8 +135,8 @@ private slots:
         fake->setAllImages(fourColours());
         BvxImage doc("/images/a.jpg");
         doc.setPlatform(wrapper);
-        doc.setImages(BvxImage::OriginalLowRes | BvxImage::OriginalFullRes | BvxImage::CorrectedLowRes
-                      | BvxImage::CorrectedFullRes);
+        doc.setImages(BvxImage::OriginalLowRes | BvxImage::OriginalFullRes | BvxImage::CorrectedLowRes |
+                      BvxImage::CorrectedFullRes);
         for (bool original : {true, false})
             for (bool full : {true, false}) {
                 BVXImageTransfer &t = fake->transfer(original, full);
@@ -147,8 +148,8 @@ private slots:
         QSignalSpy changed(&doc, &BvxImage::requestImageChange);
         doc.cacheImages();
         QCOMPARE(changed.count(), 0);
-        for (BvxImage::ImageType type :
-             {BvxImage::OriginalLowRes, BvxImage::OriginalFullRes, BvxImage::CorrectedLowRes, BvxImage::CorrectedFullRes}) {
+        for (BvxImage::ImageType type : {BvxImage::OriginalLowRes, BvxImage::OriginalFullRes,
+                                         BvxImage::CorrectedLowRes, BvxImage::CorrectedFullRes}) {
             const QImage image = doc.image(type);
             QCOMPARE(image.text("owned"), QString("app"));
             QCOMPARE(image.pixel(10, 10), qRgb(255, 0, 0));
@@ -199,10 +200,12 @@ private slots:
         QCOMPARE(pixmap.size(), QSize(qRound(logicalSize.width() * dpr), qRound(logicalSize.height() * dpr)));
         const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
         const int w = image.width(), h = image.height();
-        const QPoint centres[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+        const QPoint centres[4] = {
+            {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(QColor(image.pixel(centres[i])), QColor(quadrants[i]));
-        QCOMPARE(Environment::aspectsCache.value(QDir::toNativeSeparators(fx.doc->filePath())), double(w) / h);
+        QCOMPARE(Environment::aspectsCache.value(QDir::toNativeSeparators(fx.doc->filePath())),
+                 double(w) / h);
     }
 
     void aspectFlag_data()

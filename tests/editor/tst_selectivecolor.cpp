@@ -21,12 +21,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QRadioButton>
 #include <QToolButton>
 #include <QXmlStreamReader>
-
 
 namespace {
 
@@ -52,8 +51,8 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons 
 
 bool near(QColor a, QColor b, int tolerance = 10)
 {
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 QString userFolder()
@@ -65,9 +64,9 @@ QString userFolder()
 struct Spies
 {
     explicit Spies(SelectiveColorWidget *w)
-        : changed(w, &SelectiveColorWidget::changed)
-        , deactivated(w, &SelectiveColorWidget::deactivateCurrentPreset)
-        , dropper(w, &SelectiveColorWidget::eyedropperclicked)
+        : changed(w, &SelectiveColorWidget::changed),
+          deactivated(w, &SelectiveColorWidget::deactivateCurrentPreset),
+          dropper(w, &SelectiveColorWidget::eyedropperclicked)
     {
     }
     void clear()
@@ -171,9 +170,12 @@ private slots:
         QTest::addColumn<int>("feather");
         QTest::addColumn<QVector<int>>("ramp");
         QTest::newRow("feather index 0") << "rangefeather" << 0 << 15 << 15 << QVector<int>{337, 352, 7, 22};
-        QTest::newRow("feather index 7") << "rangefeather" << 7 << 15 << 15 << QVector<int>{297, 312, 327, 342};
-        QTest::newRow("feather index 9") << "rangefeather" << 9 << 15 << 15 << QVector<int>{297, 312, 327, 342};
-        QTest::newRow("feather index -1") << "rangefeather" << -1 << 15 << 15 << QVector<int>{337, 352, 7, 22};
+        QTest::newRow("feather index 7")
+            << "rangefeather" << 7 << 15 << 15 << QVector<int>{297, 312, 327, 342};
+        QTest::newRow("feather index 9")
+            << "rangefeather" << 9 << 15 << 15 << QVector<int>{297, 312, 327, 342};
+        QTest::newRow("feather index -1")
+            << "rangefeather" << -1 << 15 << 15 << QVector<int>{337, 352, 7, 22};
         QTest::newRow("range index 0") << "range" << 0 << 15 << 0 << QVector<int>{351, 357, 3, 9};
         QTest::newRow("range index 3") << "range" << 3 << 40 << 0 << QVector<int>{98, 112, 126, 141};
         QTest::newRow("range 0") << "range" << 4 << 0 << 0 << QVector<int>{180, 180, 180, 180};
@@ -205,9 +207,12 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("range");
         QTest::addColumn<int>("feather");
-        QTest::newRow("feather back") << "rangefeather" << QVector<int>{337, 352, 7, 22} << true << 0 << 15 << 15;
-        QTest::newRow("centre before 20") << "rangefeather" << QVector<int>{0, 5, 15, 20} << true << 1 << 10 << 5;
-        QTest::newRow("centre 350") << "rangefeather" << QVector<int>{340, 345, 355, 0} << true << 0 << 10 << 5;
+        QTest::newRow("feather back")
+            << "rangefeather" << QVector<int>{337, 352, 7, 22} << true << 0 << 15 << 15;
+        QTest::newRow("centre before 20")
+            << "rangefeather" << QVector<int>{0, 5, 15, 20} << true << 1 << 10 << 5;
+        QTest::newRow("centre 350") << "rangefeather" << QVector<int>{340, 345, 355, 0} << true << 0 << 10
+                                    << 5;
         QTest::newRow("not rising") << "rangefeather" << QVector<int>{10, 10, 20, 30} << false << 1 << 0 << 0;
         QTest::newRow("range back") << "range" << QVector<int>{351, 357, 3, 9} << true << 0 << 15 << 0;
         QTest::newRow("range index 3") << "range" << QVector<int>{98, 112, 126, 141} << true << 3 << 40 << 0;
@@ -367,7 +372,7 @@ private slots:
         switchOn();
         m_panel->colorButtons()[1]->click();
         QCoreApplication::processEvents();
-        QPushButton *button = dropper == "main"    ? ui()->eyedropper_button
+        QPushButton *button = dropper == "main"   ? ui()->eyedropper_button
                               : dropper == "plus" ? ui()->eyeDropperPlusButton
                                                   : ui()->eyeDropperMinusButton;
         Spies spies(m_panel.get());
@@ -435,7 +440,8 @@ private slots:
         QCOMPARE(offered, before);
         if (accept) {
             QCOMPARE(tableAt(vorelle, 2), 210);
-            QVERIFY(m_panel->colorButtons()[2]->styleSheet().startsWith("background-color: hsl(210, 255, 128)"));
+            QVERIFY(
+                m_panel->colorButtons()[2]->styleSheet().startsWith("background-color: hsl(210, 255, 128)"));
             QCOMPARE(spies.deactivated.count(), 1);
             QCOMPARE(spies.changed.last().at(0).toBool(), false);
         } else {
@@ -469,9 +475,9 @@ private slots:
         // Eight buttons in the row (the Vorelle edition hides two of them), then the one selected
         // before.
         QCOMPARE(selections.size(), 9);
-        QCOMPARE(selections.mid(0, 8), QStringList({"colorButton_1", "colorButton_2", "colorButton_3",
-                                                    "colorButton_4", "colorButton_5", "colorButton_6",
-                                                    "colorButton_7", "colorButton_8"}));
+        QCOMPARE(selections.mid(0, 8),
+                 QStringList({"colorButton_1", "colorButton_2", "colorButton_3", "colorButton_4",
+                              "colorButton_5", "colorButton_6", "colorButton_7", "colorButton_8"}));
         QCOMPARE(selections.last(), m_panel->colorButtons()[3]->objectName());
         QCOMPARE(spies.deactivated.count(), 9);
         QVERIFY(spies.changed.count() >= 9);
@@ -485,7 +491,9 @@ private slots:
         // standard edition).
         const int n = vorelle ? 6 : 8;
         for (int i = 0; i < n; ++i) {
-            const int expected = i == 3 ? ui()->fourHandleSlider->center() : vorelle ? kVorelle[i] : kStandard[i];
+            const int expected = i == 3    ? ui()->fourHandleSlider->center()
+                                 : vorelle ? kVorelle[i]
+                                           : kStandard[i];
             QCOMPARE(tableAt(vorelle, i), expected);
             QVERIFY2(m_panel->colorButtons()[i]->styleSheet().startsWith(
                          QString("background-color: hsl(%1, 255, 128)").arg(expected)),
@@ -521,8 +529,9 @@ private slots:
         QDir().mkpath(userFolder());
         QFile file(userFolder() + "/Odd.selectivecolor");
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<SelectiveColorPreset><params><bSelectiveColor>true</bSelectiveColor><iSelectiveColorIndex>"
-                   + QByteArray::number(index) + "</iSelectiveColorIndex></params></SelectiveColorPreset>");
+        file.write(
+            "<SelectiveColorPreset><params><bSelectiveColor>true</bSelectiveColor><iSelectiveColorIndex>" +
+            QByteArray::number(index) + "</iSelectiveColorIndex></params></SelectiveColorPreset>");
         file.close();
         QSettings().setValue("SelectiveColorIndex", index);
         m_panel->presetManager()->activatePreset("Odd", ToolPresetType::UserDefined);
@@ -674,8 +683,8 @@ private slots:
         QCoreApplication::processEvents();
         const QImage shot = m_panel->grab().toImage();
         QDir().mkpath(VOR_SCREENSHOT_DIR);
-        const QString path =
-            QString(VOR_SCREENSHOT_DIR) + (vorelle ? "/selectivecolor-vorelle.png" : "/selectivecolor-standard.png");
+        const QString path = QString(VOR_SCREENSHOT_DIR) +
+                             (vorelle ? "/selectivecolor-vorelle.png" : "/selectivecolor-standard.png");
         QVERIFY(shot.save(path));
 
         auto pixel = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapTo(m_panel.get(), p)); };
@@ -684,7 +693,8 @@ private slots:
             QPushButton *b = m_panel->colorButtons()[i];
             const QColor centre = pixel(b, b->rect().center());
             const QColor expected = QColor::fromHsl(tableAt(vorelle, i), 255, 128);
-            QVERIFY2(near(centre, expected), qPrintable(QString("%1: %2 vs %3").arg(i).arg(centre.name(), expected.name())));
+            QVERIFY2(near(centre, expected),
+                     qPrintable(QString("%1: %2 vs %3").arg(i).arg(centre.name(), expected.name())));
             // The border sits inside the 7-pixel margin.
             const QColor border = pixel(b, QPoint(8, b->height() / 2));
             QVERIFY2(near(border, QColor(i == 2 ? "#C6C6C7" : "#252730")), qPrintable(border.name()));

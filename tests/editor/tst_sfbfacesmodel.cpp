@@ -25,7 +25,8 @@ struct Recorder
         QObject::connect(&m, &SFBFacesModel::requestFacelistChange, [this] { events << "list"; });
         QObject::connect(&m, &SFBFacesModel::requestFaceChange,
                          [this](SFBFace f) { events << QString("change %1").arg(f.id); });
-        QObject::connect(&m, &SFBFacesModel::requestFaceAdd, [this](SFBFace f) { events << QString("add %1").arg(f.id); });
+        QObject::connect(&m, &SFBFacesModel::requestFaceAdd,
+                         [this](SFBFace f) { events << QString("add %1").arg(f.id); });
         QObject::connect(&m, &SFBFacesModel::requestFaceDelete,
                          [this](int id) { events << QString("delete %1").arg(id); });
         QObject::connect(&m, &SFBFacesModel::requestFaceCreationChange,
@@ -97,7 +98,8 @@ private slots:
     void loadKeepsOtherFaces()
     {
         Fixture fx;
-        fx.fake.faces = {face(3, 300, 300, 100, 100, 320, 330, 370, 330), face(1, 10, 10, 50, 50, 20, 25, 40, 25)};
+        fx.fake.faces = {face(3, 300, 300, 100, 100, 320, 330, 370, 330),
+                         face(1, 10, 10, 50, 50, 20, 25, 40, 25)};
         SFBFacesModel model(fx.doc.get());
         QCOMPARE(ids(model.faces()), QList<int>({1, 3}));
         const SFBFace one = model.face(1);
@@ -316,7 +318,8 @@ private slots:
     void cropFilter()
     {
         Fixture fx;
-        fx.fake.faces = {face(1, 0, 0, 100, 100, 20, 30, 70, 30), face(2, 800, 100, 100, 100, 820, 130, 870, 130)};
+        fx.fake.faces = {face(1, 0, 0, 100, 100, 20, 30, 70, 30),
+                         face(2, 800, 100, 100, 100, 820, 130, 870, 130)};
         SFBFacesModel model(fx.doc.get());
         auto *imageModel = new ImageModel;
         imageModel->setSize(QSize(100, 50), QSize(1000, 500));
@@ -356,7 +359,8 @@ private slots:
     void removeFace()
     {
         Fixture fx;
-        fx.fake.faces = {face(1, 0, 0, 100, 100, 20, 30, 70, 30), face(2, 800, 100, 100, 100, 820, 130, 870, 130)};
+        fx.fake.faces = {face(1, 0, 0, 100, 100, 20, 30, 70, 30),
+                         face(2, 800, 100, 100, 100, 820, 130, 870, 130)};
         SFBFacesModel model(fx.doc.get());
         Recorder rec(model);
         fx.fake.calls.clear();

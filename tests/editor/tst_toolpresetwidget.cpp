@@ -25,10 +25,7 @@ class FakePanel : public QObject, public BVXParamsFill
 {
     Q_OBJECT
 public:
-    FakePanel()
-        : state(4)
-    {
-    }
+    FakePanel() : state(4) {}
     void fillParams(QBVXParams *params) override { params->CopyParams(&state); }
     void readParams(const QBVXParams *params) override
     {
@@ -62,8 +59,8 @@ void writeFile(const QString &path, const QByteArray &data)
 
 QByteArray presetFile(int warm, const QByteArray &names = QByteArray())
 {
-    return "<SelectiveColorPreset>" + names + "<params><iSplitColorWarm>" + QByteArray::number(warm)
-           + "</iSplitColorWarm></params></SelectiveColorPreset>";
+    return "<SelectiveColorPreset>" + names + "<params><iSplitColorWarm>" + QByteArray::number(warm) +
+           "</iSplitColorWarm></params></SelectiveColorPreset>";
 }
 
 // Display texts, "-" for a separator.
@@ -71,14 +68,16 @@ QStringList rows(const QComboBox *box)
 {
     QStringList out;
     for (int i = 0; i < box->count(); ++i)
-        out << (box->itemData(i, ToolPresetWidget::TypeRole).isValid() ? box->itemText(i) : QStringLiteral("-"));
+        out << (box->itemData(i, ToolPresetWidget::TypeRole).isValid() ? box->itemText(i)
+                                                                       : QStringLiteral("-"));
     return out;
 }
 
 QString currentKey(const QComboBox *box)
 {
-    return box->currentIndex() < 0 ? QString()
-                                   : box->itemData(box->currentIndex(), ToolPresetWidget::FileNameRole).toString();
+    return box->currentIndex() < 0
+               ? QString()
+               : box->itemData(box->currentIndex(), ToolPresetWidget::FileNameRole).toString();
 }
 
 const QStringList kBuiltIns = {"Warm", "Cool", "-", "Dawn", "Dusk", "Noon"};
@@ -122,8 +121,8 @@ class TestToolPresetWidget : public QObject
     void makeWidget()
     {
         m_panel.reset(new FakePanel);
-        m_manager.reset(new ToolPresetManager(ToolWidgetType::SelectiveColor, "SelectiveColor", "selectivecolor",
-                                              *m_panel));
+        m_manager.reset(new ToolPresetManager(ToolWidgetType::SelectiveColor, "SelectiveColor",
+                                              "selectivecolor", *m_panel));
         m_widget.reset(new ToolPresetWidget);
         m_widget->setManager(m_manager.get());
     }
@@ -268,8 +267,8 @@ private slots:
         writeFile(userFile("Mine"), presetFile(12));
         makeWidget();
         QString question;
-        run("Save preset...", {typeAndSave("Mine"), ModalScript::messageBox(QMessageBox::Question, QMessageBox::Yes,
-                                                                             &question)});
+        run("Save preset...", {typeAndSave("Mine"),
+                               ModalScript::messageBox(QMessageBox::Question, QMessageBox::Yes, &question)});
         QVERIFY(question.contains("'Mine'"));
         QCOMPARE(rows(box()), (kBuiltIns + QStringList{"-", "Mine"}));
         QCOMPARE(box()->currentIndex(), 7);
@@ -279,9 +278,9 @@ private slots:
     {
         makeWidget();
         QString info;
-        run("Save preset...", {typeAndSave("Warm"), ModalScript::messageBox(QMessageBox::Information,
-                                                                             QMessageBox::Ok, &info),
-                               cancelSave()});
+        run("Save preset...",
+            {typeAndSave("Warm"), ModalScript::messageBox(QMessageBox::Information, QMessageBox::Ok, &info),
+             cancelSave()});
         QVERIFY(info.contains("built-in"));
         QVERIFY(info.contains("'Warm'"));
         QCOMPARE(rows(box()), kBuiltIns);
@@ -305,8 +304,8 @@ private slots:
         makeWidget();
         QCOMPARE(rows(box()), (kBuiltIns + QStringList{"-", "Shown"}));
         QString question;
-        run("Save preset...", {typeAndSave(typed), ModalScript::messageBox(QMessageBox::Question, QMessageBox::Yes,
-                                                                            &question)});
+        run("Save preset...", {typeAndSave(typed),
+                               ModalScript::messageBox(QMessageBox::Question, QMessageBox::Yes, &question)});
         QVERIFY2(question.contains("'ab'"), qPrintable(question));
         QCOMPARE(box()->count(), 8);
         QCOMPARE(currentKey(box()), QString("ab"));
@@ -355,9 +354,12 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("info");
-        QTest::newRow("user clash twice") << "Soft" << "Soft_3" << true;
-        QTest::newRow("dotted name") << "My.Warm" << "My.Warm" << false;
-        QTest::newRow("built-in clash") << "Warm" << "Warm_2" << true;
+        QTest::newRow("user clash twice") << "Soft"
+                                          << "Soft_3" << true;
+        QTest::newRow("dotted name") << "My.Warm"
+                                     << "My.Warm" << false;
+        QTest::newRow("built-in clash") << "Warm"
+                                        << "Warm_2" << true;
     }
 
     void importRenames()
@@ -386,7 +388,8 @@ private slots:
         QVERIFY(QFileInfo::exists(userFile(key)));
         QCOMPARE(m_panel->state.layers[0].iSplitColorWarm, 77);
         QCOMPARE(infoText.contains(key), info);
-        QCOMPARE(QSettings().value("SelectiveColorPresetSavePath").toString(), QFileInfo(outside).canonicalFilePath());
+        QCOMPARE(QSettings().value("SelectiveColorPresetSavePath").toString(),
+                 QFileInfo(outside).canonicalFilePath());
         // The row deletes its own file and no other.
         trigger("Delete preset");
         QVERIFY(!QFileInfo::exists(userFile(key)));
@@ -421,7 +424,8 @@ private slots:
         QCOMPARE(proposed, desktop + "/Preset");
         const QString written = target + ".selectivecolor";
         QVERIFY(QFileInfo::exists(written));
-        QCOMPARE(QSettings().value("SelectiveColorPresetSavePath").toString(), QFileInfo(written).canonicalFilePath());
+        QCOMPARE(QSettings().value("SelectiveColorPresetSavePath").toString(),
+                 QFileInfo(written).canonicalFilePath());
 
         // With a preset selected its name is proposed, in the folder of the last export.
         box()->setCurrentIndex(3);
@@ -436,8 +440,8 @@ private slots:
         QDir().mkpath(QFileInfo(userFolder()).absolutePath());
         writeFile(userFolder(), "not a folder");
         QString warning;
-        run("Save preset...", {typeAndSave("Fresh"),
-                               ModalScript::messageBox(QMessageBox::Warning, QMessageBox::Ok, &warning)});
+        run("Save preset...",
+            {typeAndSave("Fresh"), ModalScript::messageBox(QMessageBox::Warning, QMessageBox::Ok, &warning)});
         QVERIFY(!warning.isEmpty());
         QCOMPARE(rows(box()), kBuiltIns);
         QCOMPARE(box()->currentIndex(), -1);
@@ -520,8 +524,8 @@ private slots:
     {
         makeWidget();
         box()->setCurrentIndex(1);
-        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         wheel.accept();
         QApplication::sendEvent(box(), &wheel);
         QCOMPARE(box()->currentIndex(), 1);
@@ -540,7 +544,8 @@ private slots:
         const int wide = metrics.horizontalAdvance("a rather longer entry");
         QCOMPARE(combo.view()->minimumWidth(), wide + 40);
         combo.addItem("the longest entry of all the entries here");
-        QCOMPARE(combo.view()->minimumWidth(), metrics.horizontalAdvance("the longest entry of all the entries here") + 40);
+        QCOMPARE(combo.view()->minimumWidth(),
+                 metrics.horizontalAdvance("the longest entry of all the entries here") + 40);
         combo.removeItem(2);
         QCOMPARE(combo.view()->minimumWidth(), wide + 40);
     }

@@ -16,11 +16,7 @@ struct State
 class Doc : public Undoable, public UndoState<State>
 {
 public:
-    Doc()
-        : current(QSharedPointer<State>::create())
-        , manager(this)
-    {
-    }
+    Doc() : current(QSharedPointer<State>::create()), manager(this) {}
 
     void setState(QSharedPointer<State> state, QString cmdId, PushOption opt) override
     {

@@ -432,12 +432,14 @@ private slots:
         else if (before == QLatin1String("dangling"))
             QVERIFY(QFile::link(path("outside/missing"), target));
         else if (before == QLatin1String("hardlink"))
-            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(target).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(target).constData()),
+                     0);
         else if (before == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(target));
         else if (before == QLatin1String("nofolder"))
             target = path("in/missing/name");
-        const QStringList entriesBefore = QDir(path("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList entriesBefore =
+            QDir(path("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QString error;
         QCOMPARE(FileUtils::replaceFile(target, "new", &error), replaced);
         QCOMPARE(error.isEmpty(), replaced);

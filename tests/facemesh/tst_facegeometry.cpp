@@ -94,7 +94,8 @@ private slots:
         QTest::addColumn<BVXFaceBox>("expected");
         QTest::newRow("centre") << box(0.4f, 0.4f, 0.2f, 0.2f) << box(0.3f, 0.3f, 0.4f, 0.4f);
         QTest::newRow("left and top edge") << box(0.0f, 0.05f, 0.1f, 0.1f) << box(0.0f, 0.0f, 0.2f, 0.2f);
-        QTest::newRow("right and bottom edge") << box(0.9f, 0.85f, 0.1f, 0.1f) << box(0.85f, 0.8f, 0.15f, 0.2f);
+        QTest::newRow("right and bottom edge")
+            << box(0.9f, 0.85f, 0.1f, 0.1f) << box(0.85f, 0.8f, 0.15f, 0.2f);
         QTest::newRow("larger than the image") << box(0.1f, 0.2f, 0.8f, 0.7f) << box(0.0f, 0.0f, 1.0f, 1.0f);
         QTest::newRow("beyond the edge") << box(1.2f, 0.5f, 0.1f, 0.1f) << box(1.0f, 0.45f, 0.0f, 0.2f);
     }
@@ -108,7 +109,8 @@ private slots:
         out.angle = 7.0f;
         expandRect(&out, in, 2.0f);
         QVERIFY(std::fabs(out.x - expected.x) < 1e-6f && std::fabs(out.y - expected.y) < 1e-6f);
-        QVERIFY(std::fabs(out.width - expected.width) < 1e-6f && std::fabs(out.height - expected.height) < 1e-6f);
+        QVERIFY(std::fabs(out.width - expected.width) < 1e-6f &&
+                std::fabs(out.height - expected.height) < 1e-6f);
         QVERIFY(out.x >= 0.0f && out.y >= 0.0f && out.x + out.width <= 1.0f && out.y + out.height <= 1.0f);
         QCOMPARE(out.score, 77);
         QCOMPARE(out.angle, 7.0f);
@@ -125,22 +127,22 @@ private slots:
         QTest::addColumn<FaceMeshPixelRect>("expected");
         QTest::newRow("square") << true << box(0.25f, 0.25f, 0.5f, 0.5f) << 400 << 400
                                 << FaceMeshPixelRect{100, 100, 200, 200};
-        QTest::newRow("square of a wide box") << true << box(0.0f, 0.0f, 1.0f, 1.0f) << 800 << 400
-                                              << FaceMeshPixelRect{200, 0, 400, 400};
-        QTest::newRow("square past the far edge") << true << box(0.8f, 0.8f, 0.4f, 0.4f) << 100 << 100
-                                                  << FaceMeshPixelRect{60, 60, 40, 40};
-        QTest::newRow("square before the near edge") << true << box(-0.2f, -0.1f, 0.3f, 0.3f) << 100 << 100
-                                                     << FaceMeshPixelRect{0, 0, 30, 30};
-        QTest::newRow("square below a pixel") << true << box(0.5f, 0.5f, 0.001f, 0.5f) << 100 << 100
-                                              << FaceMeshPixelRect{};
+        QTest::newRow("square of a wide box")
+            << true << box(0.0f, 0.0f, 1.0f, 1.0f) << 800 << 400 << FaceMeshPixelRect{200, 0, 400, 400};
+        QTest::newRow("square past the far edge")
+            << true << box(0.8f, 0.8f, 0.4f, 0.4f) << 100 << 100 << FaceMeshPixelRect{60, 60, 40, 40};
+        QTest::newRow("square before the near edge")
+            << true << box(-0.2f, -0.1f, 0.3f, 0.3f) << 100 << 100 << FaceMeshPixelRect{0, 0, 30, 30};
+        QTest::newRow("square below a pixel")
+            << true << box(0.5f, 0.5f, 0.001f, 0.5f) << 100 << 100 << FaceMeshPixelRect{};
         QTest::newRow("crop") << false << box(0.1f, 0.2f, 0.5f, 0.5f) << 1000 << 500
                               << FaceMeshPixelRect{100, 100, 500, 250};
-        QTest::newRow("crop past the far edge") << false << box(0.75f, 0.875f, 0.5f, 0.5f) << 100 << 100
-                                                << FaceMeshPixelRect{75, 87, 25, 13};
-        QTest::newRow("crop before the near edge") << false << box(-0.5f, 0.0f, 0.6f, 1.0f) << 100 << 100
-                                                   << FaceMeshPixelRect{0, 0, 10, 100};
-        QTest::newRow("crop below a pixel") << false << box(0.5f, 0.5f, 0.0f, 0.5f) << 100 << 100
-                                            << FaceMeshPixelRect{};
+        QTest::newRow("crop past the far edge")
+            << false << box(0.75f, 0.875f, 0.5f, 0.5f) << 100 << 100 << FaceMeshPixelRect{75, 87, 25, 13};
+        QTest::newRow("crop before the near edge")
+            << false << box(-0.5f, 0.0f, 0.6f, 1.0f) << 100 << 100 << FaceMeshPixelRect{0, 0, 10, 100};
+        QTest::newRow("crop below a pixel")
+            << false << box(0.5f, 0.5f, 0.0f, 0.5f) << 100 << 100 << FaceMeshPixelRect{};
     }
     void cropsStayInsideTheImage()
     {
@@ -237,7 +239,8 @@ private slots:
                                      QImage::Format_RGB888)
                                   .copy();
         std::free(out.data);
-        const QImage expected = source.transformed(QTransform().rotate(qreal(degrees)), Qt::SmoothTransformation);
+        const QImage expected =
+            source.transformed(QTransform().rotate(qreal(degrees)), Qt::SmoothTransformation);
         const QPointF got = brightCentre(turned);
         const QPointF want = brightCentre(expected);
         QVERIFY2(std::fabs(got.x() - want.x()) < 1.5 && std::fabs(got.y() - want.y()) < 1.5,
@@ -278,8 +281,8 @@ private slots:
         QFETCH(int, targetHeight);
         QFETCH(int, targetStride);
         std::vector<unsigned char> in(24 * 8, 50), out(64, 7);
-        QVERIFY(!scaleImage8(source ? in.data() : nullptr, sourceWidth, 8, sourceStride, target ? out.data() : nullptr,
-                             4, targetHeight, targetStride, false));
+        QVERIFY(!scaleImage8(source ? in.data() : nullptr, sourceWidth, 8, sourceStride,
+                             target ? out.data() : nullptr, 4, targetHeight, targetStride, false));
         QVERIFY(std::all_of(out.begin(), out.end(), [](unsigned char v) { return v == 7; }));
     }
 
@@ -293,8 +296,8 @@ private slots:
         const int tw = 128, th = 85;
         QImage got(tw, th, QImage::Format_RGB888);
         got.fill(Qt::white);
-        QVERIFY(scaleImage8(source.constBits(), source.width(), source.height(), source.bytesPerLine(), got.bits(), tw,
-                            th, got.bytesPerLine(), false));
+        QVERIFY(scaleImage8(source.constBits(), source.width(), source.height(), source.bytesPerLine(),
+                            got.bits(), tw, th, got.bytesPerLine(), false));
         const QImage want = source.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                 .convertToFormat(QImage::Format_RGB888);
         double total = 0.0;
@@ -307,7 +310,8 @@ private slots:
                 worst = std::max(worst, d);
                 total += d;
             }
-        QVERIFY2(total / (tw * th) < 4.0 && worst < 32, qPrintable(QStringLiteral("%1 %2").arg(total / (tw * th)).arg(worst)));
+        QVERIFY2(total / (tw * th) < 4.0 && worst < 32,
+                 qPrintable(QStringLiteral("%1 %2").arg(total / (tw * th)).arg(worst)));
     }
 
     void faceRecordGoldenValues_data()
@@ -321,23 +325,26 @@ private slots:
         QTest::addColumn<QVector<int>>("expected");
         // Oval, eye A, eye B, lips, eye points, roll, blend values, score, image size.
         const QVector<int> tail{18, 17, 19, 0, 0, 85, 0, 0, 0, 0, 1000, 800, 0, 0, 0};
-        QTest::newRow("iris centres") << 0.6f << 0.3f << 0.3f << 0.3f << QPointF(0.65, 0.32) << QPointF(0.35, 0.33)
-                                      << (QVector<int>{200, 80, 600, 640, 600, 240, 100, 40, 300, 240, 100, 40,
-                                                       400, 560, 200, 40, 650, 256, 350, 264, -1} +
-                                          tail);
-        QTest::newRow("iris outside its eye") << 0.6f << 0.3f << 0.3f << 0.3f << QPointF(0.9, 0.9)
-                                              << QPointF(0.35, 0.33)
-                                              << (QVector<int>{200, 80, 600, 640, 600, 240, 100, 40, 300, 240, 100,
-                                                               40, 400, 560, 200, 40, 650, 260, 350, 260, 0} +
-                                                  tail);
-        QTest::newRow("upside down") << 0.3f << 0.6f << 0.6f << 0.6f << QPointF(0.35, 0.62) << QPointF(0.65, 0.63)
-                                     << (QVector<int>{200, 80, 600, 640, 300, 480, 100, 40, 600, 480, 100, 40,
-                                                      400, 560, 200, 40, 350, 496, 650, 504, -178} +
+        QTest::newRow("iris centres")
+            << 0.6f << 0.3f << 0.3f << 0.3f << QPointF(0.65, 0.32) << QPointF(0.35, 0.33)
+            << (QVector<int>{200, 80,  600, 640, 600, 240, 100, 40,  300, 240, 100,
+                             40,  400, 560, 200, 40,  650, 256, 350, 264, -1} +
+                tail);
+        QTest::newRow("iris outside its eye")
+            << 0.6f << 0.3f << 0.3f << 0.3f << QPointF(0.9, 0.9) << QPointF(0.35, 0.33)
+            << (QVector<int>{200, 80,  600, 640, 600, 240, 100, 40,  300, 240, 100,
+                             40,  400, 560, 200, 40,  650, 260, 350, 260, 0} +
+                tail);
+        QTest::newRow("upside down") << 0.3f << 0.6f << 0.6f << 0.6f << QPointF(0.35, 0.62)
+                                     << QPointF(0.65, 0.63)
+                                     << (QVector<int>{200, 80,  600, 640, 300, 480, 100, 40,  600, 480, 100,
+                                                      40,  400, 560, 200, 40,  350, 496, 650, 504, -178} +
                                          tail);
-        QTest::newRow("one eye point") << 0.45f << 0.3f << 0.45f << 0.3f << QPointF(0.5, 0.32) << QPointF(0.5, 0.32)
-                                       << (QVector<int>{200, 80, 600, 640, 450, 240, 100, 40, 450, 240, 100, 40,
-                                                        400, 560, 200, 40, 500, 256, 500, 256, 0} +
-                                           tail);
+        QTest::newRow("one eye point")
+            << 0.45f << 0.3f << 0.45f << 0.3f << QPointF(0.5, 0.32) << QPointF(0.5, 0.32)
+            << (QVector<int>{200, 80,  600, 640, 450, 240, 100, 40,  450, 240, 100,
+                             40,  400, 560, 200, 40,  500, 256, 500, 256, 0} +
+                tail);
     }
     void faceRecordGoldenValues()
     {
@@ -350,8 +357,8 @@ private slots:
         QFETCH(QVector<int>, expected);
         QCOMPARE(expected.size(), facemesh::kRecordSize);
         BVXFaceMesh mesh;
-        QVERIFY(mesh.fillFaceRectsFromLandmarks(1000, 800, faceLandmarks(eyeAx, eyeAy, eyeBx, eyeBy, irisA, irisB),
-                                                blendValues()));
+        QVERIFY(mesh.fillFaceRectsFromLandmarks(
+            1000, 800, faceLandmarks(eyeAx, eyeAy, eyeBx, eyeBy, irisA, irisB), blendValues()));
         QCOMPARE(int(mesh.faceRecords().size()), 1);
         const BVXFaceMesh::FaceRecord &r = mesh.faceRecords()[0];
         QCOMPARE(QVector<int>(r.begin(), r.end()), expected);

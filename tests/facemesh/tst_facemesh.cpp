@@ -45,8 +45,8 @@ struct Picture
     }
 };
 
-bool detect(BVXFaceMesh &mesh, Picture &p, FakeAIEngine &first, FakeAIEngine &second, FakeAIEngine &meshEngine,
-            FakeAIEngine *blend = nullptr)
+bool detect(BVXFaceMesh &mesh, Picture &p, FakeAIEngine &first, FakeAIEngine &second,
+            FakeAIEngine &meshEngine, FakeAIEngine *blend = nullptr)
 {
     return mesh.detectFaceMesh(p.data.data(), p.width, p.height, p.stride, 0, p.bpp == 4, p.blueFirst, &first,
                                &second, &meshEngine, blend, false);
@@ -109,10 +109,10 @@ private slots:
         }
         const FakeAIEngine::Call &left = second.calls[0];
         const FakeAIEngine::Call &right = second.calls[1];
-        QVERIFY(left.pixel(0, 64, 0) > 4);                                    // column 0
-        QVERIFY(left.pixel(127, 64, 1) > 4 && left.pixel(127, 64, 2) > 4);    // 1998, 1999
-        QVERIFY(right.pixel(0, 64, 1) > 4);                                   // starts at 1999
-        QCOMPARE(right.pixel(0, 64, 2), 0);                                   // not at 1998
+        QVERIFY(left.pixel(0, 64, 0) > 4);                                 // column 0
+        QVERIFY(left.pixel(127, 64, 1) > 4 && left.pixel(127, 64, 2) > 4); // 1998, 1999
+        QVERIFY(right.pixel(0, 64, 1) > 4);                                // starts at 1999
+        QCOMPARE(right.pixel(0, 64, 2), 0);                                // not at 1998
         QCOMPARE(right.pixel(0, 64, 0), 0);
         // Nothing found anywhere: the first detector looked again at the (whole) expanded guess.
         QCOMPARE(first.runs(), 2);
@@ -273,8 +273,8 @@ private slots:
         if (missing)
             given[which] = nullptr;
         BVXFaceMesh m;
-        QVERIFY(!m.detectFaceMesh(p.data.data(), p.width, p.height, p.stride, reserved, 0, 0, given[0], given[1],
-                                  given[2], given[3], false));
+        QVERIFY(!m.detectFaceMesh(p.data.data(), p.width, p.height, p.stride, reserved, 0, 0, given[0],
+                                  given[1], given[2], given[3], false));
         QCOMPARE(first.runs() + second.runs() + mesh.runs() + blend.runs(), 0);
     }
 
@@ -321,10 +321,10 @@ private slots:
         QCOMPARE(best.score, 80);
         QCOMPARE(best.x, 40.0f / 128.0f);
         QCOMPARE(best.width, 48.0f / 128.0f);
-        QCOMPARE(best.y, 0.0f);                 // clipped to the picture at row 16
+        QCOMPARE(best.y, 0.0f); // clipped to the picture at row 16
         QCOMPARE(best.height, 40.0f / 96.0f);
         QVERIFY(std::fabs(best.angle - 22.5f) < 1e-4f);
-        QCOMPARE(faces.at(1).height, 0.0f);     // wholly in the black band
+        QCOMPARE(faces.at(1).height, 0.0f); // wholly in the black band
         QCOMPARE(faces.at(1).angle, 0.0f);
     }
 
@@ -395,7 +395,8 @@ private slots:
                 qFatal("cannot write %s", name);
             return path.toUtf8();
         };
-        const QByteArray detector = "kind 5\nuid -2\ninput 128\nface 92 40 40 48 48 50 55 78 55 64 70 64 85 42 60 86 60\n";
+        const QByteArray detector =
+            "kind 5\nuid -2\ninput 128\nface 92 40 40 48 48 50 55 78 55 64 70 64 85 42 60 86 60\n";
         IBVXAIEngine *engines[] = {ai.create(model("back.pnn", detector).constData()),
                                    ai.create(model("front.pnn", detector).constData()),
                                    ai.create(model("mesh.pnn", "kind 5\nuid 3\ninput 192\n").constData()),

@@ -8,6 +8,7 @@
 #include "platform/pipeline/bitmaputils.h"
 #include "platform/raw/librawengine.h"
 #include "platform/support/serialqueue.h"
+#include "thumbnailcheck.h"
 #include "vortest.h"
 
 #include <QColorSpace>
@@ -193,26 +194,8 @@ private slots:
                 QVERIFY(picture.save(path, "JPEG", 95));
             }
         }
-        int o = 1;
-        const QImage whole = BitmapUtils::sRGBA8imageFromFileName(path, nullptr, &o, nullptr, nullptr, nullptr,
-                                                                  nullptr, nullptr, nullptr, nullptr);
-        QVERIFY(!whole.isNull());
-        const QImage expected = BitmapUtils::scaledImageRep(
-            BitmapUtils::scaledImageRep(whole, o, std::max(whole.width(), whole.height()), 8), 1, size, 8);
-
         PlatformPtr platform = makePlatform(false, 0);
-        BVXImageTransfer t{};
-        QVERIFY(platform->holder()->CreateThumbnailOS(path.toUtf8().constData(), size, &t));
-        const QImage thumb(t.data[0], t.width, t.height, t.stride, QImage::Format_RGBA8888);
-        QCOMPARE(thumb.size(), expected.size());
-        const QImage e = expected.convertToFormat(QImage::Format_RGBA8888);
-        double sum = 0;
-        for (int y = 0; y < thumb.height(); ++y)
-            for (int x = 0; x < thumb.width() * 4; ++x)
-                sum += std::abs(int(thumb.constScanLine(y)[x]) - int(e.constScanLine(y)[x]));
-        const double mean = sum / (double(thumb.width()) * thumb.height() * 4);
-        QVERIFY2(mean < 2.0, qPrintable(QString::number(mean)));
-        std::free(t.data[0]);
+        vortest::compareThumbnailWithWholePicture(platform->holder(), path, size);
     }
 
     void initTestCase()

@@ -242,7 +242,8 @@ private slots:
         const std::vector<uint32_t> before = host.document();
         std::unique_ptr<BVXPlatformMac> holder = newHolder();
         std::unique_ptr<ParametersBVStack> stack = brighteningStack();
-        QVERIFY(!holder->LoadImageFromPhotoshop(&host.record, stack.get(), 24, nullptr, false, nullptr, nullptr));
+        QVERIFY(
+            !holder->LoadImageFromPhotoshop(&host.record, stack.get(), 24, nullptr, false, nullptr, nullptr));
         QVERIFY(!holder->ProcessImageForPhotoshop(&host.record, stack.get(), true, 24, nullptr, nullptr));
         QVERIFY(!holder->ProcessImageForPhotoshop(&host.record, stack.get(), false, 24, nullptr, nullptr));
         host.commit();
@@ -319,7 +320,8 @@ private slots:
         fillDocument(host, 8);
         BVXPlatformImpl *p = newPlatform();
         if (acceptedBefore) {
-            QCOMPARE(p->LoadImageFromPhotoshop(&host.record, nullptr, 24, nullptr, false, nullptr, nullptr), 0);
+            QCOMPARE(p->LoadImageFromPhotoshop(&host.record, nullptr, 24, nullptr, false, nullptr, nullptr),
+                     0);
             p->holder()->getPrecalcParams();
         }
         const int advanceBefore = host.advanceCalls;
@@ -421,7 +423,8 @@ private slots:
         host.setSample(0, 0, 0, 0);
         host.setSample(0, 0, 1, 200);
         host.setSample(0, 0, 2, 0);
-        const QByteArray icc = usable ? QColorSpace(QColorSpace::AdobeRgb).iccProfile() : QByteArray(200, 'x');
+        const QByteArray icc =
+            usable ? QColorSpace(QColorSpace::AdobeRgb).iccProfile() : QByteArray(200, 'x');
         host.setProfile(std::vector<char>(icc.begin(), icc.end()));
         std::unique_ptr<BVXPlatformMac> holder = loaded(host);
         QVERIFY(holder);

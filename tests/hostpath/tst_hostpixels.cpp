@@ -89,7 +89,8 @@ private slots:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int s = 0; s < samples; ++s) {
-                    const int v = depth == 16 ? (x * 9000 + y * 3000 + s * 700) % 32769 : (x * 40 + y * 7 + s) % 256;
+                    const int v =
+                        depth == 16 ? (x * 9000 + y * 3000 + s * 700) % 32769 : (x * 40 + y * 7 + s) % 256;
                     if (depth == 16) {
                         const uint16_t u = uint16_t(v);
                         std::memcpy(hostAt(x, y, s), &u, 2);

@@ -26,8 +26,10 @@ inline QImage pattern(int w, int h, bool alpha = false)
     QImage img(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixelColor(x, y, QColor(40 + 160 * x / std::max(1, w - 1), 90, 200 - 150 * y / std::max(1, h - 1),
-                                           alpha ? 128 + 127 * x / std::max(1, w - 1) : 255));
+            img.setPixelColor(x, y,
+                              QColor(40 + 160 * x / std::max(1, w - 1), 90,
+                                     200 - 150 * y / std::max(1, h - 1),
+                                     alpha ? 128 + 127 * x / std::max(1, w - 1) : 255));
     return img;
 }
 
@@ -167,7 +169,8 @@ inline QString writeHeic(const QString &path, int w, int h, const QByteArray &ex
 }
 
 // Adds metadata to an existing file with exiv2.
-inline void editMetadata(const QString &path, const std::function<void(Exiv2::ExifData &, Exiv2::XmpData &)> &edit)
+inline void editMetadata(const QString &path,
+                         const std::function<void(Exiv2::ExifData &, Exiv2::XmpData &)> &edit)
 {
     auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
     image->readMetadata();

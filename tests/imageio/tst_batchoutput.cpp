@@ -179,7 +179,8 @@ private slots:
         QVERIFY2(fixtures::near(toSRGB(icc, stored), source, tolerance),
                  qPrintable(toSRGB(icc, stored).name() + QLatin1Char(' ') + source.name()));
         if (colorSpace != 0)
-            QVERIFY2(!fixtures::near(stored, source, 4), qPrintable(stored.name() + QLatin1Char(' ') + source.name()));
+            QVERIFY2(!fixtures::near(stored, source, 4),
+                     qPrintable(stored.name() + QLatin1Char(' ') + source.name()));
         // Metadata: the source's with the batch changes.
         const Exiv2::ExifData exif = fixtures::exifOf(out);
         QCOMPARE(fixtures::exifText(exif, "Exif.Image.Make"), std::string("Maker"));
@@ -187,12 +188,14 @@ private slots:
         QCOMPARE(fixtures::exifText(exif, "Exif.Image.Orientation"), std::string("1"));
         QCOMPARE(fixtures::exifText(exif, "Exif.Photo.ISOSpeedRatings"), std::string("400"));
         QCOMPARE(fixtures::exifText(exif, "Exif.Photo.PixelXDimension"), std::string("40"));
-        QCOMPARE(fixtures::exifText(exif, "Exif.Photo.ColorSpace"), std::string(colorSpace == 0 ? "1" : "65535"));
+        QCOMPARE(fixtures::exifText(exif, "Exif.Photo.ColorSpace"),
+                 std::string(colorSpace == 0 ? "1" : "65535"));
         QCOMPARE(fixtures::exifText(exif, "Exif.Image.XResolution"), std::string("72/1"));
         if (extension == QLatin1String("jpg") && colorSpace == 0) {
             // Encoded once, at the chosen quality: the same pixels as one encoding of the source.
             const QImage working = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(m_source));
-            const QByteArray once = ImageCodecs::encodeJpeg(working, int(save.getJPEGQuality() * 100 + 0.5), {}, nullptr);
+            const QByteArray once =
+                ImageCodecs::encodeJpeg(working, int(save.getJPEGQuality() * 100 + 0.5), {}, nullptr);
             QCOMPARE(ImageCodecs::decodeJpegTurbo(once, nullptr, nullptr), d.image);
         }
         if (extension == QLatin1String("tif")) {
@@ -223,7 +226,8 @@ private slots:
         QFETCH(bool, alpha);
         QFETCH(int, bits);
         QFETCH(int, samples);
-        const QString src = m_dir.filePath(alpha ? QStringLiteral("alpha.png") : QStringLiteral("opaque.png"));
+        const QString src =
+            m_dir.filePath(alpha ? QStringLiteral("alpha.png") : QStringLiteral("opaque.png"));
         QVERIFY(QImageWriter(src, "png").write(fixtures::pattern(40, 30, alpha)));
         const QString out = outDir(QStringLiteral("deep")) + QStringLiteral("/o.") + extension;
         QFile::remove(out);
@@ -231,7 +235,9 @@ private slots:
         save.iColorSpace = 0;
         save.depth = bits == 16 ? 1 : 0;
         save.bResize = false;
-        QCOMPARE(BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, true, QString(), nullptr, m_ctx), 0);
+        QCOMPARE(BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, true, QString(), nullptr,
+                                                   m_ctx),
+                 0);
         if (extension == QLatin1String("tif")) {
             TIFF *tif = TIFFOpen(QFile::encodeName(out).constData(), "r");
             QVERIFY(tif);
@@ -283,8 +289,8 @@ private slots:
         save.iColorSpace = 0;
         save.depth = 0;
         save.bResize = false;
-        QCOMPARE(BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, true, QStringLiteral("c"), nullptr,
-                                                   m_ctx),
+        QCOMPARE(BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, true,
+                                                   QStringLiteral("c"), nullptr, m_ctx),
                  0);
         const Exiv2::XmpData xmp = fixtures::xmpOf(out);
         const auto title = xmp.findKey(Exiv2::XmpKey("Xmp.dc.title"));
@@ -323,8 +329,12 @@ private slots:
         save.bResize = false;
         const QString dir = outDir(QStringLiteral("bmp"));
         const QString bmp = dir + QStringLiteral("/w.bmp"), png = dir + QStringLiteral("/w.png");
-        QCOMPARE(BitmapUtils::processImageFromPath(m_source, bmp, nullptr, save, &crop, true, QString(), &mark, m_ctx), 0);
-        QCOMPARE(BitmapUtils::processImageFromPath(m_source, png, nullptr, save, &crop, true, QString(), &mark, m_ctx), 0);
+        QCOMPARE(BitmapUtils::processImageFromPath(m_source, bmp, nullptr, save, &crop, true, QString(),
+                                                   &mark, m_ctx),
+                 0);
+        QCOMPARE(BitmapUtils::processImageFromPath(m_source, png, nullptr, save, &crop, true, QString(),
+                                                   &mark, m_ctx),
+                 0);
         const QImage b = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(bmp));
         const QImage p = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(png));
         const QImage src = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(m_source));
@@ -339,24 +349,39 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<int>("calcFault"); // -1: no correction; else the engine analysis' error code (0: none)
+        QTest::addColumn<int>(
+            "calcFault"); // -1: no correction; else the engine analysis' error code (0: none)
         QTest::addColumn<int>("result");
-        QTest::newRow("unknown output type") << "source" << "o.webp" << -1 << -1;
-        QTest::newRow("heic output") << "source" << "o.heic" << -1 << -1;
-        QTest::newRow("undecodable source") << "garbage" << "o.jpg" << -1 << -1;
-        QTest::newRow("missing source") << "missing" << "o.jpg" << -1 << -1;
+        QTest::newRow("unknown output type") << "source"
+                                             << "o.webp" << -1 << -1;
+        QTest::newRow("heic output") << "source"
+                                     << "o.heic" << -1 << -1;
+        QTest::newRow("undecodable source") << "garbage"
+                                            << "o.jpg" << -1 << -1;
+        QTest::newRow("missing source") << "missing"
+                                        << "o.jpg" << -1 << -1;
         // Metadata merge fails: the source's XMP does not fit into a JPEG segment.
-        QTest::newRow("merge failure") << "bigxmp" << "o.jpg" << -1 << -1;
-        QTest::newRow("image too small to analyse") << "source" << "o.jpg" << 0 << -1;
-        QTest::newRow("analysis failed") << "photo" << "o.png" << 3 << -1;
-        QTest::newRow("correction refused -9") << "photo" << "o.tif" << BVX_ERROR_IMAGE << -9;
-        QTest::newRow("correction refused -10") << "photo" << "o.bmp" << BVX_ERROR_MEMORY << -10;
-        QTest::newRow("output is the source") << "source" << "=source" << -1 << -1;
-        QTest::newRow("output is the source through a link") << "source" << "=link" << -1 << -1;
-        QTest::newRow("output folder missing") << "source" << "nofolder/o.jpg" << -1 << -1;
-        QTest::newRow("empty output path") << "source" << "" << -1 << -1;
+        QTest::newRow("merge failure") << "bigxmp"
+                                       << "o.jpg" << -1 << -1;
+        QTest::newRow("image too small to analyse") << "source"
+                                                    << "o.jpg" << 0 << -1;
+        QTest::newRow("analysis failed") << "photo"
+                                         << "o.png" << 3 << -1;
+        QTest::newRow("correction refused -9") << "photo"
+                                               << "o.tif" << BVX_ERROR_IMAGE << -9;
+        QTest::newRow("correction refused -10") << "photo"
+                                                << "o.bmp" << BVX_ERROR_MEMORY << -10;
+        QTest::newRow("output is the source") << "source"
+                                              << "=source" << -1 << -1;
+        QTest::newRow("output is the source through a link") << "source"
+                                                             << "=link" << -1 << -1;
+        QTest::newRow("output folder missing") << "source"
+                                               << "nofolder/o.jpg" << -1 << -1;
+        QTest::newRow("empty output path") << "source"
+                                           << "" << -1 << -1;
         // A name the file system's bytes cannot hold would be written under another name.
-        QTest::newRow("output name not representable") << "source" << "=surrogate" << -1 << -1;
+        QTest::newRow("output name not representable") << "source"
+                                                       << "=surrogate" << -1 << -1;
     }
 
     void failuresWriteNothing()
@@ -365,7 +390,8 @@ private slots:
         QFETCH(QString, output);
         QFETCH(int, calcFault);
         QFETCH(int, result);
-        const QString dir = outDir(QStringLiteral("fail-") + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+        const QString dir = outDir(QStringLiteral("fail-") +
+                                   QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
         for (const QString &f : entriesOf(dir))
             QFile::remove(dir + QLatin1Char('/') + f);
         QString src = dir + QStringLiteral("/in.jpg");
@@ -398,8 +424,8 @@ private slots:
         const auto stack = brighteningStack();
         if (calcFault > 0)
             m_standIns->engine.setFault(BVXTEST_FAULT_CALC_ERROR, calcFault);
-        QCOMPARE(BitmapUtils::processImageFromPath(src, out, calcFault >= 0 ? stack.get() : nullptr, SaveSettings(),
-                                                   nullptr, true, QString(), nullptr, ctx),
+        QCOMPARE(BitmapUtils::processImageFromPath(src, out, calcFault >= 0 ? stack.get() : nullptr,
+                                                   SaveSettings(), nullptr, true, QString(), nullptr, ctx),
                  result);
         QCOMPARE(entriesOf(dir), filesBefore);
         QCOMPARE(fixtures::readAll(src), before);
@@ -442,18 +468,19 @@ private slots:
         save.depth = 0;
         save.bResize = false;
         const auto process = [&](const QString &out) {
-            return BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, true, QStringLiteral("c"),
-                                                     nullptr, m_ctx);
+            return BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, true,
+                                                     QStringLiteral("c"), nullptr, m_ctx);
         };
-        const QString reference = outDir(QStringLiteral("fulldisk-reference")) + QStringLiteral("/r.") + extension;
+        const QString reference =
+            outDir(QStringLiteral("fulldisk-reference")) + QStringLiteral("/r.") + extension;
         QFile::remove(reference);
         QCOMPARE(process(reference), 0);
         const QByteArray expected = fixtures::readAll(reference);
         const ImageCodecs::Decoded referenceImage = ImageCodecs::decodeFile(reference);
         QVERIFY(!referenceImage.image.isNull());
 
-        vortest::SmallFileSystem disk(m_dir.filePath(QStringLiteral("fulldisk-") + extension + (merge ? "m" : "")),
-                                      4 * 1024 * 1024);
+        vortest::SmallFileSystem disk(
+            m_dir.filePath(QStringLiteral("fulldisk-") + extension + (merge ? "m" : "")), 4 * 1024 * 1024);
         if (!disk.error().isEmpty())
             QSKIP(qPrintable(disk.error()));
         const QString folder = m_dir.filePath(QStringLiteral("fulldisk-") + extension + (merge ? "m" : ""));
@@ -480,12 +507,15 @@ private slots:
                 if (extension == QLatin1String("bmp"))
                     QVERIFY2(now == expected, qPrintable(level));
                 QVERIFY2(qAbs(now.size() - expected.size()) <= 16,
-                         qPrintable(level + QStringLiteral(": %1 of %2 bytes").arg(now.size()).arg(expected.size())));
+                         qPrintable(level +
+                                    QStringLiteral(": %1 of %2 bytes").arg(now.size()).arg(expected.size())));
                 const ImageCodecs::Decoded decoded = ImageCodecs::decodeFile(out);
                 QVERIFY2(!decoded.image.isNull() && decoded.image == referenceImage.image, qPrintable(level));
                 if (extension != QLatin1String("bmp")) {
-                    QCOMPARE(fixtures::exifText(fixtures::exifOf(out), "Exif.Image.Make"), std::string("Maker"));
-                    QCOMPARE(fixtures::xmpOf(out).findKey(Exiv2::XmpKey("Xmp.dc.creator")) != fixtures::xmpOf(out).end(),
+                    QCOMPARE(fixtures::exifText(fixtures::exifOf(out), "Exif.Image.Make"),
+                             std::string("Maker"));
+                    QCOMPARE(fixtures::xmpOf(out).findKey(Exiv2::XmpKey("Xmp.dc.creator")) !=
+                                 fixtures::xmpOf(out).end(),
                              merge);
                 }
             } else {
@@ -513,8 +543,8 @@ private slots:
         SaveSettings save;
         save.iColorSpace = 0;
         save.bResize = false;
-        QCOMPARE(BitmapUtils::processImageFromPath(m_photo, out, stack.get(), save, nullptr, true, QString(), nullptr,
-                                                   ctx),
+        QCOMPARE(BitmapUtils::processImageFromPath(m_photo, out, stack.get(), save, nullptr, true, QString(),
+                                                   nullptr, ctx),
                  0);
         // Analysed once, on an analysis made for the call and released with it; corrected at full size.
         QCOMPARE(m_standIns->engine.callCount("BVX_Calc"), 1);
@@ -558,8 +588,9 @@ private slots:
             bitmap = bitmap.convertToFormat(QImage::Format_RGBA64);
         const double before = meanGreen(bitmap);
         const auto stack = brighteningStack();
-        QCOMPARE(BitmapUtils::processFullScaleImage(bitmap, stack.get(), 400, QStringLiteral("Maker Body"), false,
-                                                    given ? holder.get() : nullptr, m_platform.get(), nullptr),
+        QCOMPARE(BitmapUtils::processFullScaleImage(bitmap, stack.get(), 400, QStringLiteral("Maker Body"),
+                                                    false, given ? holder.get() : nullptr, m_platform.get(),
+                                                    nullptr),
                  0);
         QCOMPARE(m_standIns->engine.callCount("BVX_Calc"), calcCalls);
         QCOMPARE(holder->imageWidth(), 80);
@@ -574,8 +605,8 @@ private slots:
         ctx.precalc = given ? holder.get() : nullptr;
         const QString out = outDir(QStringLiteral("given")) + QStringLiteral("/g.jpg");
         QFile::remove(out);
-        QCOMPARE(BitmapUtils::processImageFromPath(m_photo, out, stack.get(), SaveSettings(), nullptr, true, QString(),
-                                                   nullptr, ctx),
+        QCOMPARE(BitmapUtils::processImageFromPath(m_photo, out, stack.get(), SaveSettings(), nullptr, true,
+                                                   QString(), nullptr, ctx),
                  0);
         QCOMPARE(m_standIns->engine.callCount("BVX_Calc"), given ? 0 : 1);
         QCOMPARE(holder->imageWidth(), 80);
@@ -591,8 +622,8 @@ private slots:
         QCOMPARE(BitmapUtils::processFullScaleImage(bitmap, nullptr, 400, QString(), false, nullptr,
                                                     m_platform.get(), nullptr),
                  -1);
-        QCOMPARE(BitmapUtils::processFullScaleImage(bitmap, stack.get(), 400, QString(), false, nullptr, nullptr,
-                                                    nullptr),
+        QCOMPARE(BitmapUtils::processFullScaleImage(bitmap, stack.get(), 400, QString(), false, nullptr,
+                                                    nullptr, nullptr),
                  -1);
         QCOMPARE(bitmap, before);
         QCOMPARE(m_standIns->engine.callCount("BVX_Calc"), 0);
@@ -624,9 +655,12 @@ private slots:
         save.iColorSpace = 0;
         save.bResize = false;
         save.depth = 0;
-        QCOMPARE(BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, fix, QString(), nullptr, m_ctx), 0);
+        QCOMPARE(BitmapUtils::processImageFromPath(src, out, nullptr, save, nullptr, fix, QString(), nullptr,
+                                                   m_ctx),
+                 0);
         QCOMPARE(ImageCodecs::decodeFile(out).image.size(), size);
-        QCOMPARE(QString::fromStdString(fixtures::exifText(fixtures::exifOf(out), "Exif.Image.Orientation")), orientation);
+        QCOMPARE(QString::fromStdString(fixtures::exifText(fixtures::exifOf(out), "Exif.Image.Orientation")),
+                 orientation);
     }
 
     void rawSourceIsDevelopedUpright()
@@ -647,7 +681,9 @@ private slots:
         save.iColorSpace = 0;
         save.bResize = false;
         const QString out = outDir(QStringLiteral("raw")) + QStringLiteral("/r.jpg");
-        QCOMPARE(BitmapUtils::processImageFromPath(dng, out, nullptr, save, &crop, false, QString(), nullptr, ctx), 0);
+        QCOMPARE(
+            BitmapUtils::processImageFromPath(dng, out, nullptr, save, &crop, false, QString(), nullptr, ctx),
+            0);
         const QImage plain = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out));
         QCOMPARE(plain.size(), QSize(24, 64));
         // With a platform the development is corrected with the raw record's embedded parameters.
@@ -657,7 +693,9 @@ private slots:
         rawParams.params.iDeltaG = 60;
         ctx.platform = m_platform.get();
         ctx.rawParams = &rawParams;
-        QCOMPARE(BitmapUtils::processImageFromPath(dng, out, nullptr, save, &crop, false, QString(), nullptr, ctx), 0);
+        QCOMPARE(
+            BitmapUtils::processImageFromPath(dng, out, nullptr, save, &crop, false, QString(), nullptr, ctx),
+            0);
         const QImage corrected = ImageCodecs::toSRGBA8(ImageCodecs::decodeFile(out));
         QVERIFY2(meanGreen(corrected) > meanGreen(plain) + 30,
                  qPrintable(QStringLiteral("%1 %2").arg(meanGreen(corrected)).arg(meanGreen(plain))));
@@ -667,7 +705,8 @@ private slots:
         // preview), turned upright by the file's orientation.
         ctx.rawLibHandle = nullptr;
         QFile::remove(out);
-        const int rc = BitmapUtils::processImageFromPath(dng, out, nullptr, save, nullptr, true, QString(), nullptr, ctx);
+        const int rc = BitmapUtils::processImageFromPath(dng, out, nullptr, save, nullptr, true, QString(),
+                                                         nullptr, ctx);
         QCOMPARE(rc, 0);
         QCOMPARE(ImageCodecs::decodeFile(out).image.size(), QSize(12, 16));
         QCOMPARE(LibRawEngine::terminateLibRaw(lib), 0);

@@ -104,7 +104,8 @@ private slots:
         QTest::addColumn<int>("orientation");
         QTest::addColumn<int>("maxDim");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("long strip keeps shorter side at half") << QSize(6000, 1000) << 1 << 1200 << QSize(3600, 600);
+        QTest::newRow("long strip keeps shorter side at half")
+            << QSize(6000, 1000) << 1 << 1200 << QSize(3600, 600);
         QTest::newRow("fits") << QSize(800, 600) << 1 << 1200 << QSize(800, 600);
         QTest::newRow("plain fit") << QSize(2400, 1800) << 1 << 1200 << QSize(1200, 900);
         QTest::newRow("turned") << QSize(2400, 1800) << 6 << 1200 << QSize(900, 1200);
@@ -228,13 +229,14 @@ private slots:
             return int(bitmap.constScanLine(y)[x * (bitmap.depth() == 24 ? 3 : 4)]);
         };
         QCOMPARE(red(89, 59), cornerRed);
-        QCOMPARE(red(70, 40), cornerRed);  // the mark's top-left corner
-        QCOMPARE(red(69, 40), 0);          // left of it
-        QCOMPARE(red(70, 39), 0);          // above it
+        QCOMPARE(red(70, 40), cornerRed); // the mark's top-left corner
+        QCOMPARE(red(69, 40), 0);         // left of it
+        QCOMPARE(red(70, 39), 0);         // above it
         QCOMPARE(red(0, 0), 0);
         if (cornerAlpha >= 0) {
-            const int a = bitmap.depth() == 64 ? int(reinterpret_cast<const uint16_t *>(bitmap.constScanLine(59))[89 * 4 + 3])
-                                               : int(bitmap.constScanLine(59)[89 * 4 + 3]);
+            const int a = bitmap.depth() == 64
+                              ? int(reinterpret_cast<const uint16_t *>(bitmap.constScanLine(59))[89 * 4 + 3])
+                              : int(bitmap.constScanLine(59)[89 * 4 + 3]);
             QCOMPARE(a, cornerAlpha);
         }
     }
@@ -328,10 +330,12 @@ private slots:
         SaveSettings save;
         save.depth = 2;
         save.bResize = false;
-        const QImage out = BitmapUtils::createFlipRotated90(letters(), crop, save, QColorSpace(QColorSpace::SRgb));
+        const QImage out =
+            BitmapUtils::createFlipRotated90(letters(), crop, save, QColorSpace(QColorSpace::SRgb));
         QCOMPARE(spell(out), expected);
         // The whole output step keeps a full crop as the turned copy.
-        QCOMPARE(spell(BitmapUtils::createCropRotatedBitmapImageRep(letters(), crop, save, QColorSpace())), expected);
+        QCOMPARE(spell(BitmapUtils::createCropRotatedBitmapImageRep(letters(), crop, save, QColorSpace())),
+                 expected);
     }
 
     // The crop centre is carried through the quarter turns: the cropped region shows the same
@@ -379,7 +383,8 @@ private slots:
         DynamicLibrary lib;
         BVXEngineEntries entries;
         QString error;
-        QVERIFY2(EngineLoader::loadEngine(EngineLoader::binFolder(), lib, entries, &error), qPrintable(error));
+        QVERIFY2(EngineLoader::loadEngine(EngineLoader::binFolder(), lib, entries, &error),
+                 qPrintable(error));
         QImage img(400, 300, QImage::Format_RGBA8888);
         img.fill(QColor(100, 120, 140));
         SaveSettings save;

@@ -39,9 +39,11 @@ class TestCodecs : public QObject
         if (kind == QLatin1String("heic"))
             return fixtures::writeHeic(file, w, h);
         if (kind == QLatin1String("bmp"))
-            return QImageWriter(file, "bmp").write(fixtures::pattern(w, h)) ? QString() : QStringLiteral("write");
+            return QImageWriter(file, "bmp").write(fixtures::pattern(w, h)) ? QString()
+                                                                            : QStringLiteral("write");
         if (kind == QLatin1String("pngalpha"))
-            return QImageWriter(file, "png").write(fixtures::pattern(w, h, true)) ? QString() : QStringLiteral("write");
+            return QImageWriter(file, "png").write(fixtures::pattern(w, h, true)) ? QString()
+                                                                                  : QStringLiteral("write");
         return QStringLiteral("unknown fixture");
     }
 
@@ -57,14 +59,22 @@ private slots:
         QTest::addColumn<bool>("grey");
         QTest::addColumn<int>("tolerance");
         // Named by content: a JPEG with a ".png" name is still decoded as JPEG.
-        QTest::newRow("rgb jpeg") << "rgbjpeg" << "rgb.png" << int(FileKind::Jpeg) << true << false << 6;
-        QTest::newRow("grey jpeg") << "greyjpeg" << "grey.jpg" << int(FileKind::Jpeg) << false << true << 4;
-        QTest::newRow("cmyk jpeg") << "cmykjpeg" << "cmyk.jpg" << int(FileKind::Jpeg) << false << false << 8;
-        QTest::newRow("16-bit png") << "png16" << "p16.png" << int(FileKind::Png) << false << false << 1;
-        QTest::newRow("16-bit lzw tiff") << "tiff16" << "t16.tif" << int(FileKind::Tiff) << false << false << 1;
-        QTest::newRow("heic") << "heic" << "h.heic" << int(FileKind::Heic) << false << false << 12;
-        QTest::newRow("bmp") << "bmp" << "b.bmp" << int(FileKind::Bmp) << false << false << 0;
-        QTest::newRow("png with alpha") << "pngalpha" << "a.png" << int(FileKind::Png) << false << false << 0;
+        QTest::newRow("rgb jpeg") << "rgbjpeg"
+                                  << "rgb.png" << int(FileKind::Jpeg) << true << false << 6;
+        QTest::newRow("grey jpeg") << "greyjpeg"
+                                   << "grey.jpg" << int(FileKind::Jpeg) << false << true << 4;
+        QTest::newRow("cmyk jpeg") << "cmykjpeg"
+                                   << "cmyk.jpg" << int(FileKind::Jpeg) << false << false << 8;
+        QTest::newRow("16-bit png") << "png16"
+                                    << "p16.png" << int(FileKind::Png) << false << false << 1;
+        QTest::newRow("16-bit lzw tiff") << "tiff16"
+                                         << "t16.tif" << int(FileKind::Tiff) << false << false << 1;
+        QTest::newRow("heic") << "heic"
+                              << "h.heic" << int(FileKind::Heic) << false << false << 12;
+        QTest::newRow("bmp") << "bmp"
+                             << "b.bmp" << int(FileKind::Bmp) << false << false << 0;
+        QTest::newRow("png with alpha") << "pngalpha"
+                                        << "a.png" << int(FileKind::Png) << false << false << 0;
     }
 
     void decoders()
@@ -99,8 +109,8 @@ private slots:
             QCOMPARE(got.alpha(), want.alpha());
         }
         // The loader gives the same image and refuses nothing of these kinds.
-        const QImage loaded = BitmapUtils::sRGBA8imageFromFileName(p, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                   nullptr, nullptr, nullptr, nullptr);
+        const QImage loaded = BitmapUtils::sRGBA8imageFromFileName(
+            p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         QCOMPARE(loaded, rgba);
     }
 
@@ -123,10 +133,12 @@ private slots:
         QImage rgba(67, 45, QImage::Format_RGBA8888);
         for (int y = 0; y < rgba.height(); ++y)
             for (int x = 0; x < rgba.width(); ++x)
-                rgba.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, (x + y) % 2 ? 255 : 90));
+                rgba.setPixelColor(
+                    x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, (x + y) % 2 ? 255 : 90));
         const QImage image = rgba.convertToFormat(QImage::Format(format));
         const QByteArray direct = ImageCodecs::encodeJpeg(image, 90, {}, nullptr);
-        const QByteArray viaRgb = ImageCodecs::encodeJpeg(image.convertToFormat(QImage::Format_RGB888), 90, {}, nullptr);
+        const QByteArray viaRgb =
+            ImageCodecs::encodeJpeg(image.convertToFormat(QImage::Format_RGB888), 90, {}, nullptr);
         QVERIFY(!direct.isEmpty());
         QVERIFY(direct == viaRgb);
 
@@ -167,8 +179,8 @@ private slots:
         QVERIFY(fixtures::writeAll(bad, bytes));
         QVERIFY(ImageCodecs::decodeJpegTurbo(bytes, nullptr, nullptr).isNull());
         QVERIFY(BitmapUtils::CreateCGImageFromPath(bad).image.isNull());
-        QVERIFY(BitmapUtils::sRGBA8imageFromFileName(bad, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr)
+        QVERIFY(BitmapUtils::sRGBA8imageFromFileName(bad, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr)
                     .isNull());
     }
 
@@ -189,7 +201,8 @@ private slots:
         int maxDiff = 0, moved = 0;
         for (int y = 0; y < 30; y += 7) {
             for (int x = 0; x < 40; x += 7) {
-                const QColor a = srgb.pixelColor(x, y), b = reference.pixelColor(x, y), raw = d.image.pixelColor(x, y);
+                const QColor a = srgb.pixelColor(x, y), b = reference.pixelColor(x, y),
+                             raw = d.image.pixelColor(x, y);
                 maxDiff = std::max({maxDiff, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                                     std::abs(a.blue() - b.blue())});
                 moved = std::max({moved, std::abs(a.red() - raw.red()), std::abs(a.blue() - raw.blue())});
@@ -212,34 +225,45 @@ private slots:
         QTest::addColumn<QString>("camera");
         QTest::addColumn<QString>("lens");
 
-        QTest::newRow("iso 6400 capped") << "jpg" << QStringList{"Exif.Photo.ISOSpeedRatings=6400"} << 3200 << 3200
-                                         << false << 0.0 << 0.0 << 1 << "" << "";
-        QTest::newRow("no iso") << "jpg" << QStringList{"Exif.Image.Make=Brand"} << 7 << -1 << false << 0.0 << 0.0
-                                << 1 << "Brand " << "";
+        QTest::newRow("iso 6400 capped") << "jpg" << QStringList{"Exif.Photo.ISOSpeedRatings=6400"} << 3200
+                                         << 3200 << false << 0.0 << 0.0 << 1 << ""
+                                         << "";
+        QTest::newRow("no iso") << "jpg" << QStringList{"Exif.Image.Make=Brand"} << 7 << -1 << false << 0.0
+                                << 0.0 << 1 << "Brand "
+                                << "";
         QTest::newRow("fnumber wins over aperture value")
-            << "jpg" << QStringList{"Exif.Photo.FNumber=28/10", "Exif.Photo.ApertureValue=6/1"} << 7 << -1 << false
-            << 2.8 << 0.0 << 1 << "" << "";
-        QTest::newRow("aperture value alone") << "jpg" << QStringList{"Exif.Photo.ApertureValue=3/1"} << 7 << -1
-                                              << false << std::pow(2.0, 1.5) << 0.0 << 1 << "" << "";
-        QTest::newRow("exposure time wins") << "jpg"
-                                            << QStringList{"Exif.Photo.ExposureTime=1/125",
-                                                           "Exif.Photo.ShutterSpeedValue=10/1"}
-                                            << 7 << -1 << false << 0.0 << 1.0 / 125 << 1 << "" << "";
-        QTest::newRow("shutter speed value alone") << "jpg" << QStringList{"Exif.Photo.ShutterSpeedValue=7/1"} << 7
-                                                   << -1 << false << 0.0 << 1.0 / 128 << 1 << "" << "";
-        QTest::newRow("flash not fired") << "jpg" << QStringList{"Exif.Photo.Flash=16"} << 7 << -1 << true << 0.0
-                                         << 0.0 << 1 << "" << "";
+            << "jpg" << QStringList{"Exif.Photo.FNumber=28/10", "Exif.Photo.ApertureValue=6/1"} << 7 << -1
+            << false << 2.8 << 0.0 << 1 << ""
+            << "";
+        QTest::newRow("aperture value alone") << "jpg" << QStringList{"Exif.Photo.ApertureValue=3/1"} << 7
+                                              << -1 << false << std::pow(2.0, 1.5) << 0.0 << 1 << ""
+                                              << "";
+        QTest::newRow("exposure time wins")
+            << "jpg" << QStringList{"Exif.Photo.ExposureTime=1/125", "Exif.Photo.ShutterSpeedValue=10/1"} << 7
+            << -1 << false << 0.0 << 1.0 / 125 << 1 << ""
+            << "";
+        QTest::newRow("shutter speed value alone") << "jpg" << QStringList{"Exif.Photo.ShutterSpeedValue=7/1"}
+                                                   << 7 << -1 << false << 0.0 << 1.0 / 128 << 1 << ""
+                                                   << "";
+        QTest::newRow("flash not fired")
+            << "jpg" << QStringList{"Exif.Photo.Flash=16"} << 7 << -1 << true << 0.0 << 0.0 << 1 << ""
+            << "";
         QTest::newRow("flash fired") << "jpg" << QStringList{"Exif.Photo.Flash=25"} << 7 << -1 << false << 0.0
-                                     << 0.0 << 1 << "" << "";
+                                     << 0.0 << 1 << ""
+                                     << "";
         QTest::newRow("camera, lens, orientation")
             << "tif"
-            << QStringList{"Exif.Image.Make=Maker", "Exif.Image.Model=Body 5", "Exif.Photo.LensModel=Zoom 24-70",
-                           "Exif.Image.Orientation=6", "Exif.Photo.ISOSpeedRatings=200"}
-            << 200 << 200 << false << 0.0 << 0.0 << 6 << "Maker Body 5" << "Zoom 24-70";
-        QTest::newRow("heic exif block") << "heic"
-                                         << QStringList{"Exif.Image.Orientation=8", "Exif.Photo.ISOSpeedRatings=400",
-                                                        "Exif.Image.Model=Phone"}
-                                         << 400 << 400 << false << 0.0 << 0.0 << 8 << " Phone" << "";
+            << QStringList{"Exif.Image.Make=Maker", "Exif.Image.Model=Body 5",
+                           "Exif.Photo.LensModel=Zoom 24-70", "Exif.Image.Orientation=6",
+                           "Exif.Photo.ISOSpeedRatings=200"}
+            << 200 << 200 << false << 0.0 << 0.0 << 6 << "Maker Body 5"
+            << "Zoom 24-70";
+        QTest::newRow("heic exif block")
+            << "heic"
+            << QStringList{"Exif.Image.Orientation=8", "Exif.Photo.ISOSpeedRatings=400",
+                           "Exif.Image.Model=Phone"}
+            << 400 << 400 << false << 0.0 << 0.0 << 8 << " Phone"
+            << "";
     }
 
     void metadata()
@@ -258,8 +282,8 @@ private slots:
             for (const QString &t : tags) {
                 const QString key = t.section(QLatin1Char('='), 0, 0), value = t.section(QLatin1Char('='), 1);
                 if (value.contains(QLatin1Char('/'))) {
-                    exif[key.toStdString()] =
-                        Exiv2::URational(value.section(QLatin1Char('/'), 0, 0).toUInt(), value.section(QLatin1Char('/'), 1).toUInt());
+                    exif[key.toStdString()] = Exiv2::URational(value.section(QLatin1Char('/'), 0, 0).toUInt(),
+                                                               value.section(QLatin1Char('/'), 1).toUInt());
                 } else if (key.endsWith(QLatin1String("Make")) || key.endsWith(QLatin1String("Model"))) {
                     exif[key.toStdString()] = value.toStdString();
                 } else {
@@ -286,9 +310,9 @@ private slots:
         bool gotFlash = true;
         QString gotCamera, gotLens = QStringLiteral("unset");
         float gotAperture = -1, gotFocal = -1, gotBias = -1, gotShutter = -1;
-        const QImage img = BitmapUtils::sRGBA8imageFromFileName(p, &gotIso, &gotOrientation, &gotFlash, &gotCamera,
-                                                                &gotLens, &gotAperture, &gotFocal, &gotBias,
-                                                                &gotShutter);
+        const QImage img =
+            BitmapUtils::sRGBA8imageFromFileName(p, &gotIso, &gotOrientation, &gotFlash, &gotCamera, &gotLens,
+                                                 &gotAperture, &gotFocal, &gotBias, &gotShutter);
         QVERIFY(!img.isNull());
         QCOMPARE(gotIso, iso);
         QCOMPARE(gotOrientation, orientation);
@@ -309,8 +333,8 @@ private slots:
     {
         const QString p = path(QStringLiteral("text.jpg"));
         QVERIFY(fixtures::writeAll(p, "not an image at all"));
-        QVERIFY(BitmapUtils::sRGBA8imageFromFileName(p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr)
+        QVERIFY(BitmapUtils::sRGBA8imageFromFileName(p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr)
                     .isNull());
         int o = 0, i = 0;
         QVERIFY(!BitmapUtils::getExifOrientation(&o, &i, path(QStringLiteral("missing.jpg"))));

@@ -15,14 +15,15 @@
 #include "platform/raw/bvxrawengine.h"
 #include "platform/raw/librawengine.h"
 #include "platform/support/engineloader.h"
+#include "thumbnailcheck.h"
 
 #include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -70,7 +71,8 @@ QByteArray bilevelPng(int width, int height)
     QByteArray z(int(size), Qt::Uninitialized);
     compress2(reinterpret_cast<Bytef *>(z.data()), &size, raw.data(), uLong(raw.size()), 9);
     z.truncate(int(size));
-    const QByteArray ihdr = be32(quint32(width)) + be32(quint32(height)) + QByteArray("\x01\x00\x00\x00\x00", 5);
+    const QByteArray ihdr =
+        be32(quint32(width)) + be32(quint32(height)) + QByteArray("\x01\x00\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", z) +
            pngChunk("IEND", QByteArray());
 }
@@ -80,10 +82,10 @@ QByteArray screenGif(int width, int height)
 {
     QByteArray g("GIF89a");
     g += le16(quint16(width)) + le16(quint16(height));
-    g += QByteArray("\x80\x00\x00", 3);                          // global table of 2 colours
-    g += QByteArray("\x00\x00\x00\xff\xff\xff", 6);              // black, white
+    g += QByteArray("\x80\x00\x00", 3);                              // global table of 2 colours
+    g += QByteArray("\x00\x00\x00\xff\xff\xff", 6);                  // black, white
     g += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10); // image 1 x 1 at 0,0
-    g += QByteArray("\x02\x02\x44\x01\x00", 5);                  // LZW: clear, 0, end
+    g += QByteArray("\x02\x02\x44\x01\x00", 5);                      // LZW: clear, 0, end
     g += ';';
     return g;
 }
@@ -116,9 +118,9 @@ QByteArray stripTiff(quint32 width, quint32 height, bool declareOnly = false)
     entry(256, 4, 1, width);
     entry(257, 4, 1, height);
     entry(258, 3, 3, bpsAt);
-    entry(259, 3, 1, 1);   // no compression
-    entry(262, 3, 1, 2);   // RGB
-    if (declareOnly) { // one strip of all rows, whose data is missing: only the size is read
+    entry(259, 3, 1, 1); // no compression
+    entry(262, 3, 1, 2); // RGB
+    if (declareOnly) {   // one strip of all rows, whose data is missing: only the size is read
         entry(273, 4, 1, afterIfd + 8);
         entry(277, 3, 1, 3);
         entry(278, 4, 1, height);
@@ -168,9 +170,10 @@ QByteArray manyScanJpeg(const QString &path, int components, int side, int scans
         for (int x = 0; x < side; ++x)
             for (int i = 0; i < components; ++i)
                 row[size_t(x * components + i)] =
-                    JSAMPLE(components == 1 ? qGray(src.pixel(x, y)) : (i == 0 ? src.pixelColor(x, y).red()
-                                                                        : i == 1 ? src.pixelColor(x, y).green()
-                                                                                 : src.pixelColor(x, y).blue()));
+                    JSAMPLE(components == 1 ? qGray(src.pixel(x, y))
+                                            : (i == 0   ? src.pixelColor(x, y).red()
+                                               : i == 1 ? src.pixelColor(x, y).green()
+                                                        : src.pixelColor(x, y).blue()));
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&c, &r, 1);
     }
@@ -298,7 +301,8 @@ private slots:
         QTest::addColumn<QString>("special");
         for (const char *name : {"a.jpg", "a.png", "a.tif", "a.gif", "a.bmp", "a.heic", "a.nef", "a.dng"})
             for (const char *special : {"fifo", "directory", "device"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(special), QLatin1String(name))))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(special), QLatin1String(name))))
                     << QString::fromLatin1(name) << QString::fromLatin1(special);
     }
 
@@ -333,14 +337,14 @@ private slots:
             [&] {
                 probed = ImageCodecs::kindOfFile(file) != ImageCodecs::FileKind::Unknown;
                 decoded = ImageCodecs::decodeFile(file, &decodeError);
-                loaded = !BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                               nullptr, nullptr, nullptr, nullptr)
+                loaded = !BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr,
+                                                               nullptr, nullptr, nullptr, nullptr, nullptr)
                               .isNull();
                 thumb = thumbnail(file);
                 BVXRawEngine engine(BVXRAWENGINE_LIBRAW, m_lib);
                 raw = engine.initWithFile(utf8.constData());
-                batch = BitmapUtils::processImageFromPath(file, output, nullptr, SaveSettings(), nullptr, true,
-                                                          QString(), nullptr, context);
+                batch = BitmapUtils::processImageFromPath(file, output, nullptr, SaveSettings(), nullptr,
+                                                          true, QString(), nullptr, context);
             },
             fifo);
         QVERIFY2(inTime, "a reader blocked on the special file");
@@ -360,8 +364,8 @@ private slots:
         const QString fifo = path(QStringLiteral("libraw_r.so"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         void *handle = reinterpret_cast<void *>(1);
-        QVERIFY2(returnsPromptly([&] { handle = LibRawEngine::initLibRaw(QFile::encodeName(fifo).constData()); },
-                                 fifo),
+        QVERIFY2(returnsPromptly(
+                     [&] { handle = LibRawEngine::initLibRaw(QFile::encodeName(fifo).constData()); }, fifo),
                  "the loader blocked on the FIFO");
         QVERIFY(!handle);
     }
@@ -395,8 +399,8 @@ private slots:
         const ImageCodecs::Decoded d = ImageCodecs::decodeFile(file, &error);
         QVERIFY(d.image.isNull());
         QVERIFY2(error.contains(QLatin1String("megapixels")), qPrintable(error));
-        QVERIFY(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr)
+        QVERIFY(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr)
                     .isNull());
         QVERIFY(!thumbnail(file));
     }
@@ -432,8 +436,8 @@ private slots:
         for (int i = 8; i + 12 <= dng.size(); i += 2) {
             const quint16 tag = quint16(uchar(dng[i]) | uchar(dng[i + 1]) << 8);
             const quint16 type = quint16(uchar(dng[i + 2]) | uchar(dng[i + 3]) << 8);
-            const quint32 count = quint32(uchar(dng[i + 4]) | uchar(dng[i + 5]) << 8 | uchar(dng[i + 6]) << 16 |
-                                          uchar(dng[i + 7]) << 24);
+            const quint32 count = quint32(uchar(dng[i + 4]) | uchar(dng[i + 5]) << 8 |
+                                          uchar(dng[i + 6]) << 16 | uchar(dng[i + 7]) << 24);
             const quint32 value = type == 3 ? quint32(uchar(dng[i + 8]) | uchar(dng[i + 9]) << 8)
                                             : quint32(uchar(dng[i + 8]) | uchar(dng[i + 9]) << 8 |
                                                       uchar(dng[i + 10]) << 16 | uchar(dng[i + 11]) << 24);
@@ -491,8 +495,8 @@ private slots:
             QVERIFY2(decodeError.contains(QLatin1String("scans")), qPrintable(decodeError));
         else
             QCOMPARE(d.image.size(), QSize(64, 64));
-        QCOMPARE(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                      nullptr, nullptr, nullptr)
+        QCOMPARE(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr)
                      .isNull(),
                  refused);
         // A thumbnail of 8 decodes the 64 x 64 picture at 1/4 in the DCT.
@@ -530,7 +534,9 @@ private slots:
         QFETCH(bool, reduced);
         const int w = 400, h = 300, size = 40;
         const QString file = path(QString(form).replace(QLatin1Char(' '), QLatin1Char('-')) +
-                                  (form.startsWith(QLatin1String("png")) ? ".png" : form.startsWith("tiff") ? ".tif" : ".jpg"));
+                                  (form.startsWith(QLatin1String("png")) ? ".png"
+                                   : form.startsWith("tiff")             ? ".tif"
+                                                                         : ".jpg"));
         const QImage picture = fixtures::pattern(w, h, form.contains(QLatin1String("alpha")));
         QString error;
         if (form == QLatin1String("png rgb") || form == QLatin1String("png alpha"))
@@ -548,7 +554,8 @@ private slots:
         else if (form == QLatin1String("tiff 16"))
             QVERIFY(fixtures::writeTiff16(file, w, h));
         else if (form == QLatin1String("tiff alpha"))
-            QVERIFY2(ImageCodecs::writeTiff(picture, file, true, QByteArray(), 0, 0, &error), qPrintable(error));
+            QVERIFY2(ImageCodecs::writeTiff(picture, file, true, QByteArray(), 0, 0, &error),
+                     qPrintable(error));
         else
             QVERIFY(fixtures::writeJpegComponents(file, w, h, 3));
 
@@ -561,24 +568,7 @@ private slots:
         if (reduced)
             QCOMPARE(d.image.size(), jpeg ? QSize(100, 75) : QSize(80, 60));
 
-        int o = 1;
-        const QImage whole = BitmapUtils::sRGBA8imageFromFileName(file, nullptr, &o, nullptr, nullptr, nullptr,
-                                                                  nullptr, nullptr, nullptr, nullptr);
-        QVERIFY(!whole.isNull());
-        const QImage expected = BitmapUtils::scaledImageRep(
-            BitmapUtils::scaledImageRep(whole, o, std::max(whole.width(), whole.height()), 8), 1, size, 8);
-        BVXImageTransfer t{};
-        QVERIFY(m_platform->holder()->CreateThumbnailOS(file.toUtf8().constData(), size, &t));
-        const QImage thumb(t.data[0], t.width, t.height, t.stride, QImage::Format_RGBA8888);
-        QCOMPARE(thumb.size(), expected.size());
-        const QImage e = expected.convertToFormat(QImage::Format_RGBA8888);
-        double sum = 0;
-        for (int y = 0; y < thumb.height(); ++y)
-            for (int x = 0; x < thumb.width() * 4; ++x)
-                sum += std::abs(int(thumb.constScanLine(y)[x]) - int(e.constScanLine(y)[x]));
-        std::free(t.data[0]);
-        const double mean = sum / (double(thumb.width()) * thumb.height() * 4);
-        QVERIFY2(mean < 2.0, qPrintable(QString::number(mean)));
+        vortest::compareThumbnailWithWholePicture(m_platform->holder(), file, size);
     }
 
     void truncated_data()
@@ -619,8 +609,8 @@ private slots:
         QCOMPARE(ImageCodecs::decodeFile(file).image.size(), QSize(40, 30));
         QVERIFY(fixtures::writeAll(file, whole.left(int(whole.size() * kept))));
         QVERIFY(ImageCodecs::decodeFile(file).image.isNull());
-        QVERIFY(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr)
+        QVERIFY(BitmapUtils::sRGBA8imageFromFileName(file, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr)
                     .isNull());
         // The thumbnail refuses it too; JPEG, PNG and TIFF in their reduced decode (a half of 40 x 30
         // for a thumbnail of 8).
@@ -652,7 +642,8 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, value);
         QFETCH(int, expected);
-        const QString file = path(QStringLiteral("o%1.jpg").arg(QString(value).replace(QLatin1Char('-'), 'm')));
+        const QString file =
+            path(QStringLiteral("o%1.jpg").arg(QString(value).replace(QLatin1Char('-'), 'm')));
         QVERIFY(fixtures::writeJpegComponents(file, 40, 30, 3));
         fixtures::editMetadata(file, [&](Exiv2::ExifData &exif, Exiv2::XmpData &) {
             auto v = Exiv2::Value::create(Exiv2::TypeId(type));
@@ -663,8 +654,8 @@ private slots:
         QVERIFY(BitmapUtils::getExifOrientation(&orientation, nullptr, file));
         QCOMPARE(orientation, expected);
         int loadedOrientation = 0;
-        QVERIFY(!BitmapUtils::sRGBA8imageFromFileName(file, nullptr, &loadedOrientation, nullptr, nullptr, nullptr,
-                                                      nullptr, nullptr, nullptr, nullptr)
+        QVERIFY(!BitmapUtils::sRGBA8imageFromFileName(file, nullptr, &loadedOrientation, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr)
                      .isNull());
         QCOMPARE(loadedOrientation, expected);
         // The thumbnail is upright: turned for 6, as stored otherwise.

@@ -62,26 +62,33 @@ private slots:
         const QByteArray next = resource(0x0425, QByteArray(16, 'x'), true);
         // Odd size followed by a non-zero byte: a pad is inserted and the segment grows by one.
         const QByteArray fixedNext = resource(0x0404, "\x1c\x02\x05", true) + next;
-        QTest::newRow("odd size, next resource follows")
-            << jpegWith(odd + next) << jpegWith(fixedNext);
+        QTest::newRow("odd size, next resource follows") << jpegWith(odd + next) << jpegWith(fixedNext);
         // Odd size with a zero at the segment's end: the zero is dropped, the length stays.
         QTest::newRow("odd size, zero at segment end")
-            << jpegWith(odd + next, QByteArray(1, '\0')) << jpegWith(fixedNext, QByteArray(), int(14 + fixedNext.size() + 2));
+            << jpegWith(odd + next, QByteArray(1, '\0'))
+            << jpegWith(fixedNext, QByteArray(), int(14 + fixedNext.size() + 2));
         // The data runs to the segment's end: the pad goes inside a segment one byte longer.
-        QTest::newRow("odd size at segment end") << jpegWith(odd) << jpegWith(resource(0x0404, "\x1c\x02\x05", true));
-        QTest::newRow("even size") << jpegWith(resource(0x0404, QByteArray("\x1c\x02\x05\x00", 4), false) + next) << QByteArray();
-        QTest::newRow("already padded") << jpegWith(resource(0x0404, "\x1c\x02\x05", true) + next) << QByteArray();
+        QTest::newRow("odd size at segment end")
+            << jpegWith(odd) << jpegWith(resource(0x0404, "\x1c\x02\x05", true));
+        QTest::newRow("even size") << jpegWith(resource(0x0404, QByteArray("\x1c\x02\x05\x00", 4), false) +
+                                               next)
+                                   << QByteArray();
+        QTest::newRow("already padded")
+            << jpegWith(resource(0x0404, "\x1c\x02\x05", true) + next) << QByteArray();
         QTest::newRow("named resource is not the IPTC block")
-            << jpegWith("8BIM" + be16(0x0404) + QByteArray("\x01N", 2) + be32(3) + "abc" + next) << QByteArray();
+            << jpegWith("8BIM" + be16(0x0404) + QByteArray("\x01N", 2) + be32(3) + "abc" + next)
+            << QByteArray();
         // A segment of 0xFFFF bytes cannot grow.
         const QByteArray big = resource(0x0425, QByteArray(0xFFFF - 2 - 14 - 12 - 3 - 12, 'y'), false);
         QTest::newRow("segment at 0xFFFF") << jpegWith(big + odd) << QByteArray();
         QTest::newRow("length beyond the file") << jpegWith(odd + next, {}, 0x4000) << QByteArray();
         QTest::newRow("resource size beyond segment")
-            << jpegWith("8BIM" + be16(0x0404) + QByteArray(2, '\0') + be32(0x7FFFFFF1) + "abc") << QByteArray();
+            << jpegWith("8BIM" + be16(0x0404) + QByteArray(2, '\0') + be32(0x7FFFFFF1) + "abc")
+            << QByteArray();
         // Photoshop bytes inside another segment are not a segment.
         QByteArray hidden = QByteArray("\xFF\xD8\xFF\xE1", 4);
-        const QByteArray inner = QByteArray("\xFF\xED\x00\x20Photoshop 3.0", 18) + QByteArray(1, '\0') + odd + "ZZ";
+        const QByteArray inner =
+            QByteArray("\xFF\xED\x00\x20Photoshop 3.0", 18) + QByteArray(1, '\0') + odd + "ZZ";
         hidden += be16(inner.size() + 2) + inner + QByteArray("\xFF\xD9", 2);
         QTest::newRow("no APP13 segment, only look-alike bytes") << hidden << QByteArray();
         QTest::newRow("not a jpeg") << QByteArray("GIF89a....") << QByteArray();
@@ -136,7 +143,8 @@ private slots:
         QVERIFY(!MetadataPatch::patchJpegIptc(path, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(fixtures::readAll(path), input);
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral(".filler"), QStringLiteral("p.jpg")}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(".filler"), QStringLiteral("p.jpg")}));
     }
 
     void exifDates_data()
@@ -174,10 +182,11 @@ private slots:
             TIFFWriteScanline(tif, row, 0, 0);
             TIFFClose(tif);
         } else {
-            QVERIFY(ImageCodecs::writeTiff(fixtures::pattern(kind == QLatin1String("odd") ? 3 : 4, 3), p, false, {}, 0,
-                                           0, nullptr));
+            QVERIFY(ImageCodecs::writeTiff(fixtures::pattern(kind == QLatin1String("odd") ? 3 : 4, 3), p,
+                                           false, {}, 0, 0, nullptr));
         }
-        if (kind != QLatin1String("noexif") && kind != QLatin1String("foreign") && kind != QLatin1String("bigtiff")) {
+        if (kind != QLatin1String("noexif") && kind != QLatin1String("foreign") &&
+            kind != QLatin1String("bigtiff")) {
             fixtures::editMetadata(p, [](Exiv2::ExifData &exif, Exiv2::XmpData &) {
                 exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 60);
                 exif["Exif.Photo.DateTimeOriginal"] = std::string("2001:01:01 01:01:01");
@@ -214,7 +223,8 @@ private slots:
         QVERIFY2(differing <= 4, qPrintable(QString::number(differing)));
         const Exiv2::ExifData exif = fixtures::exifOf(p);
         QCOMPARE(fixtures::exifText(exif, "Exif.Photo.DateTimeOriginal"), std::string("2024:05:06 07:08:09"));
-        QCOMPARE(fixtures::exifText(exif, "Exif.Photo.DateTimeDigitized"), std::string("2024:05:06 07:08:10"));
+        QCOMPARE(fixtures::exifText(exif, "Exif.Photo.DateTimeDigitized"),
+                 std::string("2024:05:06 07:08:10"));
         if (kind != QLatin1String("be")) {
             QCOMPARE(fixtures::exifText(exif, "Exif.Photo.ExposureTime"), std::string("1/60"));
             QVERIFY(fixtures::exifText(exif, "Exif.Photo.UserComment").find("kept") != std::string::npos);

@@ -333,7 +333,8 @@ private slots:
                 for (int x = 0; x < out.t.width; ++x) {
                     int a[3], b[3];
                     for (int c = 0; c < 3; ++c) {
-                        const size_t at = size_t(y) * size_t(out.t.stride) + size_t(x) * size_t(out.t.bytesPerPixel);
+                        const size_t at =
+                            size_t(y) * size_t(out.t.stride) + size_t(x) * size_t(out.t.bytesPerPixel);
                         if (outputBits) {
                             uint16_t u, v;
                             std::memcpy(&u, plain.t.data[0] + at + 2 * c, 2);
@@ -460,7 +461,8 @@ private slots:
         QVERIFY(engine.deliverImage(1, 0, &out.t, &wild));
         QVERIFY(!wild.bExposure);
         QCOMPARE(out.t.is16Bit, 0);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.t.data[0]), out.t.stride * out.t.height), first);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.t.data[0]), out.t.stride * out.t.height),
+                 first);
     }
 
     void applyFlags()

@@ -685,10 +685,12 @@ private slots:
                                  << kLut3dErrorInvalidData << "line 5: unexpected end of file";
         // A NUL byte ends the reading: no LUT text holds one.
         QTest::newRow("cube with a NUL byte")
-            << "n.cube" << "LUT_3D_SIZE 2\n" + g2.left(40) + QByteArray(1, '\0') + g2.mid(40) << kLut3dErrorInvalidData
+            << "n.cube"
+            << "LUT_3D_SIZE 2\n" + g2.left(40) + QByteArray(1, '\0') + g2.mid(40) << kLut3dErrorInvalidData
             << "line 3: a NUL byte: not a text file";
         QTest::newRow("cube of NUL bytes after a complete table")
-            << "z.cube" << "LUT_3D_SIZE 2\n" + g2 + QByteArray(5000, '\0') << kLut3dErrorInvalidData
+            << "z.cube"
+            << "LUT_3D_SIZE 2\n" + g2 + QByteArray(5000, '\0') << kLut3dErrorInvalidData
             << "line 10: a NUL byte: not a text file";
     }
 
@@ -713,29 +715,40 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO as .cube") << "fifo.cube" << "fifo";
-        QTest::newRow("FIFO as .3dl") << "fifo.3dl" << "fifo";
-        QTest::newRow("link to /dev/zero as .cube") << "zero.cube" << "zero";
-        QTest::newRow("link to /dev/zero as .dat") << "zero.dat" << "zero";
-        QTest::newRow("link to /dev/zero as .3dl") << "zero.3dl" << "zero";
-        QTest::newRow("link to /dev/zero as .m3d") << "zero.m3d" << "zero";
-        QTest::newRow("folder as .cube") << "folder.cube" << "folder";
-        QTest::newRow("sparse file over the size limit") << "huge.cube" << "huge";
-        QTest::newRow("sparse file of NUL bytes") << "nul.cube" << "nul";
+        QTest::newRow("FIFO as .cube") << "fifo.cube"
+                                       << "fifo";
+        QTest::newRow("FIFO as .3dl") << "fifo.3dl"
+                                      << "fifo";
+        QTest::newRow("link to /dev/zero as .cube") << "zero.cube"
+                                                    << "zero";
+        QTest::newRow("link to /dev/zero as .dat") << "zero.dat"
+                                                   << "zero";
+        QTest::newRow("link to /dev/zero as .3dl") << "zero.3dl"
+                                                   << "zero";
+        QTest::newRow("link to /dev/zero as .m3d") << "zero.m3d"
+                                                   << "zero";
+        QTest::newRow("folder as .cube") << "folder.cube"
+                                         << "folder";
+        QTest::newRow("sparse file over the size limit") << "huge.cube"
+                                                         << "huge";
+        QTest::newRow("sparse file of NUL bytes") << "nul.cube"
+                                                  << "nul";
     }
     void probeRefusesSpecialFiles()
     {
         QFETCH(QString, name);
         QFETCH(QString, kind);
         const QByteArray path = QFile::encodeName(file(name));
-        if (kind == QLatin1String("fifo") || kind == QLatin1String("zero") || kind == QLatin1String("folder")) {
+        if (kind == QLatin1String("fifo") || kind == QLatin1String("zero") ||
+            kind == QLatin1String("folder")) {
             QVERIFY(vortest::makeSpecialFile(file(name), kind));
         } else {
             QFile f(file(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             QVERIFY(f.resize(kind == QLatin1String("huge") ? kLut3dMaxTextBytes + 1 : 64 * 1024 * 1024));
         }
-        const int result = vortest::resultInChild([&] { return BvxPlatform3dLutIsSupported(path.constData(), nullptr); });
+        const int result =
+            vortest::resultInChild([&] { return BvxPlatform3dLutIsSupported(path.constData(), nullptr); });
         QCOMPARE(result, 0);
     }
 

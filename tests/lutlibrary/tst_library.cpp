@@ -652,7 +652,8 @@ void TestLutLibrary::lookGuidsAreLibraryGuids()
     QScopedPointer<LookGroup> group(LookGroup::fromPath(root, "Output/Warm", QString()));
     QCOMPARE(group->looks().size(), 3);
     for (const Look *look : group->looks()) {
-        QCOMPARE(look->guid().toStdString(), LutLibrary::guidForRelativePath("Output/Warm/" + look->fileName()));
+        QCOMPARE(look->guid().toStdString(),
+                 LutLibrary::guidForRelativePath("Output/Warm/" + look->fileName()));
         QVERIFY2(library.getLut(look->guid().toStdString(), false), qPrintable(look->fileName()));
     }
 }

@@ -97,8 +97,8 @@ inline std::unique_ptr<PrecalcParams> analysedOn(BVXPlatformImpl *owner, const p
                                                  IBVXAIEngine *dynamicEngine = nullptr)
 {
     std::unique_ptr<PrecalcParams> a(new PrecalcParams(owner));
-    a->precalculateParams(&img.t, &img.t, nullptr, -1, "", false, nullptr, true, false, false, false, false, false,
-                          false, 0, nullptr, 0, "", dynamicEngine);
+    a->precalculateParams(&img.t, &img.t, nullptr, -1, "", false, nullptr, true, false, false, false, false,
+                          false, false, 0, nullptr, 0, "", dynamicEngine);
     return a;
 }
 

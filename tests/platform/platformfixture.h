@@ -115,7 +115,10 @@ struct Image
         bytes.assign(std::size_t(t.stride) * height, 0);
         t.data = bytes.data();
     }
-    uint8_t *pixel(int x, int y) { return t.data + std::size_t(y) * t.stride + std::size_t(x) * t.bytesPerPixel; }
+    uint8_t *pixel(int x, int y)
+    {
+        return t.data + std::size_t(y) * t.stride + std::size_t(x) * t.bytesPerPixel;
+    }
     // Sample on the 8-bit scale; 16-bit samples hold value * 257.
     void set(int x, int y, int i, int value8)
     {

@@ -89,8 +89,8 @@ private slots:
         const std::shared_ptr<const BGMask> full = m.getBGMask(&p, true);
         QVERIFY(full);
         QCOMPARE(full->width, 200);
-        QCOMPARE(full->pixels[0], uint8_t(255));                 // background
-        QCOMPARE(full->pixels[75 * 200 + 100], uint8_t(0));      // subject
+        QCOMPARE(full->pixels[0], uint8_t(255));            // background
+        QCOMPARE(full->pixels[75 * 200 + 100], uint8_t(0)); // subject
         const std::shared_ptr<const BGMask> small = m.getBGMask(&p, false);
         QCOMPARE(small->width, 80);
         QCOMPARE(small->height, 60);
@@ -171,7 +171,8 @@ private slots:
         const uint8_t src[2 * 3] = {1, 2, 3, 4, 5, 6}; // 3 x 2
         uint8_t dst[6 * 4];
         BGMaskManager::resizeGreyMask(dst, src, 6, 4, 3, 2);
-        const uint8_t expected[6 * 4] = {1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 4, 4, 5, 5, 6, 6};
+        const uint8_t expected[6 * 4] = {1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3,
+                                         4, 4, 5, 5, 6, 6, 4, 4, 5, 5, 6, 6};
         QVERIFY(std::memcmp(dst, expected, sizeof dst) == 0);
         uint8_t same[6];
         BGMaskManager::resizeGreyMask(same, src, 3, 2, 3, 2);

@@ -66,7 +66,8 @@ private slots:
         const std::shared_ptr<const float> held = d.facemeshLandmarks(2);
         d.setDetectionFacemesh(1, v.data());
         QVERIFY(!d.facemeshLandmarks(2));
-        QCOMPARE(held.get()[DetectionData::kFloatsPerFace - 1], float(3 * DetectionData::kFloatsPerFace - 1) * 0.25f);
+        QCOMPARE(held.get()[DetectionData::kFloatsPerFace - 1],
+                 float(3 * DetectionData::kFloatsPerFace - 1) * 0.25f);
     }
 
     void copyFrom()

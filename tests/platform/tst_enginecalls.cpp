@@ -255,16 +255,16 @@ private slots:
                 img.setRgb(x, y, 20, 20, 230); // red disc, red third
         const std::vector<uint8_t> before = img.bytes;
         PrecalcParams pp(platform.get());
-        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, false, false, true, false,
-                                       false, false, true, 0, nullptr, 0, nullptr, nullptr),
+        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, false, false, true,
+                                       false, false, false, true, 0, nullptr, 0, nullptr, nullptr),
                  0);
         QVERIFY(pp.redeyeDetected()); // found only when red reached the library first
         QVERIFY(img.bytes == before);
         QVERIFY(DoRedEye(&pp, &img.t, true));
-        QCOMPARE(img.get(52, 42, 2), 20);       // red desaturated
-        QCOMPARE(img.get(52, 42, 0), 20);       // blue kept
-        QCOMPARE(img.get(52, 42, 3), 77);       // alpha kept
-        QCOMPARE(img.get(10, 10, 2), 120);      // outside the disc nothing moved
+        QCOMPARE(img.get(52, 42, 2), 20);  // red desaturated
+        QCOMPARE(img.get(52, 42, 0), 20);  // blue kept
+        QCOMPARE(img.get(52, 42, 3), 77);  // alpha kept
+        QCOMPARE(img.get(10, 10, 2), 120); // outside the disc nothing moved
     }
 
     void correctionNeedsAUsableProfileAndReadsBack()
@@ -277,8 +277,8 @@ private slots:
         p.ASSOn = 1;
         p.bvOpacity = 100;
         QVERIFY(!DoBrivexQuenta(&p, &img.t, &pp, nullptr, false, nullptr, false, false)); // no analysis yet
-        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, true, false, false, false,
-                                       false, false, false, 0, nullptr, 0, nullptr, nullptr),
+        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, true, false, false,
+                                       false, false, false, false, 0, nullptr, 0, nullptr, nullptr),
                  0);
         int chosen = -1;
         QVERIFY(DoBrivexQuenta(&p, &img.t, &pp, nullptr, true, &chosen, false, false));
@@ -338,10 +338,12 @@ private slots:
                 std::memcpy(&wide[std::size_t(y) * srcStride + 2 * i], &v, 2);
             }
         std::vector<uint8_t> narrow(std::size_t(dstStride) * h);
-        get8From16(reinterpret_cast<const uint16_t *>(wide.data()), narrow.data(), w, h, dstStride, srcStride);
+        get8From16(reinterpret_cast<const uint16_t *>(wide.data()), narrow.data(), w, h, dstStride,
+                   srcStride);
         QCOMPARE(int(narrow[std::size_t(dstStride) + 4]), 81);
         narrow[4] = 200;
-        blend8on16ifChanged(reinterpret_cast<uint16_t *>(wide.data()), narrow.data(), w, h, dstStride, srcStride);
+        blend8on16ifChanged(reinterpret_cast<uint16_t *>(wide.data()), narrow.data(), w, h, dstStride,
+                            srcStride);
         uint16_t v;
         std::memcpy(&v, &wide[8], 2);
         QCOMPARE(int(v), 200 << 8); // changed: low byte dropped
@@ -379,7 +381,8 @@ private slots:
         rgba.data[0] = px;
         BGR8from8(&rgba);
         QVERIFY(rgba.isBGR);
-        QCOMPARE(QByteArray(reinterpret_cast<char *>(px), 8), QByteArray("\x03\x02\x01\x04\x07\x06\x05\x08", 8));
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(px), 8),
+                 QByteArray("\x03\x02\x01\x04\x07\x06\x05\x08", 8));
         BGR8from8(&rgba); // already blue-first: unchanged
         QCOMPARE(int(px[0]), 3);
     }

@@ -232,7 +232,8 @@ private slots:
         QCOMPARE(p->GetImage(&t, true, true), -1);
         int w = 5, h = 5;
         bool raw = true;
-        QCOMPARE(p->GetImageProperties(&raw, nullptr, nullptr, &w, &h, nullptr, nullptr, nullptr, nullptr, nullptr),
+        QCOMPARE(p->GetImageProperties(&raw, nullptr, nullptr, &w, &h, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr),
                  -1);
         QCOMPARE(w, 0);
         QVERIFY(!raw);

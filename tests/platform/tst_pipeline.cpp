@@ -1,10 +1,10 @@
+#include "hostbuffers.h"
 #include "pipelinefixture.h"
 #include "vortest.h"
-#include "hostbuffers.h"
 
 #include "environment/bvxprocessingdelegate.h"
-#include "platform/facemesh/detectiondata.h"
 #include "params/parametersbv.h"
+#include "platform/facemesh/detectiondata.h"
 #include "platform/lut3d/lut3d.h"
 #include "platform/pipeline/correctionpipeline.h"
 #include "platform/pipeline/masks.h"
@@ -29,7 +29,8 @@ namespace {
 QStringList engineCalls(StandIns *s, const QStringList &keep)
 {
     QStringList out;
-    for (const QString &line : standins::logText(s->engine.callLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString &line :
+         standins::logText(s->engine.callLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         for (const QString &k : keep)
             if (line.startsWith(k))
                 out << k;
@@ -56,7 +57,8 @@ struct FakeHost
     static QList<int> progress;
     static void report(int32_t done, int32_t) { progress << done; }
 
-    FilterBufferProcs procs{&HostBuffers::allocate, &HostBuffers::lock, &HostBuffers::unlock, &HostBuffers::release};
+    FilterBufferProcs procs{&HostBuffers::allocate, &HostBuffers::lock, &HostBuffers::unlock,
+                            &HostBuffers::release};
     FilterRecord record;
     FakeHost()
     {
@@ -115,14 +117,13 @@ void dynamicReference(const PrecalcParams &a, int x, int y, int width, int heigh
     }
 }
 
-
 // A delegate that may take over the dynamic correction.
 struct FakeDelegate : IBVXProcessingDelegate
 {
     bool answer = false;
     int calls = 0;
-    bool applyDynamic(void *, bool, bool, bool, int, int, int, const int *global, const int *, const int *, int,
-                      int) override
+    bool applyDynamic(void *, bool, bool, bool, int, int, int, const int *global, const int *, const int *,
+                      int, int) override
     {
         ++calls;
         return answer && global;
@@ -174,8 +175,8 @@ private slots:
         p.dp2_bEnable = true;
         p.noiseRemovalOn = 2;
         p.noiseStrength = 40;
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         QCOMPARE(engineCalls(s, {"BVX_Calc", "BVX_Apply"}),
                  QStringList({"BVX_Apply", "BVX_Calc", "BVX_Apply", "BVX_Apply"}));
         BVXPARAM last;
@@ -218,8 +219,8 @@ private slots:
         p.iFinishSaturation = -40;
         s->engine.reset();
         s->redEye.reset();
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         const QStringList events = takeEvents();
         QCOMPARE(s->engine.callCount("BVX_Apply"), applies);
         QCOMPARE(countOf(events, QStringLiteral("blend")), blends);
@@ -239,16 +240,16 @@ private slots:
         Image full = img;
         full.t.data = full.bytes.data();
         ParametersBV p = brighteningLayer();
-        QVERIFY(applyCorrectionToBuffer(full.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        QVERIFY(applyCorrectionToBuffer(full.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         Image expected = img;
         expected.t.data = expected.bytes.data();
         std::memcpy(expected.t.data, full.t.data, full.bytes.size());
         QCOMPARE(DoBlend(&img.t, &expected.t, 50, nullptr, false), 0);
 
         p.bvOpacity = 50;
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         QVERIFY(img.bytes == expected.bytes);
         QVERIFY(img.bytes != full.bytes);
     }
@@ -279,8 +280,8 @@ private slots:
         expected.t.data = expected.bytes.data();
         apply_lut_bvx(minus ? minusLut.context : plusLut.context, expected.t.data, expected.t.stride,
                       expected.t.width, expected.t.height, false, false, false, 2, strength);
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         QVERIFY(maxDifference(img.bytes, expected.bytes, false) <= 1);
         QCOMPARE(countOf(takeEvents(), QStringLiteral("lut-fold")), strength ? 1 : 0);
     }
@@ -314,10 +315,10 @@ private slots:
         (warm ? p.iSplitColorWarm : p.iSplitColorCold) = value;
         Image expected = img;
         expected.t.data = expected.bytes.data();
-        apply_lut_bvx(lut.context, expected.t.data, expected.t.stride, expected.t.width, expected.t.height, false,
-                      false, false, 2, strength);
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        apply_lut_bvx(lut.context, expected.t.data, expected.t.stride, expected.t.width, expected.t.height,
+                      false, false, false, 2, strength);
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         QVERIFY(maxDifference(img.bytes, expected.bytes, false) <= 1);
     }
 
@@ -342,11 +343,15 @@ private slots:
         Lut l6(0.95f, 1.0f, 1.0f), l0(1.0f, 0.9f, 1.0f, 0.02f), l2(1.0f, 1.0f, 0.9f), l3(0.9f, 0.95f, 1.0f),
             l4(1.0f, 0.97f, 0.93f), l8(0.98f, 0.98f, 0.98f, 0.01f), failed;
         ParametersBV p = quietLayer();
-        const int slotIds[6] = {ParametersBV::LUT_NEUTRAL_DENSITY, ParametersBV::LUT_INPUT, ParametersBV::LUT_SKY,
-                              ParametersBV::LUT_FOLIAGE_GREEN, ParametersBV::LUT_FOLIAGE_BROWN,
-                              ParametersBV::LUT_AI_SKIN_TONE};
-        const AVFilterContext *contexts[6] = {l6.context, l0.context, l2.context,
-                                              oneFailed ? failed.context : l3.context, l4.context, l8.context};
+        const int slotIds[6] = {ParametersBV::LUT_NEUTRAL_DENSITY,
+                                ParametersBV::LUT_INPUT,
+                                ParametersBV::LUT_SKY,
+                                ParametersBV::LUT_FOLIAGE_GREEN,
+                                ParametersBV::LUT_FOLIAGE_BROWN,
+                                ParametersBV::LUT_AI_SKIN_TONE};
+        const AVFilterContext *contexts[6] = {l6.context, l0.context,
+                                              l2.context, oneFailed ? failed.context : l3.context,
+                                              l4.context, l8.context};
         for (int i = 0; i < 6; ++i)
             p.lutContexts[slotIds[i]] = const_cast<AVFilterContext *>(contexts[i]);
         p.iNeutralDensity = p.iInLUTstrength = p.iBuiltinInLutSky = p.iBuiltinInLutFoliageGreen =
@@ -355,8 +360,8 @@ private slots:
         expected.t.data = expected.bytes.data();
         for (const AVFilterContext *c : contexts)
             apply_lut_bvx(c, expected.t.data, expected.t.stride, 40, 30, is16, false, false, 2, 100);
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         const QStringList events = takeEvents();
         QCOMPARE(countOf(events, QStringLiteral("lut-fold")), oneFailed ? 0 : 1);
         QCOMPARE(countOf(events, QStringLiteral("lut-pass")), oneFailed ? 6 : 0);
@@ -390,8 +395,8 @@ private slots:
         p.iBuiltinOutLutVibrancy = 100;
         Steps steps;
         steps.cancelAt = cancelAt;
-        QVERIFY(!applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 10, 20,
-                                         &recordStep, &steps));
+        QVERIFY(!applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 10,
+                                         20, &recordStep, &steps));
         QCOMPARE(steps.steps, expected);
         QCOMPARE(p.dp2_bEnable, true);
         QCOMPARE(p.noiseRemovalOn, noiseEntry);
@@ -409,8 +414,8 @@ private slots:
         ParametersBV p = brighteningLayer();
         p.bvOpacity = 40;
         Steps steps;
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, &host.record, 0, 6,
-                                        &recordStep, &steps));
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, &host.record,
+                                        0, 6, &recordStep, &steps));
         QCOMPARE(FakeHost::progress, QList<int>({1, 2, 3, 4, 5, 6}));
         QVERIFY(steps.steps.isEmpty());
         QCOMPARE(HostBuffers::allocated.load(), 1);
@@ -431,8 +436,8 @@ private slots:
         p.noiseRemovalOn = 1;
         const ParametersBV before = p;
         std::thread t([&] {
-            applyCorrectionToBuffer(a.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6, nullptr,
-                                    nullptr);
+            applyCorrectionToBuffer(a.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
+                                    nullptr, nullptr);
         });
         applyCorrectionToBuffer(b.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6, nullptr,
                                 nullptr);
@@ -478,7 +483,8 @@ private slots:
             }
             for (int cell = 0; cell < 256; ++cell) {
                 for (int i = 0; i < 54; i += 2) {
-                    grid[cell * 54 + i] = int32_t(65025 * (0.4 + 0.02 * (cell % 16) + 0.01 * (cell / 16) + 0.01 * (i / 6)));
+                    grid[cell * 54 + i] =
+                        int32_t(65025 * (0.4 + 0.02 * (cell % 16) + 0.01 * (cell / 16) + 0.01 * (i / 6)));
                     grid[cell * 54 + i + 1] = int32_t(65025 * 0.01 * ((cell * 7 + i) % 9));
                 }
                 weights[cell] = int32_t(65025 * (0.1 + 0.05 * (cell % 16)));
@@ -606,8 +612,8 @@ private slots:
         s->engine.reset();
         aiApi().reset();
         takeEvents();
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), nullptr, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         platform->setProcessingDelegate(nullptr);
         // The model runs again only on the buffer the corrective LUTs changed.
         QCOMPARE(aiApi().callCount("run"), modelRuns);
@@ -699,8 +705,8 @@ private slots:
         p.ASSOn = 1;
         BVXDetector detector;
         std::memset(&detector, 0, sizeof detector);
-        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), &detector, 0, nullptr, nullptr, 0, 6,
-                                        nullptr, nullptr));
+        QVERIFY(applyCorrectionToBuffer(img.t, nullptr, &p, analysis.get(), &detector, 0, nullptr, nullptr, 0,
+                                        6, nullptr, nullptr));
         BVXPARAM last;
         QVERIFY(s->engine.lastParam(&last));
         QCOMPARE(last.iAutoStrength, 1);

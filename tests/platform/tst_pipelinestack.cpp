@@ -23,8 +23,8 @@ class HoldingPlatform : public BVXPlatformImpl
 public:
     int heldWidth = 0, heldHeight = 0;
     int maskRequests = 0;
-    int GetImageProperties(bool *, std::string *, std::string *, int *width, int *height, int *, float *, float *,
-                           float *, float *) override
+    int GetImageProperties(bool *, std::string *, std::string *, int *width, int *height, int *, float *,
+                           float *, float *, float *) override
     {
         if (width)
             *width = heldWidth;
@@ -69,7 +69,8 @@ int maxDifference(const Image &a, const Image &b)
     for (int y = 0; y < a.t.height; ++y)
         for (int x = 0; x < a.t.width; ++x)
             for (int c = 0; c < 3; ++c)
-                m = std::max(m, std::abs(const_cast<Image &>(a).get(x, y, c) - const_cast<Image &>(b).get(x, y, c)));
+                m = std::max(
+                    m, std::abs(const_cast<Image &>(a).get(x, y, c) - const_cast<Image &>(b).get(x, y, c)));
     return m;
 }
 
@@ -149,13 +150,14 @@ private slots:
         if (count > 1)
             stack.masks[1].type = mask1;
         stack.skip = skip;
-        QCOMPARE(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr, nullptr,
-                                                0, 12, nullptr, nullptr),
+        QCOMPARE(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr,
+                                                nullptr, 0, 12, nullptr, nullptr),
                  result);
         QCOMPARE(s->engine.callCount("BVX_Apply"), applies);
         const QStringList events = takeEvents();
         if (copies >= 0)
-            QVERIFY2(events.contains(QStringLiteral("stack-copies %1").arg(copies)), qPrintable(events.join(',')));
+            QVERIFY2(events.contains(QStringLiteral("stack-copies %1").arg(copies)),
+                     qPrintable(events.join(',')));
         QCOMPARE(img.bytes != original, applies > 0);
     }
 
@@ -176,8 +178,8 @@ private slots:
         QVERIFY(expected.bytes != layer0.bytes && layer0.bytes != img.bytes);
         // The caller's copy of the unedited pixels serves layer 0 only.
         const Image unedited = copyOf(img);
-        QVERIFY(applyCorrectionToBufferStacked(img.t, &unedited.t, &stack, analysis.get(), nullptr, 0, nullptr, nullptr,
-                                               0, 12, nullptr, nullptr));
+        QVERIFY(applyCorrectionToBufferStacked(img.t, &unedited.t, &stack, analysis.get(), nullptr, 0,
+                                               nullptr, nullptr, 0, 12, nullptr, nullptr));
         QVERIFY(maxDifference(img, expected) <= 1);
     }
 
@@ -205,8 +207,8 @@ private slots:
         stack.masks[1].type = MASK_CUSTOM;
         const Image layer0 = corrected(img, stack.layers[0], analysis.get());
         const Image layer1 = corrected(layer0, stack.layers[1], analysis.get());
-        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr, nullptr,
-                                               0, 12, nullptr, nullptr));
+        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr,
+                                               nullptr, 0, 12, nullptr, nullptr));
         QVERIFY(layer1.bytes != layer0.bytes);
         for (int y = 0; y < 36; ++y)
             for (int x = 0; x < 48; ++x) {
@@ -241,8 +243,8 @@ private slots:
         QVERIFY(merged.bytes != layer0.bytes && merged.bytes != layer3.bytes);
         const Image expected = corrected(merged, stack.layers[4], analysis.get());
         Steps steps;
-        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr, nullptr,
-                                               0, 30, &recordStep, &steps));
+        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr,
+                                               nullptr, 0, 30, &recordStep, &steps));
         QVERIFY(maxDifference(img, expected) <= 1);
         // Each run reports within its own share: bases 0, 10 and 20 of 30.
         QCOMPARE(steps.steps, QList<int>({2, 3, 4, 5, 6, 12, 13, 14, 15, 16, 22, 23, 24, 25, 26}));
@@ -275,8 +277,8 @@ private slots:
         stack.masks[1].feather = 0.2f;
         stack.crop->crop_w = cropWidth;
         const Image layer0 = corrected(img, stack.layers[0], analysis.get());
-        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr, nullptr,
-                                               0, 12, nullptr, nullptr));
+        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr,
+                                               nullptr, 0, 12, nullptr, nullptr));
         QVERIFY(takeEvents().contains(QStringLiteral("layer-blend 1")));
         QVERIFY(maxDifference(img, layer0) > 1);
     }
@@ -324,8 +326,8 @@ private slots:
         stack.layers[0].sharpenOn = sharpen;
         stack.layers[0].shrp_scal_1 = 0.5f;
         s->engine.reset();
-        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr, nullptr,
-                                               0, 6, nullptr, nullptr));
+        QVERIFY(applyCorrectionToBufferStacked(img.t, nullptr, &stack, analysis.get(), nullptr, 0, nullptr,
+                                               nullptr, 0, 6, nullptr, nullptr));
         QCOMPARE(s->engine.callCount("BVX_Sharpen"), calls);
         QCOMPARE(takeEvents().contains(QStringLiteral("local-contrast 25")), localContrast);
     }
@@ -347,15 +349,18 @@ private slots:
         BVXIMAGE engineImage{48, 40, img.t.stride, BVX_PIXELFORMAT_RGB8, img.t.data};
         float a = 0;
         int t = 0, r = 0;
-        QCOMPARE(platform->engineEntries().BVX_CalcAutoSharpness(&engineImage, nullptr, &a, &t, &r, nullptr), 0);
+        QCOMPARE(platform->engineEntries().BVX_CalcAutoSharpness(&engineImage, nullptr, &a, &t, &r, nullptr),
+                 0);
         const int expectedAmount = kind == 0 ? 0 : kind == 1 ? int(std::floor(a)) : 150;
         Image expected = copyOf(img);
         BVXIMAGE expectedImage{48, 40, expected.t.stride, BVX_PIXELFORMAT_RGB8, expected.t.data};
         platform->engineEntries().BVX_Sharpen(&expectedImage, expectedAmount, 3, 1.0f);
         QVERIFY(bvxSharpen(&engineImage, true, true, amount, platform.get(), 1.0f, 3));
         QVERIFY(img.bytes == expected.bytes);
-        QVERIFY(bvxSharpen(&engineImage, false, true, amount, static_cast<BVXPlatformImpl *>(nullptr), 1.0f, 3));
-        QVERIFY(!bvxSharpen(&engineImage, true, true, amount, static_cast<BVXPlatformImpl *>(nullptr), 1.0f, 3));
+        QVERIFY(
+            bvxSharpen(&engineImage, false, true, amount, static_cast<BVXPlatformImpl *>(nullptr), 1.0f, 3));
+        QVERIFY(
+            !bvxSharpen(&engineImage, true, true, amount, static_cast<BVXPlatformImpl *>(nullptr), 1.0f, 3));
     }
 
     void engineFormat_data()
@@ -506,7 +511,8 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         const int bpp = std::max(3, bvxBytesPerPixel(format));
-        std::vector<uint8_t> pixels(std::size_t(std::max(1, sourceWidth * bpp)) * std::max(1, sourceHeight), 128);
+        std::vector<uint8_t> pixels(std::size_t(std::max(1, sourceWidth * bpp)) * std::max(1, sourceHeight),
+                                    128);
         BVXIMAGE source{sourceWidth, sourceHeight, sourceWidth * bpp, format, pixels.data()};
         BVXIMAGE destination{};
         QCOMPARE(allocBvxResized(&source, &destination, 50, 100, false, platform.get()), ok);

@@ -27,13 +27,14 @@ void fillNoise(Image &img, unsigned seed = 1)
 int analyse(PrecalcParams &pp, Image &full, bool noise, bool redEye = false, bool sfb = false,
             FilterRecord *host = nullptr, const char *fingerprint = nullptr)
 {
-    return pp.precalculateParams(&full.t, &full.t, nullptr, 100, "cam", false, host, true, noise, redEye, sfb, false,
-                                 false, false, 0, nullptr, 0, fingerprint, nullptr);
+    return pp.precalculateParams(&full.t, &full.t, nullptr, 100, "cam", false, host, true, noise, redEye, sfb,
+                                 false, false, false, 0, nullptr, 0, fingerprint, nullptr);
 }
 
 QString lastCalcLine(const standins::EngineTestApi &engine)
 {
-    const QStringList lines = standins::logText(engine.callLog).split('\n', Qt::SkipEmptyParts).filter("BVX_Calc");
+    const QStringList lines =
+        standins::logText(engine.callLog).split('\n', Qt::SkipEmptyParts).filter("BVX_Calc");
     return lines.isEmpty() ? QString() : lines.last();
 }
 
@@ -74,7 +75,8 @@ private slots:
         QTest::addColumn<bool>("noiseFlag");
         const int none = BVXTEST_FAULT_COUNT;
         QTest::newRow("ok") << 64 << 64 << none << 0 << true << 0 << true << "0x1083" << true;
-        QTest::newRow("ok without noise, flags kept") << 64 << 64 << none << 0 << false << 0 << true << "0x1081" << true;
+        QTest::newRow("ok without noise, flags kept")
+            << 64 << 64 << none << 0 << false << 0 << true << "0x1081" << true;
         QTest::newRow("31 x 1000") << 31 << 1000 << none << 0 << true << -1 << true << "" << true;
         QTest::newRow("1000 x 31") << 1000 << 31 << none << 0 << true << -1 << true << "" << true;
         QTest::newRow("2000 x 90") << 2000 << 90 << none << 0 << false << 0 << true << "0x10a1" << true;
@@ -85,10 +87,10 @@ private slots:
                                  << "0x1083" << false;
         QTest::newRow("other error") << 64 << 64 << int(BVXTEST_FAULT_CALC_ERROR) << 3 << true << -1 << false
                                      << "0x1083" << false;
-        QTest::newRow("null profile") << 64 << 64 << int(BVXTEST_FAULT_CALC_NULL) << 1 << true << -1 << false
-                                      << "0x1083" << false;
-        QTest::newRow("noise not analysed") << 64 << 64 << int(BVXTEST_FAULT_NO_NOISE) << 1 << true << 0 << true
-                                            << "0x1083" << false;
+        QTest::newRow("null profile")
+            << 64 << 64 << int(BVXTEST_FAULT_CALC_NULL) << 1 << true << -1 << false << "0x1083" << false;
+        QTest::newRow("noise not analysed")
+            << 64 << 64 << int(BVXTEST_FAULT_NO_NOISE) << 1 << true << 0 << true << "0x1083" << false;
     }
     void analysisOutcomes()
     {
@@ -145,8 +147,8 @@ private slots:
         Image img(64, 64, false, 3);
         img.fillPattern();
         QVERIFY(!pp.IsNoiseEnabled() && !pp.IsRedEyeEnabled() && !pp.IsSFBEnabled() && !pp.IsFDEnabled());
-        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, nullptr, false, nullptr, true, true, true, false,
-                                       true, false, false, 0, nullptr, 0, nullptr, nullptr),
+        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, nullptr, false, nullptr, true, true, true,
+                                       false, true, false, false, 0, nullptr, 0, nullptr, nullptr),
                  0);
         QCOMPARE(analyse(pp, img, false), 0);
         QVERIFY(pp.IsNoiseEnabled() && pp.IsRedEyeEnabled() && !pp.IsSFBEnabled() && pp.IsFDEnabled());
@@ -175,7 +177,7 @@ private slots:
         faces[0].detectionWidth = 100; // scale 4 for a 400-pixel image
         faces[0].score1 = 51;
         faces[0].score2 = 50;
-        faces[1].detectionWidth = 0; // dropped
+        faces[1].detectionWidth = 0;   // dropped
         faces[2].detectionWidth = 160; // scale 2.5
         faces[2].score2 = 90;
         s->engine.setFaces(faces, 3);
@@ -314,8 +316,9 @@ private slots:
         face.eye2X = 110;
         face.eye2Y = 60;
         PrecalcParams pp(platform.get());
-        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, host ? &record : nullptr, true, false,
-                                       false, true, false, false, false, 0, &face, 1, fingerprint.c_str(), nullptr),
+        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, host ? &record : nullptr, true,
+                                       false, false, true, false, false, false, 0, &face, 1,
+                                       fingerprint.c_str(), nullptr),
                  0);
         QCOMPARE(s->kit.callCount("AddFaces"), added);
         QCOMPARE(s->kit.callCount("DetectFaces"), 1 - added);
@@ -345,8 +348,8 @@ private slots:
         QCOMPARE(s->redEye.liveLists(), 0);
         // Flash not fired: no detection.
         PrecalcParams pp(platform.get());
-        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", true, nullptr, true, false, true, false, false,
-                                       false, false, 0, nullptr, 0, nullptr, nullptr),
+        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", true, nullptr, true, false, true,
+                                       false, false, false, false, 0, nullptr, 0, nullptr, nullptr),
                  0);
         QVERIFY(!pp.redeyeDetected());
         QVERIFY(!DoRedEye(&pp, &img.t, false));
@@ -386,8 +389,8 @@ private slots:
             PrecalcParams pp(owner);
             Image img(300, 200, false, 4);
             img.fillPattern();
-            QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, true, false, false, false,
-                                           false, false, false, 0, nullptr, 0, nullptr, engine),
+            QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, true, false, false,
+                                           false, false, false, false, 0, nullptr, 0, nullptr, engine),
                      0);
             QCOMPARE(pp.dynamicEngine(), engine);
             QCOMPARE(pp.dynamicGlobal() != nullptr, tables);

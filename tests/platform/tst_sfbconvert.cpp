@@ -73,10 +73,10 @@ private slots:
         img.setRgb(2, 2, 0, 0, 255);
         const std::vector<uint8_t> yuv = toYuv(img, false);
         QCOMPARE(yuv.size(), std::size_t(9 + 2 * 4));
-        QCOMPARE(int(yuv[9 + 0]), 90);        // U of block (0, 0): red pixel
-        QCOMPARE(int(yuv[9 + 3]), 240);       // U of block (1, 1): blue pixel at (2, 2)
-        QCOMPARE(int(yuv[13 + 0]), 240);      // V of block (0, 0)
-        QCOMPARE(int(yuv[1]), 41);            // Y of blue
+        QCOMPARE(int(yuv[9 + 0]), 90);   // U of block (0, 0): red pixel
+        QCOMPARE(int(yuv[9 + 3]), 240);  // U of block (1, 1): blue pixel at (2, 2)
+        QCOMPARE(int(yuv[13 + 0]), 240); // V of block (0, 0)
+        QCOMPARE(int(yuv[1]), 41);       // Y of blue
     }
 
     void roundTripChangesEveryPixelFromRowSix()
@@ -183,8 +183,8 @@ private slots:
         set(0, 0, 255, 0, 0);
         std::vector<uint8_t> packed = pixels;
         QVERIFY(SFB_RGB888toUYVY_422(packed.data(), width, height, stride, blueFirst, alpha));
-        QCOMPARE(int(packed[0]), 90);  // U of the red pixel
-        QCOMPARE(int(packed[1]), 82);  // its Y
+        QCOMPARE(int(packed[0]), 90); // U of the red pixel
+        QCOMPARE(int(packed[1]), 82); // its Y
         std::vector<uint8_t> debug = pixels;
         QVERIFY(SFB_RGB888toUYVY_422_DEBUG(debug.data(), width, height, stride, blueFirst, alpha));
         const std::size_t row = std::size_t(width + (width & 1)) * 2;
@@ -306,8 +306,10 @@ private slots:
         put(132, 0);
         const QByteArray actual(reinterpret_cast<const char *>(&r), sizeof r);
         for (int i = 0; i < 136; ++i)
-            QVERIFY2(actual[i] == g[i], qPrintable(QString("byte %1: %2 != %3").arg(i).arg(int(uint8_t(actual[i])))
-                                                      .arg(int(uint8_t(g[i])))));
+            QVERIFY2(actual[i] == g[i], qPrintable(QString("byte %1: %2 != %3")
+                                                       .arg(i)
+                                                       .arg(int(uint8_t(actual[i])))
+                                                       .arg(int(uint8_t(g[i])))));
     }
 
     void relativeLevels_data()
@@ -377,20 +379,21 @@ private slots:
         QTest::addColumn<QPoint>("eye1");
         QTest::addColumn<QPoint>("eye2");
         // Face rectangle (100, 100, 100, 100); landmarks 12..17 around (130, 140), 18..23 around (170, 140).
-        QTest::newRow("both empty, no landmarks") << 0 << QPoint() << QPoint() << QPoint(130, 130)
-                                                  << QPoint(170, 130);
-        QTest::newRow("first empty, second set") << 0 << QPoint() << QPoint(180, 120) << QPoint(134, 120)
-                                                 << QPoint(180, 120);
-        QTest::newRow("second empty, first set") << 0 << QPoint(120, 125) << QPoint() << QPoint(120, 125)
-                                                 << QPoint(165, 125);
-        QTest::newRow("17 landmarks: not enough") << 17 << QPoint() << QPoint() << QPoint(130, 130)
-                                                  << QPoint(170, 130);
-        QTest::newRow("18 landmarks: first eye") << 18 << QPoint() << QPoint() << QPoint(130, 140)
-                                                 << QPoint(170, 130);
+        QTest::newRow("both empty, no landmarks")
+            << 0 << QPoint() << QPoint() << QPoint(130, 130) << QPoint(170, 130);
+        QTest::newRow("first empty, second set")
+            << 0 << QPoint() << QPoint(180, 120) << QPoint(134, 120) << QPoint(180, 120);
+        QTest::newRow("second empty, first set")
+            << 0 << QPoint(120, 125) << QPoint() << QPoint(120, 125) << QPoint(165, 125);
+        QTest::newRow("17 landmarks: not enough")
+            << 17 << QPoint() << QPoint() << QPoint(130, 130) << QPoint(170, 130);
+        QTest::newRow("18 landmarks: first eye")
+            << 18 << QPoint() << QPoint() << QPoint(130, 140) << QPoint(170, 130);
         QTest::newRow("23 landmarks") << 23 << QPoint() << QPoint() << QPoint(130, 140) << QPoint(170, 130);
-        QTest::newRow("24 landmarks: both eyes") << 24 << QPoint() << QPoint() << QPoint(130, 140)
-                                                 << QPoint(170, 140);
-        QTest::newRow("outside the rectangle") << 0 << QPoint() << QPoint(105, 120) << QPoint() << QPoint(105, 120);
+        QTest::newRow("24 landmarks: both eyes")
+            << 24 << QPoint() << QPoint() << QPoint(130, 140) << QPoint(170, 140);
+        QTest::newRow("outside the rectangle")
+            << 0 << QPoint() << QPoint(105, 120) << QPoint() << QPoint(105, 120);
     }
     void fillEmptyEyeCenters()
     {

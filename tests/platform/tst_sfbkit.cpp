@@ -1,6 +1,6 @@
+#include "hostbuffers.h"
 #include "platformfixture.h"
 #include "vortest.h"
-#include "hostbuffers.h"
 
 #include "params/parametersbv.h"
 #include "platform/precalc/enginecalls.h"
@@ -27,8 +27,8 @@ ParametersBV smoothing(int percent)
 // Analyses an image with face beautification only.
 int analyse(PrecalcParams &pp, Image &img, const BVX_FACE *faces = nullptr, int count = 0)
 {
-    return pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, false, false, false, true, true,
-                                 false, false, 0, faces, count, nullptr, nullptr);
+    return pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, nullptr, false, false, false, true,
+                                 true, false, false, 0, faces, count, nullptr, nullptr);
 }
 
 // A checkerboard, so smoothing shows.
@@ -43,7 +43,9 @@ void fillChecker(Image &img)
 
 QStringList applyLines(const platformtest::KitTestApi &kit)
 {
-    return standins::logText(kit.callLog).split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^Apply"));
+    return standins::logText(kit.callLog)
+        .split('\n', Qt::SkipEmptyParts)
+        .filter(QRegularExpression("^Apply"));
 }
 
 } // namespace
@@ -81,7 +83,7 @@ private slots:
         QCOMPARE(s->kit.callCount("Apply"), 2);
         QVERIFY(img.get(90, 90, 0) != int(before[std::size_t(90) * img.t.stride + 90 * 3])); // inside a face
         QCOMPARE(img.get(390, 290, 0), int(before[std::size_t(290) * img.t.stride + 390 * 3])); // outside
-        QCOMPARE(img.get(90, 3, 0), int(before[std::size_t(3) * img.t.stride + 90 * 3]));     // rows 0..5
+        QCOMPARE(img.get(90, 3, 0), int(before[std::size_t(3) * img.t.stride + 90 * 3]));       // rows 0..5
     }
 
     void noFacesFound()
@@ -146,8 +148,10 @@ private slots:
         QVERIFY(DoSFB(&p, &img.t, false, true, true, &pp));
         const QStringList lines = applyLines(s->kit);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith("Apply 1 smooth=186 ") && lines[0].contains("face=2:"), qPrintable(lines[0]));
-        QVERIFY2(lines[1].startsWith("Apply 1 smooth=125 ") && lines[1].contains("face=7:"), qPrintable(lines[1]));
+        QVERIFY2(lines[0].startsWith("Apply 1 smooth=186 ") && lines[0].contains("face=2:"),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("Apply 1 smooth=125 ") && lines[1].contains("face=7:"),
+                 qPrintable(lines[1]));
     }
 
     void replaceFace_data()
@@ -275,8 +279,8 @@ private slots:
         Image img(200, 120, false, 3);
         fillChecker(img);
         PrecalcParams pp(platform.get());
-        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, &record, false, false, false, true,
-                                       true, false, false, 0, nullptr, 0, nullptr, nullptr),
+        QCOMPARE(pp.precalculateParams(&img.t, &img.t, nullptr, 0, "", false, &record, false, false, false,
+                                       true, true, false, false, 0, nullptr, 0, nullptr, nullptr),
                  0);
         const std::vector<uint8_t> before = img.bytes;
         const ParametersBV p = smoothing(100);

@@ -1,8 +1,8 @@
 // The platform as a host reaches it: libVorelleCore.so opened with dlopen, only its exported C
 // functions and the interface they return, over bin folders of links to the stand-in libraries.
 
-#include "platform/bvxplatformapi.h"
 #include "dngwriter.h"
+#include "platform/bvxplatformapi.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -100,7 +100,8 @@ QSize decodedSize(const QString &path)
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     std::vector<uint32_t> raster(std::size_t(w) * h);
-    const bool ok = w > 0 && h > 0 && TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+    const bool ok =
+        w > 0 && h > 0 && TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
     TIFFClose(tif);
     return ok ? QSize(int(w), int(h)) : QSize();
 }
@@ -135,14 +136,15 @@ class TestExports : public QObject
 
     Platform create(const char *folder, bool lowRes = false, int precalcMode = 0)
     {
-        return Platform(x.create("product", bin(folder).toUtf8().constData(), work.constData(), work.constData(),
-                                 lowRes, precalcMode));
+        return Platform(x.create("product", bin(folder).toUtf8().constData(), work.constData(),
+                                 work.constData(), lowRes, precalcMode));
     }
 
 private slots:
     void initTestCase()
     {
-        const QByteArray core = QFile::encodeName(QCoreApplication::applicationDirPath() + "/libVorelleCore.so");
+        const QByteArray core =
+            QFile::encodeName(QCoreApplication::applicationDirPath() + "/libVorelleCore.so");
         x.core = dlopen(core.constData(), RTLD_NOW | RTLD_LOCAL);
         QVERIFY2(x.core, dlerror());
         resolve(x.core, "BvxPlatformCreate", &x.create);
@@ -202,7 +204,8 @@ private slots:
         QVERIFY(p);
         int a = -1, b = -1;
         QCOMPARE(p->GetAutoSkintoneParameters(1, &a, &b) != nullptr, engine);
-        QCOMPARE(p->LoadImageFromPath(jpeg.constData(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr), load);
+        QCOMPARE(p->LoadImageFromPath(jpeg.constData(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr),
+                 load);
         BVXImageTransfer t{};
         QCOMPARE(p->GetImage(&t, true, false), load);
         if (load == 0) {
@@ -217,7 +220,8 @@ private slots:
     {
         Platform p = create("all");
         float scaling = 0;
-        QCOMPARE(p->LoadImageFromPath(jpeg.constData(), nullptr, 320, &scaling, nullptr, nullptr, nullptr), 0);
+        QCOMPARE(p->LoadImageFromPath(jpeg.constData(), nullptr, 320, &scaling, nullptr, nullptr, nullptr),
+                 0);
         QCOMPARE(scaling, 0.5f);
 
         BVXImageTransfer ai{};
@@ -246,8 +250,8 @@ private slots:
         bool isRaw = true;
         std::string camera, lens;
         int width = 0, height = 0, iso = 0;
-        QCOMPARE(p->GetImageProperties(&isRaw, &camera, &lens, &width, &height, &iso, nullptr, nullptr, nullptr,
-                                       nullptr),
+        QCOMPARE(p->GetImageProperties(&isRaw, &camera, &lens, &width, &height, &iso, nullptr, nullptr,
+                                       nullptr, nullptr),
                  0);
         QVERIFY(!isRaw);
         QCOMPARE(width, 640);
@@ -324,7 +328,8 @@ private slots:
         QFETCH(bool, load);
         Platform p = create("all", false, 2);
         if (load)
-            QCOMPARE(p->LoadImageFromPath(jpeg.constData(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr), 0);
+            QCOMPARE(
+                p->LoadImageFromPath(jpeg.constData(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr), 0);
         BVX_FACE *faces = nullptr;
         BVX_FACE_FD *fd = nullptr;
         int count = 0;
@@ -339,7 +344,8 @@ private slots:
     void faceReplacedDuringAsyncCorrection()
     {
         Platform p = create("all");
-        QCOMPARE(p->LoadImageFromPath(jpeg.constData(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr), 0);
+        QCOMPARE(p->LoadImageFromPath(jpeg.constData(), nullptr, 1200, nullptr, nullptr, nullptr, nullptr),
+                 0);
         BVX_FACE face{};
         face.eye1X = 300;
         face.eye1Y = 200;
@@ -363,7 +369,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.total > 0 && second.current == second.total, 60000);
 
         // A new detection: the kit stand-in of the bin folder finds the faces it was given.
-        void *kit = dlopen(QFile::encodeName(bin("all") + "/libSFBEngine.so").constData(), RTLD_NOW | RTLD_LOCAL);
+        void *kit =
+            dlopen(QFile::encodeName(bin("all") + "/libSFBEngine.so").constData(), RTLD_NOW | RTLD_LOCAL);
         QVERIFY(kit);
         auto setFaces = reinterpret_cast<void (*)(const BVX_FACE *, int)>(dlsym(kit, "SFBTest_SetFaces"));
         QVERIFY(setFaces);
@@ -432,10 +439,12 @@ private slots:
             << "out.jpg" << true << 0.5f << 1.0f << 0.0f << -1 << none << QSize(640, 480);
         QTest::newRow("TIFF, whole image")
             << "out.tif" << true << 0.5f << 1.0f << 0.0f << -1 << none << QSize(640, 480);
-        QTest::newRow("TIFF, left half") << "out.tif" << true << 0.25f << 0.5f << 0.0f << -1 << none << QSize(320, 480);
+        QTest::newRow("TIFF, left half")
+            << "out.tif" << true << 0.25f << 0.5f << 0.0f << -1 << none << QSize(320, 480);
         QTest::newRow("JPEG, quarter turn")
             << "out.jpg" << true << 0.5f << 1.0f << 90.0f << -1 << none << QSize(480, 640);
-        QTest::newRow("TIFF, halved") << "out.tif" << true << 0.5f << 1.0f << 0.0f << 8 << none << QSize(320, 240);
+        QTest::newRow("TIFF, halved")
+            << "out.tif" << true << 0.5f << 1.0f << 0.0f << 8 << none << QSize(320, 240);
         QTest::newRow("JPEG, exact size by the engine")
             << "out.jpg" << true << 0.5f << 1.0f << 0.0f << 6 << QSize(200, 100) << QSize(200, 100);
         QTest::newRow("unknown extension") << "out.xyz" << true << 0.5f << 1.0f << 0.0f << -1 << none << none;
@@ -470,9 +479,9 @@ private slots:
         crop.crop_w = cropW;
         crop.crop_h = 1.0f;
         crop.crop_alpha = alpha;
-        const int rc = p->ProcessImageFromPath(source.constData(), QFile::encodeName(out).constData(), &s.stack, true,
-                                               &save, &crop, false, "batch", nullptr, nullptr, nullptr, 1, 1,
-                                               nullptr, nullptr, nullptr, nullptr);
+        const int rc = p->ProcessImageFromPath(source.constData(), QFile::encodeName(out).constData(),
+                                               &s.stack, true, &save, &crop, false, "batch", nullptr, nullptr,
+                                               nullptr, 1, 1, nullptr, nullptr, nullptr, nullptr);
         const QStringList written = QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden);
         if (expected.isEmpty()) {
             QVERIFY(rc != 0);
@@ -508,9 +517,9 @@ private slots:
         Stack s;
         BVXSaveSettings save{};
         save.fJpegQuality = 0.9f;
-        const int rc = p->ProcessImageFromPath(jpeg.constData(), out.constData(), &s.stack, true, &save, nullptr,
-                                               false, "batch", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
-                                               nullptr, nullptr);
+        const int rc = p->ProcessImageFromPath(jpeg.constData(), out.constData(), &s.stack, true, &save,
+                                               nullptr, false, "batch", nullptr, nullptr, nullptr, 1, 1,
+                                               nullptr, nullptr, nullptr, nullptr);
         QCOMPARE(rc, result);
         const QStringList written = QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(written.size(), result == 0 ? 1 : 0);
@@ -527,7 +536,8 @@ private slots:
         BVXImageTransfer t{};
         QCOMPARE(p->GetImage(&t, true, false), -1);
         QCOMPARE(p->GetHistogram(&h, nullptr, true, 0), -1);
-        QCOMPARE(p->LoadImageFromPath("/nonexistent.jpg", nullptr, 1200, nullptr, nullptr, nullptr, nullptr), -1);
+        QCOMPARE(p->LoadImageFromPath("/nonexistent.jpg", nullptr, 1200, nullptr, nullptr, nullptr, nullptr),
+                 -1);
     }
 };
 

@@ -176,7 +176,8 @@ private slots:
         out.data[0] = buffer.data();
         QCOMPARE(p->CopyImageResizedForAI(&out, true, 224, keepAspect), 0);
         QCOMPARE(out.data[0], buffer.data());
-        const uint8_t *last = buffer.data() + std::size_t(out.stride) * (out.height - 1) + (out.width - 1) * bpp;
+        const uint8_t *last =
+            buffer.data() + std::size_t(out.stride) * (out.height - 1) + (out.width - 1) * bpp;
         QCOMPARE(int(last[0]), 40);
         QCOMPARE(int(last[2]), 200);
         QCOMPARE(int(buffer[buffer.size() - 1]), 7); // nothing written past the image

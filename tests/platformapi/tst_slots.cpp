@@ -42,7 +42,7 @@ private slots:
         QTest::addColumn<int>("slot");
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("implSlot");
-#define SLOT_ROW(n, name)                                                                                     \
+#define SLOT_ROW(n, name)                                                                                    \
     QTest::newRow(#name) << slotOf(&IBVXPlatform::name) << (n - 1) << slotOf(&BVXPlatformImpl::name)
         SLOT_ROW(1, LoadImageFromPath);
         SLOT_ROW(2, LoadImageFromPhotoshop);

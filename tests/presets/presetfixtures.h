@@ -39,8 +39,14 @@ inline void writeAll(const QString &path, const QByteArray &data)
 class FakeEngine : public IBVXAIEngine
 {
 public:
-    BVXAIResult run(const void *, int, int, int, int, int, int, void *, void *, void *) override { return {}; }
-    BVXAIResult runWithPrior(const void *, int, int, int, int, int, int, const BVXAIResult &) override { return {}; }
+    BVXAIResult run(const void *, int, int, int, int, int, int, void *, void *, void *) override
+    {
+        return {};
+    }
+    BVXAIResult runWithPrior(const void *, int, int, int, int, int, int, const BVXAIResult &) override
+    {
+        return {};
+    }
     bool accepts(const BVXAIResult &) override { return false; }
     void reserved1() override {}
     void reserved2() override {}

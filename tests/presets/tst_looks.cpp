@@ -39,7 +39,8 @@ private slots:
     void initTestCase()
     {
         m_root = vortest::homeDir() + "/luts";
-        for (const char *name : {"Film.CUBE", "a.davlut", "m.cube", "z.3dl", "old.lut", "notes.txt", "sub/d.cube"})
+        for (const char *name :
+             {"Film.CUBE", "a.davlut", "m.cube", "z.3dl", "old.lut", "notes.txt", "sub/d.cube"})
             touch(m_root + "/Output/Warm/" + name);
     }
 
@@ -94,15 +95,16 @@ private slots:
         QTest::addColumn<bool>("hasGuid");
         QTest::addColumn<int>("order");
         QTest::addColumn<QString>("debug");
-        QTest::newRow("file present") << "<filename>Film.CUBE</filename><order>3</order>" << "root" << true << true << 3
-                                      << "";
-        QTest::newRow("file missing") << "<filename>gone.cube</filename><order>x</order>" << "root" << true << false
-                                      << -1 << "Cube file not found";
-        QTest::newRow("empty root") << "<filename>Film.CUBE</filename>" << "" << true << false << -1 << "";
-        QTest::newRow("leads out of the folder") << "<filename>../x.cube</filename>" << "root" << false << false << -1
-                                                 << "Look dropped";
-        QTest::newRow("sub path") << "<filename>sub/d.cube</filename>" << "root" << false << false << -1
-                                  << "Look dropped";
+        QTest::newRow("file present") << "<filename>Film.CUBE</filename><order>3</order>"
+                                      << "root" << true << true << 3 << "";
+        QTest::newRow("file missing") << "<filename>gone.cube</filename><order>x</order>"
+                                      << "root" << true << false << -1 << "Cube file not found";
+        QTest::newRow("empty root") << "<filename>Film.CUBE</filename>"
+                                    << "" << true << false << -1 << "";
+        QTest::newRow("leads out of the folder") << "<filename>../x.cube</filename>"
+                                                 << "root" << false << false << -1 << "Look dropped";
+        QTest::newRow("sub path") << "<filename>sub/d.cube</filename>"
+                                  << "root" << false << false << -1 << "Look dropped";
     }
     void lookXml()
     {
@@ -113,10 +115,11 @@ private slots:
         QFETCH(QString, debug);
         if (!debug.isEmpty())
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^" + debug));
-        QScopedPointer<LookGroup> group(groupFromXml(
-            "<group><uuid>u1</uuid><junk><look/></junk><look><names><name lang=\"en\">Film</name><name>x</name></names>"
-                + look + "</look></group>",
-            root == "root" ? m_root : QString()));
+        QScopedPointer<LookGroup> group(
+            groupFromXml("<group><uuid>u1</uuid><junk><look/></junk><look><names><name "
+                         "lang=\"en\">Film</name><name>x</name></names>" +
+                             look + "</look></group>",
+                         root == "root" ? m_root : QString()));
         QCOMPARE(group->uuid(), QString("u1"));
         QCOMPARE(group->looks().size(), kept ? 1 : 0);
         if (!kept)
@@ -151,10 +154,14 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("language before user") << QStringList{"user", "U", "de", "D"} << "de" << "D";
-        QTest::newRow("user before en") << QStringList{"user", "U", "en", "E"} << "fr" << "U";
-        QTest::newRow("en") << QStringList{"en", "E", "zh", "Z"} << "fr" << "E";
-        QTest::newRow("smallest key") << QStringList{"zh", "Z", "es", " S "} << "fr" << " S ";
+        QTest::newRow("language before user") << QStringList{"user", "U", "de", "D"} << "de"
+                                              << "D";
+        QTest::newRow("user before en") << QStringList{"user", "U", "en", "E"} << "fr"
+                                        << "U";
+        QTest::newRow("en") << QStringList{"en", "E", "zh", "Z"} << "fr"
+                            << "E";
+        QTest::newRow("smallest key") << QStringList{"zh", "Z", "es", " S "} << "fr"
+                                      << " S ";
         QTest::newRow("none") << QStringList{} << "fr" << QString();
     }
     void nameLookup()

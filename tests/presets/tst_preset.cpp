@@ -58,7 +58,9 @@ SharedPreset named(const TextMap &names, const TextMap &descriptions = TextMap()
         p->setName(it.value(), it.key());
     QString xml;
     for (auto it = descriptions.begin(); it != descriptions.end(); ++it)
-        xml += QStringLiteral("<description lang=\"%1\">%2</description>").arg(it.key(), it.value().toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("&#13;")));
+        xml +=
+            QStringLiteral("<description lang=\"%1\">%2</description>")
+                .arg(it.key(), it.value().toHtmlEscaped().replace(QLatin1Char('\r'), QLatin1String("&#13;")));
     if (!descriptions.isEmpty()) {
         // Descriptions enter through the file form only.
         QXmlStreamReader reader(QStringLiteral("<descriptions>%1</descriptions>").arg(xml));
@@ -85,13 +87,18 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("expected");
         const TextMap withUser{{"user", "  Mine \t"}, {"de", "Meins"}, {"fr", "Le mien"}};
-        QTest::newRow("user wins, trimmed") << withUser << "fr" << "Mine";
+        QTest::newRow("user wins, trimmed") << withUser << "fr"
+                                            << "Mine";
         QTest::newRow("user wins for null") << withUser << QString() << "Mine";
         const TextMap noEn{{"de", " Meins "}, {"fr", "Le mien"}};
-        QTest::newRow("language") << noEn << "fr" << "Le mien";
-        QTest::newRow("no en: lowest key") << noEn << "en" << "Meins";
-        QTest::newRow("empty lang is a key") << TextMap{{"", "Blank"}, {"en", "English"}} << "" << "Blank";
-        QTest::newRow("en fallback") << TextMap{{"en", "English"}, {"de", "Deutsch"}} << "ja" << "English";
+        QTest::newRow("language") << noEn << "fr"
+                                  << "Le mien";
+        QTest::newRow("no en: lowest key") << noEn << "en"
+                                           << "Meins";
+        QTest::newRow("empty lang is a key") << TextMap{{"", "Blank"}, {"en", "English"}} << ""
+                                             << "Blank";
+        QTest::newRow("en fallback") << TextMap{{"en", "English"}, {"de", "Deutsch"}} << "ja"
+                                     << "English";
         QTest::newRow("null lang is the interface language")
             << TextMap{{"en", "English"}, {"de", "Deutsch"}} << QString() << "English";
         QTest::newRow("none") << TextMap() << "en" << QString();
@@ -110,10 +117,14 @@ private slots:
         QTest::addColumn<TextMap>("descriptions");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("language before user") << TextMap{{"user", "mine"}, {"de", "meins"}} << "de" << "meins";
-        QTest::newRow("user before en") << TextMap{{"user", "mine"}, {"en", "english"}} << "fr" << "mine";
-        QTest::newRow("untrimmed") << TextMap{{"en", " spaced "}} << "fr" << " spaced ";
-        QTest::newRow("lowest key") << TextMap{{"fr", "le"}, {"de", "der"}} << "ja" << "der";
+        QTest::newRow("language before user") << TextMap{{"user", "mine"}, {"de", "meins"}} << "de"
+                                              << "meins";
+        QTest::newRow("user before en") << TextMap{{"user", "mine"}, {"en", "english"}} << "fr"
+                                        << "mine";
+        QTest::newRow("untrimmed") << TextMap{{"en", " spaced "}} << "fr"
+                                   << " spaced ";
+        QTest::newRow("lowest key") << TextMap{{"fr", "le"}, {"de", "der"}} << "ja"
+                                    << "der";
     }
     void descriptionLookup()
     {
@@ -127,9 +138,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("CR LF gives two breaks") << "a\r\nb" << "a<br><br>b";
-        QTest::newRow("empty parts kept") << "\na\n" << "<br>a<br>";
-        QTest::newRow("markup escaped") << "<b>1 & 2</b>\n\"x\"" << "&lt;b&gt;1 &amp; 2&lt;/b&gt;<br>&quot;x&quot;";
+        QTest::newRow("CR LF gives two breaks") << "a\r\nb"
+                                                << "a<br><br>b";
+        QTest::newRow("empty parts kept") << "\na\n"
+                                          << "<br>a<br>";
+        QTest::newRow("markup escaped") << "<b>1 & 2</b>\n\"x\""
+                                        << "&lt;b&gt;1 &amp; 2&lt;/b&gt;<br>&quot;x&quot;";
         QTest::newRow("empty") << "" << QString();
     }
     void descriptionHTML()
@@ -261,14 +275,17 @@ private slots:
         QTest::addColumn<bool>("current");
         QTest::addColumn<bool>("tooNew");
         QTest::newRow("no version") << "<readonly>false</readonly>" << 6 << false << false << false;
-        QTest::newRow("version 5 forced read-only") << "<BVVersion>5</BVVersion><readonly>false</readonly>" << 5 << true
-                                                    << false << false;
-        QTest::newRow("flags exact") << "<readonly>TRUE</readonly><current>1</current>" << 6 << false << false << false;
-        QTest::newRow("flag true") << "<readonly>true</readonly><current>true</current>" << 6 << true << true << false;
+        QTest::newRow("version 5 forced read-only")
+            << "<BVVersion>5</BVVersion><readonly>false</readonly>" << 5 << true << false << false;
+        QTest::newRow("flags exact") << "<readonly>TRUE</readonly><current>1</current>" << 6 << false << false
+                                     << false;
+        QTest::newRow("flag true") << "<readonly>true</readonly><current>true</current>" << 6 << true << true
+                                   << false;
         QTest::newRow("junk version") << "<BVVersion>six</BVVersion>" << 0 << true << false << false;
-        QTest::newRow("too new") << "<BVVersion>7</BVVersion><current>true</current>" << 7 << false << true << true;
-        QTest::newRow("case-sensitive names") << "<Current>true</Current><bvversion>3</bvversion>" << 6 << false
-                                              << false << false;
+        QTest::newRow("too new") << "<BVVersion>7</BVVersion><current>true</current>" << 7 << false << true
+                                 << true;
+        QTest::newRow("case-sensitive names")
+            << "<Current>true</Current><bvversion>3</bvversion>" << 6 << false << false << false;
     }
     void readProfileValues()
     {
@@ -309,12 +326,13 @@ private slots:
     void readListsAndErrors()
     {
         QXmlStreamReader::Error error;
-        const SharedPreset p = readProfile(
-            profile(QStringLiteral("<names><name>nolang</name><name lang=\"de\">A</name><other/>"
-                                   "<name lang=\"de\">B</name></names><uid>4</uid><mapto>x</mapto>"
-                                   "<icons><icon format=\"svg\">PHN2Zy8+</icon><icon>eA==</icon>"
-                                   "<icon format=\"builtIn\">L3Av</icon></icons><unknown><uid>5</uid></unknown>")),
-            &error);
+        const SharedPreset p =
+            readProfile(profile(QStringLiteral(
+                            "<names><name>nolang</name><name lang=\"de\">A</name><other/>"
+                            "<name lang=\"de\">B</name></names><uid>4</uid><mapto>x</mapto>"
+                            "<icons><icon format=\"svg\">PHN2Zy8+</icon><icon>eA==</icon>"
+                            "<icon format=\"builtIn\">L3Av</icon></icons><unknown><uid>5</uid></unknown>")),
+                        &error);
         QCOMPARE(error, QXmlStreamReader::NoError);
         QCOMPARE(p->name(QStringLiteral("de")), QStringLiteral("B"));
         QCOMPARE(p->m_uid, 4);
@@ -325,14 +343,16 @@ private slots:
         QVERIFY(p->representationFor(QStringLiteral("SVG")).format.isNull());
 
         // Icons are skipped when not wanted.
-        QXmlStreamReader reader(profile(QStringLiteral("<icons><icon format=\"svg\">PHN2Zy8+</icon></icons>")));
+        QXmlStreamReader reader(
+            profile(QStringLiteral("<icons><icon format=\"svg\">PHN2Zy8+</icon></icons>")));
         reader.readNextStartElement();
         QVERIFY(Preset::fromXml(reader, true, true, 0.0f)->m_icons.isEmpty());
 
         // A child inside a value element stops the reading with an error; what was read stays.
-        const SharedPreset broken = readProfile(profile(QStringLiteral("<uid>3</uid><current><b/>true</current>"
-                                                                       "<mapto>8</mapto>")),
-                                                &error);
+        const SharedPreset broken =
+            readProfile(profile(QStringLiteral("<uid>3</uid><current><b/>true</current>"
+                                               "<mapto>8</mapto>")),
+                        &error);
         QCOMPARE(error, QXmlStreamReader::UnexpectedElementError);
         QCOMPARE(broken->m_uid, 3);
         QCOMPARE(broken->m_mapto, -1);
@@ -437,7 +457,8 @@ private slots:
 
     void lazyProfile()
     {
-        const SharedPreset p = readProfile(profile(QStringLiteral("<redeye>4</redeye><uid>2</uid>")), nullptr, true);
+        const SharedPreset p =
+            readProfile(profile(QStringLiteral("<redeye>4</redeye><uid>2</uid>")), nullptr, true);
         QVERIFY(!p->areParamsInitialized());
         QCOMPARE(p->m_uid, 2);
         QCOMPARE(p->params(0)->redEyeOn, Preset().params(0)->redEyeOn);

@@ -94,13 +94,17 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("converted");
         QTest::addColumn<BVXP_SELECTIVECOLOR>("expected");
-        QTest::newRow("seven") << "330|345|15|30|10|-20|5" << 7 << BVXP_SELECTIVECOLOR{330, 345, 15, 30, 10, -20, 5};
-        QTest::newRow("limits") << "0|359|0|359|-60|100|-100" << 7 << BVXP_SELECTIVECOLOR{0, 359, 0, 359, -60, 100, -100};
-        QTest::newRow("spaces and signs") << " 1| +2|3|4|-5|6|7" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, -5, 6, 7};
+        QTest::newRow("seven") << "330|345|15|30|10|-20|5" << 7
+                               << BVXP_SELECTIVECOLOR{330, 345, 15, 30, 10, -20, 5};
+        QTest::newRow("limits") << "0|359|0|359|-60|100|-100" << 7
+                                << BVXP_SELECTIVECOLOR{0, 359, 0, 359, -60, 100, -100};
+        QTest::newRow("spaces and signs")
+            << " 1| +2|3|4|-5|6|7" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, -5, 6, 7};
         QTest::newRow("eight numbers") << "1|2|3|4|5|6|7|8" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7};
         // Scanned as "%d|%d|...": text after the seventh number is ignored, a blank before a bar
         // ends the scan.
-        QTest::newRow("text after the seventh") << "1|2|3|4|5|6|7px" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("text after the seventh")
+            << "1|2|3|4|5|6|7px" << 7 << BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7};
         QTest::newRow("blank before a bar") << "1 |2|3|4|5|6|7" << 1 << kZero;
         QTest::newRow("lowest int converts") << "-2147483648|1|2|3|4|5|6" << 7 << kZero;
         QTest::newRow("one beyond int") << "2147483648|1|2|3|4|5|6" << 0 << kZero;
@@ -124,7 +128,8 @@ private slots:
         QVERIFY(sameEntry(entry, expected));
         if (converted == 7 && !sameEntry(expected, kZero)) {
             BVXP_SELECTIVECOLOR back;
-            Preset::readSelectiveColorBlock(&back, Preset::writeSelectiveColorBlock(&entry).toUtf8().constData());
+            Preset::readSelectiveColorBlock(&back,
+                                            Preset::writeSelectiveColorBlock(&entry).toUtf8().constData());
             QVERIFY(sameEntry(back, entry));
         }
     }
@@ -173,9 +178,12 @@ private slots:
         QCOMPARE(offer(element(name, QStringLiteral("10|20|30|40|1|2|3")), &stack, read, &unmoved), consumed);
         QCOMPARE(unmoved, !consumed);
         for (int i = 0; i < 8; ++i) {
-            const BVXP_SELECTIVECOLOR &now = (blackWhite ? stack.layers[0].selectiveColor2 : stack.layers[0].selectiveColor)[i];
-            const BVXP_SELECTIVECOLOR &was = (blackWhite ? before.layers[0].selectiveColor2 : before.layers[0].selectiveColor)[i];
-            QVERIFY2(sameEntry(now, i == entry ? BVXP_SELECTIVECOLOR{10, 20, 30, 40, 1, 2, 3} : was), qPrintable(QString::number(i)));
+            const BVXP_SELECTIVECOLOR &now =
+                (blackWhite ? stack.layers[0].selectiveColor2 : stack.layers[0].selectiveColor)[i];
+            const BVXP_SELECTIVECOLOR &was =
+                (blackWhite ? before.layers[0].selectiveColor2 : before.layers[0].selectiveColor)[i];
+            QVERIFY2(sameEntry(now, i == entry ? BVXP_SELECTIVECOLOR{10, 20, 30, 40, 1, 2, 3} : was),
+                     qPrintable(QString::number(i)));
         }
         QVERIFY(std::memcmp(&stack.layers[1], &before.layers[1], sizeof(BVXParams)) == 0);
     }
@@ -187,12 +195,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("selectiveColor");
         QTest::addColumn<int>("blackWhite");
-        QTest::newRow("colour 5") << "iSelectiveColorIndex" << "5" << 5 << -1;
-        QTest::newRow("colour 0") << "iSelectiveColorIndex" << "0" << 0 << -1;
-        QTest::newRow("colour 8 ignored") << "iSelectiveColorIndex" << "8" << -1 << -1;
-        QTest::newRow("colour -1 ignored") << "iSelectiveColorIndex" << "-1" << -1 << -1;
-        QTest::newRow("colour junk ignored") << "iSelectiveColorIndex" << "x" << -1 << -1;
-        QTest::newRow("black-white 7") << "iBlackWhiteIndex" << "7" << -1 << 7;
+        QTest::newRow("colour 5") << "iSelectiveColorIndex"
+                                  << "5" << 5 << -1;
+        QTest::newRow("colour 0") << "iSelectiveColorIndex"
+                                  << "0" << 0 << -1;
+        QTest::newRow("colour 8 ignored") << "iSelectiveColorIndex"
+                                          << "8" << -1 << -1;
+        QTest::newRow("colour -1 ignored") << "iSelectiveColorIndex"
+                                           << "-1" << -1 << -1;
+        QTest::newRow("colour junk ignored") << "iSelectiveColorIndex"
+                                             << "x" << -1 << -1;
+        QTest::newRow("black-white 7") << "iBlackWhiteIndex"
+                                       << "7" << -1 << 7;
     }
     void indicesRead()
     {
@@ -204,7 +218,8 @@ private slots:
         ToolIndices indices;
         const bool colour = name.contains(QLatin1String("Selective"));
         QVERIFY(offer(element(name, text), &stack, [&](QBVXParams *p, QXmlStreamReader &r) {
-            return colour ? Preset::readSelectiveColor(p, r, &indices) : Preset::readBlackWhite(p, r, &indices);
+            return colour ? Preset::readSelectiveColor(p, r, &indices)
+                          : Preset::readBlackWhite(p, r, &indices);
         }));
         QCOMPARE(indices.selectiveColor, selectiveColor);
         QCOMPARE(indices.blackWhite, blackWhite);
@@ -230,12 +245,14 @@ private slots:
     {
         QBVXParams stack(4);
         const auto colourIndex = [&](const ToolIndices *indices) {
-            return valueOf(writtenPairs([&](QXmlStreamWriter &w) { Preset::writeSelectiveColor(&stack, w, indices); }),
-                           QStringLiteral("iSelectiveColorIndex"));
+            return valueOf(
+                writtenPairs([&](QXmlStreamWriter &w) { Preset::writeSelectiveColor(&stack, w, indices); }),
+                QStringLiteral("iSelectiveColorIndex"));
         };
         const auto blackWhiteIndex = [&](const ToolIndices *indices) {
-            return valueOf(writtenPairs([&](QXmlStreamWriter &w) { Preset::writeBlackWhite(&stack, w, indices); }),
-                           QStringLiteral("iBlackWhiteIndex"));
+            return valueOf(
+                writtenPairs([&](QXmlStreamWriter &w) { Preset::writeBlackWhite(&stack, w, indices); }),
+                QStringLiteral("iBlackWhiteIndex"));
         };
         QCOMPARE(colourIndex(nullptr), QStringLiteral("0"));
         QCOMPARE(blackWhiteIndex(nullptr), QStringLiteral("0"));
@@ -254,8 +271,8 @@ private slots:
         QTest::addColumn<QString>("block");
         QTest::addColumn<bool>("vorelle");
         QTest::addColumn<QStringList>("names");
-        QStringList colour{"bSelectiveColor", "bGroupSelectiveColor", "bSplitColor", "iSplitColorCold",
-                           "iSelectiveColorIndex", "iSplitColorWarm"};
+        QStringList colour{"bSelectiveColor", "bGroupSelectiveColor", "bSplitColor",
+                           "iSplitColorCold", "iSelectiveColorIndex", "iSplitColorWarm"};
         QStringList blackWhite{"bSelectiveColor2", "iBlackWhiteIndex"};
         QStringList vorelleBlackWhite{"bSelectiveColor2", "bGroupBlackWhite", "iBlackWhiteIndex"};
         for (int i = 0; i < 8; ++i) {
@@ -267,26 +284,25 @@ private slots:
         QTest::newRow("black and white") << "blackWhite" << false << blackWhite;
         QTest::newRow("black and white, Vorelle") << "blackWhite" << true << vorelleBlackWhite;
         QTest::newRow("make-up") << "makeUp" << false
-                                 << QStringList{"bGroupMakeup", "fbSkinToningOn", "fbSkinToning", "fbSkinToningMode",
-                                                "fbSkinToningType", "fbBlushOn", "fbBlush", "colorSkinToning",
-                                                "colorBlush"};
-        QTest::newRow("finishing") << "finishing" << false
-                                   << QStringList{"bFinishTemp", "iFinishTemp", "bFinishTint", "iFinishTint",
-                                                  "bFinishExposure", "iFinishExposure", "bFinishBlacks",
-                                                  "iFinishBlacks", "bFinishShadows", "iFinishShadows",
-                                                  "bFinishHighlights", "iFinishHighlights", "bFinishWhites",
-                                                  "iFinishWhites", "bFinishSaturation", "iFinishSaturation",
-                                                  "bFinishVibrancy", "iFinishVibrancy", "bFinishContrast",
-                                                  "iFinishContrast"};
+                                 << QStringList{"bGroupMakeup",     "fbSkinToningOn",   "fbSkinToning",
+                                                "fbSkinToningMode", "fbSkinToningType", "fbBlushOn",
+                                                "fbBlush",          "colorSkinToning",  "colorBlush"};
+        QTest::newRow("finishing")
+            << "finishing" << false
+            << QStringList{"bFinishTemp",     "iFinishTemp",     "bFinishTint",       "iFinishTint",
+                           "bFinishExposure", "iFinishExposure", "bFinishBlacks",     "iFinishBlacks",
+                           "bFinishShadows",  "iFinishShadows",  "bFinishHighlights", "iFinishHighlights",
+                           "bFinishWhites",   "iFinishWhites",   "bFinishSaturation", "iFinishSaturation",
+                           "bFinishVibrancy", "iFinishVibrancy", "bFinishContrast",   "iFinishContrast"};
         QTest::newRow("LUTs") << "lut" << false
-                              << QStringList{"bBuiltinInLutSky", "iBuiltinInLutSky", "guidBuiltinInlutSky",
-                                             "bBuiltinInLutFoliage", "iBuiltinInLutFoliageGreen",
-                                             "guidBuiltinInlutFoliageGreen", "iBuiltinInLutFoliageBrown",
-                                             "guidBuiltinInlutFoliageBrown"};
+                              << QStringList{"bBuiltinInLutSky",          "iBuiltinInLutSky",
+                                             "guidBuiltinInlutSky",       "bBuiltinInLutFoliage",
+                                             "iBuiltinInLutFoliageGreen", "guidBuiltinInlutFoliageGreen",
+                                             "iBuiltinInLutFoliageBrown", "guidBuiltinInlutFoliageBrown"};
         QTest::newRow("mask") << "mask" << false
-                              << QStringList{"mask.type", "mask.invert", "mask.centerX", "mask.centerY", "mask.width",
-                                             "mask.height", "mask.radius", "mask.feather", "mask.angle",
-                                             "mask.transparency"};
+                              << QStringList{"mask.type",  "mask.invert",      "mask.centerX", "mask.centerY",
+                                             "mask.width", "mask.height",      "mask.radius",  "mask.feather",
+                                             "mask.angle", "mask.transparency"};
     }
     void blockOrder()
     {
@@ -323,10 +339,14 @@ private slots:
         QTest::addColumn<bool>("blush");
         QTest::addColumn<QString>("skinToningText");
         QTest::addColumn<QString>("blushText");
-        QTest::newRow("group off, switches on") << false << true << true << "false" << "false";
-        QTest::newRow("group on, skin toning on") << true << true << false << "true" << "false";
-        QTest::newRow("group on, both on") << true << true << true << "true" << "true";
-        QTest::newRow("group off, switches off") << false << false << false << "false" << "false";
+        QTest::newRow("group off, switches on") << false << true << true << "false"
+                                                << "false";
+        QTest::newRow("group on, skin toning on") << true << true << false << "true"
+                                                  << "false";
+        QTest::newRow("group on, both on") << true << true << true << "true"
+                                           << "true";
+        QTest::newRow("group off, switches off") << false << false << false << "false"
+                                                 << "false";
     }
     void makeUpValues()
     {
@@ -415,7 +435,7 @@ private slots:
         QVERIFY(offer(element(name, text), &stack,
                       [](QBVXParams *p, QXmlStreamReader &r) { return Preset::readSelectiveColor(p, r); }));
         QCOMPARE(name == QLatin1String("iSplitColorCold") ? stack.layers[0].iSplitColorCold
-                                                           : stack.layers[0].iSplitColorWarm,
+                                                          : stack.layers[0].iSplitColorWarm,
                  expected);
     }
 
@@ -447,27 +467,33 @@ private slots:
         const bool isMask = xml.contains(QLatin1String("mask."));
         const bool isLut = xml.contains(QLatin1String("Lut"));
         const int target = layer == -2 ? 1 : layer;
-        const bool got = offer(xml, &stack, [&](QBVXParams *p, QXmlStreamReader &r) {
-            if (layer == -2)
-                return Preset::readFinishingTools(p, r, target);
-            return isMask ? Preset::readMask(p, r, target)
-                          : isLut ? Preset::readLut(p, r, target) : Preset::readFinishingTools(p, r, target);
-        }, &unmoved);
+        const bool got = offer(
+            xml, &stack,
+            [&](QBVXParams *p, QXmlStreamReader &r) {
+                if (layer == -2)
+                    return Preset::readFinishingTools(p, r, target);
+                return isMask  ? Preset::readMask(p, r, target)
+                       : isLut ? Preset::readLut(p, r, target)
+                               : Preset::readFinishingTools(p, r, target);
+            },
+            &unmoved);
         QCOMPARE(got, consumed);
         QCOMPARE(unmoved, !consumed);
         if (consumed) {
             if (isMask)
                 QCOMPARE(stack.masks[target].type, 2);
             else
-                QCOMPARE(isLut ? stack.layers[target].iBuiltinInLutSky : stack.layers[target].iFinishTemp, 12);
+                QCOMPARE(isLut ? stack.layers[target].iBuiltinInLutSky : stack.layers[target].iFinishTemp,
+                         12);
         } else {
             QVERIFY(std::memcmp(stack.layers, before.layers, sizeof(BVXParams) * 4) == 0);
             QVERIFY(std::memcmp(stack.masks, before.masks, sizeof(BVXMask) * 4) == 0);
         }
         // A null stack declines too.
         QVERIFY(!offer(xml, nullptr, [&](QBVXParams *p, QXmlStreamReader &r) {
-            return Preset::readFinishingTools(p, r, 1) || Preset::readLut(p, r, 1) || Preset::readMask(p, r, 1)
-                   || Preset::readSelectiveColor(p, r) || Preset::readBlackWhite(p, r) || Preset::readMakeUp(p, r);
+            return Preset::readFinishingTools(p, r, 1) || Preset::readLut(p, r, 1) ||
+                   Preset::readMask(p, r, 1) || Preset::readSelectiveColor(p, r) ||
+                   Preset::readBlackWhite(p, r) || Preset::readMakeUp(p, r);
         }));
     }
 

@@ -34,7 +34,8 @@ const QSet<QString> kNotStored = paramstest::names(
     "colorEyeshadow3 colorLipstick colorLipliner iNoiseSensitivity bgm_iMaskParam1 bgm_iMaskParam2 iVersion");
 // The finishing tools, kept in layers 1 to 3 only.
 const QSet<QString> kFinishing = paramstest::names(
-    "bFinishTemp iFinishTemp bFinishTint iFinishTint bFinishExposure iFinishExposure bFinishBlacks iFinishBlacks "
+    "bFinishTemp iFinishTemp bFinishTint iFinishTint bFinishExposure iFinishExposure bFinishBlacks "
+    "iFinishBlacks "
     "bFinishShadows iFinishShadows bFinishHighlights iFinishHighlights bFinishWhites iFinishWhites "
     "bFinishSaturation iFinishSaturation bFinishVibrancy iFinishVibrancy bFinishContrast iFinishContrast "
     "bGroupFinishing");
@@ -44,8 +45,7 @@ const QSet<QString> kLayerLuts =
                       "guidBuiltinInlutFoliageBrown");
 const QSet<QString> kBlackWhite = paramstest::names("bSelectiveColor2 bGroupBlackWhite selectiveColor2");
 
-template <typename T>
-T fieldValue(const BVXParams &p, const QString &name)
+template <typename T> T fieldValue(const BVXParams &p, const QString &name)
 {
     const paramstest::Field f = paramstest::field(name);
     T value;
@@ -78,9 +78,9 @@ void randomize(BVXParams &p, QRandomGenerator &rng)
         } else if (f.size == sizeof(BVXSelColorTable)) {
             BVXP_SELECTIVECOLOR *entries = reinterpret_cast<BVXP_SELECTIVECOLOR *>(at);
             for (int i = 0; i < BVX_SELECTIVECOLOR_COUNT; ++i) {
-                entries[i] = BVXP_SELECTIVECOLOR{rng.bounded(360), rng.bounded(360), rng.bounded(360),
-                                                 rng.bounded(360), rng.bounded(-60, 61), rng.bounded(-100, 101),
-                                                 rng.bounded(-100, 101)};
+                entries[i] = BVXP_SELECTIVECOLOR{
+                    rng.bounded(360),     rng.bounded(360),       rng.bounded(360),      rng.bounded(360),
+                    rng.bounded(-60, 61), rng.bounded(-100, 101), rng.bounded(-100, 101)};
             }
         } else if (kPercentFields.contains(f.name)) {
             const float v = float(rng.bounded(-1000, 1001) / 100.0);
@@ -93,10 +93,11 @@ void randomize(BVXParams &p, QRandomGenerator &rng)
             std::memcpy(at, &v, 4);
         } else {
             // Split-colour amounts are read within their -100..100.
-            const bool split = f.name == QLatin1String("iSplitColorWarm") || f.name == QLatin1String("iSplitColorCold");
+            const bool split =
+                f.name == QLatin1String("iSplitColorWarm") || f.name == QLatin1String("iSplitColorCold");
             const int32_t v = kOneBasedFields.contains(f.name) ? rng.bounded(0, 1000001)
-                              : split                           ? rng.bounded(-100, 101)
-                                                                : rng.bounded(-1000000, 1000001);
+                              : split                          ? rng.bounded(-100, 101)
+                                                               : rng.bounded(-1000000, 1000001);
             std::memcpy(at, &v, 4);
         }
     }
@@ -124,7 +125,8 @@ SharedPreset readProfile(const QString &xml, QXmlStreamReader::Error *error = nu
 // A version-6 profile whose "correction" holds `children`.
 SharedPreset readCorrection(const QString &children, const QString &more = QString())
 {
-    return readProfile(QStringLiteral("<profile><correction>%1</correction>%2</profile>").arg(children, more));
+    return readProfile(
+        QStringLiteral("<profile><correction>%1</correction>%2</profile>").arg(children, more));
 }
 
 // The texts of the children of `parent`, name to the texts in order.
@@ -259,20 +261,22 @@ private slots:
         const QBVXParams *defaults = fresh.paramsStack();
 
         for (const paramstest::Field &f : paramstest::fields()) {
-            const bool inLayer0 = !kNotStored.contains(f.name) && !kFinishing.contains(f.name)
-                                  && (vorelle || !kBlackWhite.contains(f.name));
+            const bool inLayer0 = !kNotStored.contains(f.name) && !kFinishing.contains(f.name) &&
+                                  (vorelle || !kBlackWhite.contains(f.name));
             const BVXParams &expected0 = inLayer0 ? stack->layers[0] : defaults->layers[0];
             QVERIFY2(paramstest::sameBytes(got->layers[0], expected0, f), qPrintable(f.name));
             for (int layer = 1; layer < 4; ++layer) {
-                const bool carried = stack->masks[layer].type != 0
-                                     && (kFinishing.contains(f.name) || (layer == 1 && kLayerLuts.contains(f.name)));
+                const bool carried =
+                    stack->masks[layer].type != 0 &&
+                    (kFinishing.contains(f.name) || (layer == 1 && kLayerLuts.contains(f.name)));
                 const BVXParams &expected = carried ? stack->layers[layer] : defaults->layers[layer];
                 QVERIFY2(paramstest::sameBytes(got->layers[layer], expected, f),
                          qPrintable(QStringLiteral("%1 of layer %2").arg(f.name).arg(layer)));
             }
         }
         for (int layer = 1; layer < 4; ++layer) {
-            const BVXMask &expected = stack->masks[layer].type != 0 ? stack->masks[layer] : defaults->masks[layer];
+            const BVXMask &expected =
+                stack->masks[layer].type != 0 ? stack->masks[layer] : defaults->masks[layer];
             QVERIFY(std::memcmp(&got->masks[layer], &expected, offsetof(BVXMask, invert) + 1) == 0);
         }
         QCOMPARE(got->gradFiltersEnabled(), stack->gradFiltersEnabled());
@@ -337,7 +341,9 @@ private slots:
         Preset p;
         p.params(0)->shrp_scal_1 = value;
         QCOMPARE(correctionText(p, QStringLiteral("shrp_scal_1")), text);
-        QCOMPARE(readCorrection(QStringLiteral("<shrp_scal_1>%1</shrp_scal_1>").arg(text))->params(0)->shrp_scal_1, value);
+        QCOMPARE(
+            readCorrection(QStringLiteral("<shrp_scal_1>%1</shrp_scal_1>").arg(text))->params(0)->shrp_scal_1,
+            value);
     }
 
     // What the reader makes of the texts it meets.
@@ -346,55 +352,85 @@ private slots:
         QTest::addColumn<QString>("children");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("TRUE") << "<tintOn>TRUE</tintOn>" << "tintOn" << QVariant(true);
-        QTest::newRow("bool 1") << "<tintOn>1</tintOn>" << "tintOn" << QVariant(false);
-        QTest::newRow("bool spaced") << "<ASSOn> true</ASSOn>" << "ASSOn" << QVariant(false);
-        QTest::newRow("percent") << "<tintScale>85</tintScale>" << "tintScale" << QVariant(0.85f);
-        QTest::newRow("int junk") << "<strength>x</strength>" << "strength" << QVariant(0);
-        QTest::newRow("smooth junk") << "<fbSmooth>abc</fbSmooth>" << "fbSmooth" << QVariant(1);
-        QTest::newRow("smooth empty") << "<fbSmooth></fbSmooth>" << "fbSmooth" << QVariant(1);
-        QTest::newRow("one-based 1") << "<fbSmoothMode>1</fbSmoothMode>" << "fbSmoothMode" << QVariant(0);
-        QTest::newRow("one-based 4") << "<fbSmoothMode>4</fbSmoothMode>" << "fbSmoothMode" << QVariant(3);
-        QTest::newRow("one-based 0") << "<fbSmoothType>0</fbSmoothType>" << "fbSmoothType" << QVariant(0);
-        QTest::newRow("one-based junk") << "<fbLipSharpType>x</fbLipSharpType>" << "fbLipSharpType" << QVariant(0);
-        QTest::newRow("one-based negative") << "<fbLipSharpType>-3</fbLipSharpType>" << "fbLipSharpType" << QVariant(0);
-        QTest::newRow("nan") << "<shrp_scal_1>nan</shrp_scal_1>" << "shrp_scal_1" << QVariant(0.0f);
-        QTest::newRow("inf") << "<shrp_scal_1>inf</shrp_scal_1>" << "shrp_scal_1" << QVariant(0.0f);
-        QTest::newRow("beyond float") << "<dp2_fGamma>1e39</dp2_fGamma>" << "dp2_fGamma" << QVariant(0.0f);
-        QTest::newRow("below float") << "<dp2_fGamma>-4e38</dp2_fGamma>" << "dp2_fGamma" << QVariant(0.0f);
-        QTest::newRow("percent nan") << "<contrast>nan</contrast>" << "contrast" << QVariant(0.0f);
-        QTest::newRow("exponent") << "<fSharpenRadius>2.5e-3</fSharpenRadius>" << "fSharpenRadius" << QVariant(0.0025f);
-        QTest::newRow("big unsigned") << "<iPostprocessBG>4294967295</iPostprocessBG>" << "iPostprocessBG"
-                                      << QVariant(4294967295u);
-        QTest::newRow("negative unsigned") << "<iPostprocessBG>-1</iPostprocessBG>" << "iPostprocessBG"
-                                           << QVariant(4294967295u);
-        QTest::newRow("negative colour") << "<colorSkinToning>-2</colorSkinToning>" << "colorSkinToning"
-                                         << QVariant(4294967294u);
-        QTest::newRow("legacy alone") << "<noiseDetails>7</noiseDetails>" << "noiseDetail" << QVariant(7);
+        QTest::newRow("TRUE") << "<tintOn>TRUE</tintOn>"
+                              << "tintOn" << QVariant(true);
+        QTest::newRow("bool 1") << "<tintOn>1</tintOn>"
+                                << "tintOn" << QVariant(false);
+        QTest::newRow("bool spaced") << "<ASSOn> true</ASSOn>"
+                                     << "ASSOn" << QVariant(false);
+        QTest::newRow("percent") << "<tintScale>85</tintScale>"
+                                 << "tintScale" << QVariant(0.85f);
+        QTest::newRow("int junk") << "<strength>x</strength>"
+                                  << "strength" << QVariant(0);
+        QTest::newRow("smooth junk") << "<fbSmooth>abc</fbSmooth>"
+                                     << "fbSmooth" << QVariant(1);
+        QTest::newRow("smooth empty") << "<fbSmooth></fbSmooth>"
+                                      << "fbSmooth" << QVariant(1);
+        QTest::newRow("one-based 1") << "<fbSmoothMode>1</fbSmoothMode>"
+                                     << "fbSmoothMode" << QVariant(0);
+        QTest::newRow("one-based 4") << "<fbSmoothMode>4</fbSmoothMode>"
+                                     << "fbSmoothMode" << QVariant(3);
+        QTest::newRow("one-based 0") << "<fbSmoothType>0</fbSmoothType>"
+                                     << "fbSmoothType" << QVariant(0);
+        QTest::newRow("one-based junk") << "<fbLipSharpType>x</fbLipSharpType>"
+                                        << "fbLipSharpType" << QVariant(0);
+        QTest::newRow("one-based negative") << "<fbLipSharpType>-3</fbLipSharpType>"
+                                            << "fbLipSharpType" << QVariant(0);
+        QTest::newRow("nan") << "<shrp_scal_1>nan</shrp_scal_1>"
+                             << "shrp_scal_1" << QVariant(0.0f);
+        QTest::newRow("inf") << "<shrp_scal_1>inf</shrp_scal_1>"
+                             << "shrp_scal_1" << QVariant(0.0f);
+        QTest::newRow("beyond float") << "<dp2_fGamma>1e39</dp2_fGamma>"
+                                      << "dp2_fGamma" << QVariant(0.0f);
+        QTest::newRow("below float") << "<dp2_fGamma>-4e38</dp2_fGamma>"
+                                     << "dp2_fGamma" << QVariant(0.0f);
+        QTest::newRow("percent nan") << "<contrast>nan</contrast>"
+                                     << "contrast" << QVariant(0.0f);
+        QTest::newRow("exponent") << "<fSharpenRadius>2.5e-3</fSharpenRadius>"
+                                  << "fSharpenRadius" << QVariant(0.0025f);
+        QTest::newRow("big unsigned") << "<iPostprocessBG>4294967295</iPostprocessBG>"
+                                      << "iPostprocessBG" << QVariant(4294967295u);
+        QTest::newRow("negative unsigned") << "<iPostprocessBG>-1</iPostprocessBG>"
+                                           << "iPostprocessBG" << QVariant(4294967295u);
+        QTest::newRow("negative colour") << "<colorSkinToning>-2</colorSkinToning>"
+                                         << "colorSkinToning" << QVariant(4294967294u);
+        QTest::newRow("legacy alone") << "<noiseDetails>7</noiseDetails>"
+                                      << "noiseDetail" << QVariant(7);
         QTest::newRow("legacy then current") << "<noiseDetails>7</noiseDetails><noiseDetail>8</noiseDetail>"
                                              << "noiseDetail" << QVariant(8);
         QTest::newRow("current then legacy") << "<noiseDetail>8</noiseDetail><noiseDetails>7</noiseDetails>"
                                              << "noiseDetail" << QVariant(8);
-        QTest::newRow("white balance type") << "<whiteBalanceType>2</whiteBalanceType>" << "tintMethod" << QVariant(2);
-        QTest::newRow("tint method wins") << "<tintMethod>3</tintMethod><whiteBalanceType>2</whiteBalanceType>"
-                                          << "tintMethod" << QVariant(3);
-        QTest::newRow("DCF level") << "<DCFLevel>0.85</DCFLevel>" << "iFidelity" << QVariant(85);
-        QTest::newRow("DCF level rounded") << "<DCFLevel>0.289999</DCFLevel>" << "iFidelity" << QVariant(29);
-        QTest::newRow("fidelity wins") << "<iFidelity>40</iFidelity><DCFLevel>0.85</DCFLevel>" << "iFidelity"
-                                       << QVariant(40);
-        QTest::newRow("light diffusion level") << "<lightDiffusionLevel>0.3</lightDiffusionLevel>" << "iLightDiffusion"
-                                               << QVariant(30);
-        QTest::newRow("black enhance") << "<blackEnhance>12</blackEnhance>" << "iBlackEnhance" << QVariant(12);
-        QTest::newRow("FAE") << "<FAEOn>true</FAEOn>" << "bFAE" << QVariant(true);
-        QTest::newRow("FAE after bFAE") << "<bFAE>false</bFAE><FAEOn>true</FAEOn>" << "bFAE" << QVariant(false);
-        QTest::newRow("junk GUID") << "<outLUT>0123</outLUT>" << "outLUT" << QVariant(QString(32, QLatin1Char('0')));
-        QTest::newRow("GUID") << "<outLUT>00112233445566778899aabbccddeeff</outLUT>" << "outLUT"
-                              << QVariant(QStringLiteral("00112233445566778899aabbccddeeff"));
+        QTest::newRow("white balance type") << "<whiteBalanceType>2</whiteBalanceType>"
+                                            << "tintMethod" << QVariant(2);
+        QTest::newRow("tint method wins")
+            << "<tintMethod>3</tintMethod><whiteBalanceType>2</whiteBalanceType>"
+            << "tintMethod" << QVariant(3);
+        QTest::newRow("DCF level") << "<DCFLevel>0.85</DCFLevel>"
+                                   << "iFidelity" << QVariant(85);
+        QTest::newRow("DCF level rounded") << "<DCFLevel>0.289999</DCFLevel>"
+                                           << "iFidelity" << QVariant(29);
+        QTest::newRow("fidelity wins") << "<iFidelity>40</iFidelity><DCFLevel>0.85</DCFLevel>"
+                                       << "iFidelity" << QVariant(40);
+        QTest::newRow("light diffusion level") << "<lightDiffusionLevel>0.3</lightDiffusionLevel>"
+                                               << "iLightDiffusion" << QVariant(30);
+        QTest::newRow("black enhance") << "<blackEnhance>12</blackEnhance>"
+                                       << "iBlackEnhance" << QVariant(12);
+        QTest::newRow("FAE") << "<FAEOn>true</FAEOn>"
+                             << "bFAE" << QVariant(true);
+        QTest::newRow("FAE after bFAE") << "<bFAE>false</bFAE><FAEOn>true</FAEOn>"
+                                        << "bFAE" << QVariant(false);
+        QTest::newRow("junk GUID") << "<outLUT>0123</outLUT>"
+                                   << "outLUT" << QVariant(QString(32, QLatin1Char('0')));
+        QTest::newRow("GUID") << "<outLUT>00112233445566778899aabbccddeeff</outLUT>"
+                              << "outLUT" << QVariant(QStringLiteral("00112233445566778899aabbccddeeff"));
         QTest::newRow("unknown element with children skipped")
-            << "<unknown><strength>1</strength></unknown><strength>5</strength>" << "strength" << QVariant(5);
-        QTest::newRow("entry 12 read") << "<SelectiveColor12>1|2|3|4|5|6|7</SelectiveColor12><strength>6</strength>"
-                                       << "strength" << QVariant(6);
-        QTest::newRow("finishing not in correction") << "<iFinishTemp>9</iFinishTemp>" << "iFinishTemp" << QVariant(-1);
+            << "<unknown><strength>1</strength></unknown><strength>5</strength>"
+            << "strength" << QVariant(5);
+        QTest::newRow("entry 12 read")
+            << "<SelectiveColor12>1|2|3|4|5|6|7</SelectiveColor12><strength>6</strength>"
+            << "strength" << QVariant(6);
+        QTest::newRow("finishing not in correction") << "<iFinishTemp>9</iFinishTemp>"
+                                                     << "iFinishTemp" << QVariant(-1);
         QTest::newRow("layer switch not in correction") << "<bGroupFinishing>true</bGroupFinishing>"
                                                         << "bGroupFinishing" << QVariant(-1);
     }
@@ -404,8 +440,8 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QVariant, expected);
         QXmlStreamReader::Error error;
-        const SharedPreset p =
-            readProfile(QStringLiteral("<profile><correction>%1</correction></profile>").arg(children), &error);
+        const SharedPreset p = readProfile(
+            QStringLiteral("<profile><correction>%1</correction></profile>").arg(children), &error);
         QCOMPARE(error, QXmlStreamReader::NoError);
         const BVXParams &layer = *p->params(0);
         const Preset fresh;
@@ -420,7 +456,8 @@ private slots:
             QCOMPARE(fieldValue<uint32_t>(layer, field), expected.toUInt());
             break;
         case QMetaType::QString:
-            QCOMPARE(QString::fromStdString(stringFromGuid(fieldValue<BVX_GUID>(layer, field))), expected.toString());
+            QCOMPARE(QString::fromStdString(stringFromGuid(fieldValue<BVX_GUID>(layer, field))),
+                     expected.toString());
             break;
         default:
             if (expected.toInt() == -1) // left as the fresh stack has it
@@ -437,11 +474,12 @@ private slots:
         const BVXParams &layer = *empty->params(0);
         BVXParams defaults;
         BVX::initializeDefaultParams(&defaults);
-        const char *groups[] = {"Tone",  "Color",      "Details",      "Face",    "Eyes", "Skin",
+        const char *groups[] = {"Tone",   "Color", "Details",    "Face",         "Eyes",    "Skin",
                                 "Makeup", "Looks", "Preprocess", "QuickCorrect", "Skintone"};
-        const bool bytes[] = {layer.bGroupTone,  layer.bGroupColor,      layer.bGroupDetails,      layer.bGroupFace,
-                              layer.bGroupEyes,  layer.bGroupSkin,       layer.bGroupMakeup,       layer.bGroupLooks,
-                              layer.bGroupPreprocess, layer.bGroupQuickCorrect, layer.bGroupSkintone};
+        const bool bytes[] = {layer.bGroupTone,         layer.bGroupColor,   layer.bGroupDetails,
+                              layer.bGroupFace,         layer.bGroupEyes,    layer.bGroupSkin,
+                              layer.bGroupMakeup,       layer.bGroupLooks,   layer.bGroupPreprocess,
+                              layer.bGroupQuickCorrect, layer.bGroupSkintone};
         for (int i = 0; i < 11; ++i)
             QCOMPARE(bytes[i], groupIsOn(groups[i], &defaults));
         QVERIFY(layer.bDarkSkin);
@@ -451,8 +489,8 @@ private slots:
                      ->bDarkSkin);
 
         // Looks is off by the values (no output LUT); one switch element keeps the default bytes.
-        const SharedPreset one = readCorrection(QStringLiteral("<bGroupTone>%1</bGroupTone>")
-                                                    .arg(defaults.bGroupTone ? "false" : "true"));
+        const SharedPreset one = readCorrection(
+            QStringLiteral("<bGroupTone>%1</bGroupTone>").arg(defaults.bGroupTone ? "false" : "true"));
         QCOMPARE(one->params(0)->bGroupTone, !defaults.bGroupTone);
         QCOMPARE(one->params(0)->bGroupLooks, defaults.bGroupLooks);
         QCOMPARE(one->params(0)->bGroupSkin, defaults.bGroupSkin);
@@ -484,7 +522,8 @@ private slots:
         const auto flag = [](bool on) { return on ? "true" : "false"; };
         const SharedPreset p = readCorrection(
             QStringLiteral("<skinToneCorrectionOn>true</skinToneCorrectionOn><skinDepthOn>true</skinDepthOn>"
-                           "<bGroupSkin>%1</bGroupSkin><bGroupTone>%2</bGroupTone><bGroupSkintone>false</bGroupSkintone>")
+                           "<bGroupSkin>%1</bGroupSkin><bGroupTone>%2</bGroupTone><bGroupSkintone>false</"
+                           "bGroupSkintone>")
                 .arg(flag(groupSkin), flag(groupTone)),
             QStringLiteral("<BVVersion>%1</BVVersion>").arg(version));
         QCOMPARE(p->params(0)->skinToneCorrectionOn, skinTone);
@@ -517,7 +556,8 @@ private slots:
         QCOMPARE(texts.value("ASSOn"), QStringList{"true"});
         QCOMPARE(texts.value("DCFLevel"), QStringList{"0.85"});
         QCOMPARE(texts.value("lightDiffusionLevel"), QStringList{"0.4"});
-        QVERIFY(!texts.contains("MinStrength") && !texts.contains("iFidelity") && !texts.contains("userModified"));
+        QVERIFY(!texts.contains("MinStrength") && !texts.contains("iFidelity") &&
+                !texts.contains("userModified"));
 
         const SharedPreset back = readProfile(xml);
         QCOMPARE(back->m_bvVersion, 2);
@@ -546,14 +586,16 @@ private slots:
         QVERIFY(!third.contains("iBuiltinInLutSky"));
         QCOMPARE(third.value("bGroupFinishing"), QStringList{"true"});
         QCOMPARE(third.value("mask.type"), QStringList{"3"});
-        QCOMPARE(childTexts(xml, QStringLiteral("correctionLayer1")).value("iBuiltinInLutSky"), QStringList{"31"});
+        QCOMPARE(childTexts(xml, QStringLiteral("correctionLayer1")).value("iBuiltinInLutSky"),
+                 QStringList{"31"});
 
         // Unknown children are skipped; LUT elements are read in any layer; the layer switch too.
         const SharedPreset read = readCorrection(
-            QString(), QStringLiteral("<correctionLayer2><iFinishTemp>4</iFinishTemp><odd><iFinishTint>9</iFinishTint>"
-                                      "</odd><iFinishTint>5</iFinishTint><iBuiltinInLutSky>12</iBuiltinInLutSky>"
-                                      "<mask.type>4</mask.type><bGroupFinishing>TRUE</bGroupFinishing><strength>3"
-                                      "</strength></correctionLayer2>"));
+            QString(),
+            QStringLiteral("<correctionLayer2><iFinishTemp>4</iFinishTemp><odd><iFinishTint>9</iFinishTint>"
+                           "</odd><iFinishTint>5</iFinishTint><iBuiltinInLutSky>12</iBuiltinInLutSky>"
+                           "<mask.type>4</mask.type><bGroupFinishing>TRUE</bGroupFinishing><strength>3"
+                           "</strength></correctionLayer2>"));
         const BVXParams &layer2 = *read->params(2);
         QCOMPARE(layer2.iFinishTemp, 4);
         QCOMPARE(layer2.iFinishTint, 5);
@@ -591,16 +633,19 @@ private slots:
     {
         const SharedPreset p = readProfile(QStringLiteral(
             "<profile><correction><SelectiveColor12>1|2|3|4|5|6|7</SelectiveColor12>"
-            "<SelectiveColor19>9|9|9|9|9|9|9</SelectiveColor19><BlackWhite13>11|12|13|14|15|16|17</BlackWhite13>"
+            "<SelectiveColor19>9|9|9|9|9|9|9</SelectiveColor19><BlackWhite13>11|12|13|14|15|16|17</"
+            "BlackWhite13>"
             "<SelectiveColorIndex>4</SelectiveColorIndex><strength>6</strength></correction></profile>"));
         const Preset fresh;
         const BVXParams &layer = *p->params(0);
         const BVXParams &defaults = *fresh.params(0);
         for (int i = 0; i < 8; ++i) {
-            const BVXP_SELECTIVECOLOR colour = i == 2 ? BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7} : defaults.selectiveColor[i];
+            const BVXP_SELECTIVECOLOR colour =
+                i == 2 ? BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7} : defaults.selectiveColor[i];
             const BVXP_SELECTIVECOLOR blackWhite =
                 i == 3 ? BVXP_SELECTIVECOLOR{11, 12, 13, 14, 15, 16, 17} : defaults.selectiveColor2[i];
-            QVERIFY2(std::memcmp(&layer.selectiveColor[i], &colour, sizeof colour) == 0, qPrintable(QString::number(i)));
+            QVERIFY2(std::memcmp(&layer.selectiveColor[i], &colour, sizeof colour) == 0,
+                     qPrintable(QString::number(i)));
             QVERIFY2(std::memcmp(&layer.selectiveColor2[i], &blackWhite, sizeof blackWhite) == 0,
                      qPrintable(QString::number(i)));
         }
@@ -638,8 +683,8 @@ private slots:
         Preset p;
         p.params(0)->selectiveColor2[1] = BVXP_SELECTIVECOLOR{1, 2, 3, 4, 5, 6, 7};
         const QMap<QString, QStringList> texts = childTexts(writeProfile(p), QStringLiteral("correction"));
-        QVERIFY(!texts.contains("bSelectiveColor2") && !texts.contains("iBlackWhiteIndex")
-                && !texts.contains("BlackWhite1") && !texts.contains("bGroupBlackWhite"));
+        QVERIFY(!texts.contains("bSelectiveColor2") && !texts.contains("iBlackWhiteIndex") &&
+                !texts.contains("BlackWhite1") && !texts.contains("bGroupBlackWhite"));
         QCOMPARE(texts.value("fbEyeCircles").size(), 2);
         QCOMPARE(texts.value("bGroupMakeup").size(), 2);
         QCOMPARE(texts.value("fbBlush").size(), 2);

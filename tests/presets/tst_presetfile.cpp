@@ -78,10 +78,10 @@ private slots:
                              "<BVVersion>6</BVVersion></profile>";
         QTest::newRow("profiles, standard") << "<profiles>" + body + "</profiles>" << false << 1 << 1;
         QTest::newRow("profiles, Vorelle") << "<profiles>" + body + "</profiles>" << true << 0 << 0;
-        QTest::newRow("vorelleProfiles, standard") << "<vorelleProfiles>" + body + "</vorelleProfiles>" << false
-                                                   << 0 << 0;
-        QTest::newRow("vorelleProfiles, Vorelle") << "<vorelleProfiles>" + body + "</vorelleProfiles>" << true << 1
-                                                  << 1;
+        QTest::newRow("vorelleProfiles, standard")
+            << "<vorelleProfiles>" + body + "</vorelleProfiles>" << false << 0 << 0;
+        QTest::newRow("vorelleProfiles, Vorelle")
+            << "<vorelleProfiles>" + body + "</vorelleProfiles>" << true << 1 << 1;
         QTest::newRow("group at top level") << body.left(body.indexOf("<profile>")) << false << 1 << 0;
     }
     void rootByEdition()
@@ -241,18 +241,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QList<int>>("uids");
-        const QByteArray p1 = "<profile><names><name lang=\"user\">a</name></names><uid>1</uid><BVVersion>6</BVVersion>"
-                              "</profile>";
-        const QByteArray p3 = "<profile><names><name lang=\"user\">c</name></names><uid>3</uid><BVVersion>6</BVVersion>"
-                              "</profile>";
-        QTest::newRow("malformed tail") << "<profiles><group>" + p1 + "</group><group><profile><uid>2</uid"
-                                        << QList<int>{1};
+        const QByteArray p1 =
+            "<profile><names><name lang=\"user\">a</name></names><uid>1</uid><BVVersion>6</BVVersion>"
+            "</profile>";
+        const QByteArray p3 =
+            "<profile><names><name lang=\"user\">c</name></names><uid>3</uid><BVVersion>6</BVVersion>"
+            "</profile>";
+        QTest::newRow("malformed tail")
+            << "<profiles><group>" + p1 + "</group><group><profile><uid>2</uid" << QList<int>{1};
         QTest::newRow("too new in the middle")
-            << "<profiles><group>" + p1 + "<profile><uid>2</uid><BVVersion>7</BVVersion></profile>" + p3
-                   + "</group></profiles>"
+            << "<profiles><group>" + p1 + "<profile><uid>2</uid><BVVersion>7</BVVersion></profile>" + p3 +
+                   "</group></profiles>"
             << QList<int>{1, 3};
         QTest::newRow("group of an absent model")
-            << "<profiles><group>" + p1 + "</group><group uuid=\"42\">" + p3 + "</group></profiles>" << QList<int>{1};
+            << "<profiles><group>" + p1 + "</group><group uuid=\"42\">" + p3 + "</group></profiles>"
+            << QList<int>{1};
         QTest::newRow("root of the other edition")
             << "<vorelleProfiles><group>" + p1 + "</group></vorelleProfiles>" << QList<int>{};
         QTest::newRow("unknown element beside a group")
@@ -295,12 +298,14 @@ private slots:
     {
         QFETCH(QString, kind);
         Environment::setAiEngine(nullptr);
-        const QByteArray text = "<profiles><group><profile><names><name lang=\"user\">a</name></names><uid>1</uid>"
-                                "<BVVersion>6</BVVersion></profile></group><future/></profiles>";
+        const QByteArray text =
+            "<profiles><group><profile><names><name lang=\"user\">a</name></names><uid>1</uid>"
+            "<BVVersion>6</BVVersion></profile></group><future/></profiles>";
         const QString path = m_dir + "/partial.preset";
         writeAll(path, text);
         QDir().mkpath(m_dir + "/elsewhere");
-        const QString alias = m_dir + (kind == QLatin1String("hard-elsewhere") ? "/elsewhere/alias.preset" : "/alias.preset");
+        const QString alias =
+            m_dir + (kind == QLatin1String("hard-elsewhere") ? "/elsewhere/alias.preset" : "/alias.preset");
         if (kind == QLatin1String("symbolic"))
             QVERIFY(QFile::link(path, alias));
         else
@@ -355,7 +360,9 @@ private slots:
         QVERIFY(vortest::makeSpecialFile(path, kind));
         const int result = vortest::resultInChild([&] {
             const PresetFile file = PresetFile::fromFile(path, true, false, true, true);
-            return file.loadedPath().isEmpty() && file.groups().isEmpty() && file.ungroupedPresets().isEmpty() ? 1 : 0;
+            return file.loadedPath().isEmpty() && file.groups().isEmpty() && file.ungroupedPresets().isEmpty()
+                       ? 1
+                       : 0;
         });
         QCOMPARE(result, 1);
     }
@@ -371,7 +378,8 @@ private slots:
         QTest::newRow("at the size limit") << max << 1 << "";
         QTest::newRow("one byte over the size limit") << max + 1 << 1 << "larger than";
         QTest::newRow("at the count limit") << qint64(0) << PresetFile::kMaxPresets << "";
-        QTest::newRow("one preset over the count limit") << qint64(0) << PresetFile::kMaxPresets + 1 << "more than";
+        QTest::newRow("one preset over the count limit")
+            << qint64(0) << PresetFile::kMaxPresets + 1 << "more than";
     }
     void limits()
     {
@@ -407,7 +415,8 @@ private slots:
         QTest::newRow("double dot") << "..x" << false << ".x";
         QTest::newRow("questions") << "???" << false << "preset";
         QTest::newRow("questions Vorelle") << "???" << true << "vorelle";
-        QTest::newRow("letters kept") << QString::fromUtf8("Über naïve") << false << QString::fromUtf8("Über naïve");
+        QTest::newRow("letters kept")
+            << QString::fromUtf8("Über naïve") << false << QString::fromUtf8("Über naïve");
         QTest::newRow("slash keeps blanks") << "a / b" << false << "a  b";
         QTest::newRow("listed characters") << QString::fromUtf8("My: Set?'!*,|¡¿<>\\;^") << false << "My Set";
         QTest::newRow("NUL and controls") << QString("a") + QChar(0) + "b\x01" << false << "ab";
@@ -465,7 +474,8 @@ private slots:
         }
         const QString outside = m_dir + "/Vivid.preset";
         QFile::copy(own, outside);
-        PresetFile file = PresetFile::fromFile(kind == "outside" ? outside : own, true, kind == "builtin", true, true);
+        PresetFile file =
+            PresetFile::fromFile(kind == "outside" ? outside : own, true, kind == "builtin", true, true);
         PresetGroup *g = file.groups().first();
         bool result = false;
         const QString renamedFile = presets + "/Renamed.preset";
@@ -501,9 +511,17 @@ private slots:
         const QString path = writeFixture(m_dir + "/seed.preset");
         const QByteArray seed = readAll(path);
         std::mt19937 rng(1234);
-        static const char *const tokens[] = {"<profile>", "</profile>", "<group uuid=\"42\">", "</group>",
-                                             "<uid>",     "99999999999", "<BVVersion>7</BVVersion>", "<mapto>-3</mapto>",
-                                             "&amp;",     "<",          "\xff\xfe"};
+        static const char *const tokens[] = {"<profile>",
+                                             "</profile>",
+                                             "<group uuid=\"42\">",
+                                             "</group>",
+                                             "<uid>",
+                                             "99999999999",
+                                             "<BVVersion>7</BVVersion>",
+                                             "<mapto>-3</mapto>",
+                                             "&amp;",
+                                             "<",
+                                             "\xff\xfe"};
         const QString target = m_dir + "/fuzz.preset";
         // The reader's five error lines per broken group would fill the log.
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));

@@ -33,8 +33,8 @@ BVX_GUID guid(const char *text)
     return guidFromString(text);
 }
 
-void setMask(BVXMask &m, int type, bool invert, float cx, float cy, float w, float h, float r, float feather, float angle,
-             float transparency)
+void setMask(BVXMask &m, int type, bool invert, float cx, float cy, float w, float h, float r, float feather,
+             float angle, float transparency)
 {
     m.type = type;
     m.invert = invert;
@@ -52,9 +52,10 @@ void setMask(BVXMask &m, int type, bool invert, float cx, float cy, float w, flo
 SharedPreset warmPortrait(bool vorelle)
 {
     // Descriptions have no setter: they come from a "profile" element.
-    QXmlStreamReader reader(QStringLiteral("<profile><descriptions><description lang=\"de\">Weich &amp; warm"
-                                           "</description><description lang=\"en\">Soft &amp; warm &lt;skin&gt;"
-                                           "</description></descriptions></profile>"));
+    QXmlStreamReader reader(
+        QStringLiteral("<profile><descriptions><description lang=\"de\">Weich &amp; warm"
+                       "</description><description lang=\"en\">Soft &amp; warm &lt;skin&gt;"
+                       "</description></descriptions></profile>"));
     reader.readNextStartElement();
     SharedPreset p = Preset::fromXml(reader, false, false, 1.0f);
     p->setName(QStringLiteral("Warmes Porträt"), QStringLiteral("de"));
@@ -63,8 +64,9 @@ SharedPreset warmPortrait(bool vorelle)
     p->m_current = true;
     p->m_pristine = false;
     p->m_userModified = true;
-    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><circle cx=\"16\" "
-                           "cy=\"16\" r=\"12\" fill=\"white\"/></svg>";
+    const QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><circle cx=\"16\" "
+        "cy=\"16\" r=\"12\" fill=\"white\"/></svg>";
     p->m_icons = {IconRepresentation{QStringLiteral("svg"), svg},
                   IconRepresentation{QStringLiteral("builtIn"), QByteArray(":/presets/icons/warm.svg")}};
 
@@ -197,16 +199,21 @@ SharedPreset warmPortrait(bool vorelle)
     l.iSplitColorCold = -20;
     l.iSplitColorWarm = 35;
     for (int k = 0; k < 8; ++k) {
-        l.selectiveColor[k] = BVXP_SELECTIVECOLOR{(10 + 40 * k) % 360, (20 + 40 * k) % 360, (30 + 40 * k) % 360,
-                                                  (40 + 40 * k) % 360, -30 + 7 * k,        10 - 5 * k,
-                                                  3 * k - 10};
+        l.selectiveColor[k] = BVXP_SELECTIVECOLOR{
+            (10 + 40 * k) % 360, (20 + 40 * k) % 360, (30 + 40 * k) % 360, (40 + 40 * k) % 360,
+            -30 + 7 * k,         10 - 5 * k,          3 * k - 10};
     }
     if (vorelle) {
         l.bSelectiveColor2 = true;
         l.bGroupBlackWhite = true;
         for (int k = 0; k < 8; ++k) {
-            l.selectiveColor2[k] = BVXP_SELECTIVECOLOR{(200 + 20 * k) % 360, (210 + 20 * k) % 360, (220 + 20 * k) % 360,
-                                                       (230 + 20 * k) % 360, 5 - k, -100 + 10 * k, 2 * k};
+            l.selectiveColor2[k] = BVXP_SELECTIVECOLOR{(200 + 20 * k) % 360,
+                                                       (210 + 20 * k) % 360,
+                                                       (220 + 20 * k) % 360,
+                                                       (230 + 20 * k) % 360,
+                                                       5 - k,
+                                                       -100 + 10 * k,
+                                                       2 * k};
         }
     }
 
@@ -428,7 +435,8 @@ private slots:
                     QVERIFY2(paramstest::sameBytes(gs->layers[layer], es->layers[layer], f),
                              qPrintable(QStringLiteral("%1: %2 of layer %3").arg(which, f.name).arg(layer)));
                 }
-                QVERIFY2(std::memcmp(&gs->masks[layer], &es->masks[layer], offsetof(BVXMask, invert) + 1) == 0,
+                QVERIFY2(std::memcmp(&gs->masks[layer], &es->masks[layer], offsetof(BVXMask, invert) + 1) ==
+                             0,
                          qPrintable(QStringLiteral("%1: mask %2").arg(which).arg(layer)));
             }
         }

@@ -130,10 +130,11 @@ private slots:
         QTest::newRow("insert 99") << "insert 99" << QStringList{"presetAdded"} << QList<int>{1, 2, 3, 9};
         QTest::newRow("insert -5") << "insert -5" << QStringList{"presetAdded"} << QList<int>{9, 1, 2, 3};
         QTest::newRow("insert -1") << "insert -1" << QStringList{"presetAdded"} << QList<int>{1, 2, 3, 9};
-        QTest::newRow("append list") << "appendPresets" << QStringList{"presetsAdded"} << QList<int>{1, 2, 3, 9};
+        QTest::newRow("append list") << "appendPresets" << QStringList{"presetsAdded"}
+                                     << QList<int>{1, 2, 3, 9};
         QTest::newRow("append none") << "appendNone" << QStringList{"presetsAdded"} << QList<int>{1, 2, 3};
-        QTest::newRow("remove at 1") << "removeAt 1"
-                                     << QStringList{"presetAboutToBeRemoved", "presetRemoved"} << QList<int>{1, 3};
+        QTest::newRow("remove at 1") << "removeAt 1" << QStringList{"presetAboutToBeRemoved", "presetRemoved"}
+                                     << QList<int>{1, 3};
         QTest::newRow("remove at 7") << "removeAt 7" << QStringList{} << QList<int>{1, 2, 3};
         QTest::newRow("remove at -1") << "removeAt -1" << QStringList{} << QList<int>{1, 2, 3};
         QTest::newRow("remove foreign") << "removeForeign" << QStringList{} << QList<int>{1, 2, 3};
@@ -236,11 +237,16 @@ private slots:
         QTest::addColumn<QString>("readonly5");
         QTest::addColumn<bool>("builtIn");
         QTest::addColumn<bool>("readOnly");
-        QTest::newRow("Vorelle add-on") << true << "AddOn" << "false" << false << true;
-        QTest::newRow("Vorelle user") << true << "userDefined" << "true" << false << false;
-        QTest::newRow("Vorelle built-in") << true << "builtIn" << "false" << true << true;
-        QTest::newRow("standard user file") << false << "AddOn" << "TRUE" << false << false;
-        QTest::newRow("standard built-in file") << false << "x" << "TRUE" << true << true;
+        QTest::newRow("Vorelle add-on") << true << "AddOn"
+                                        << "false" << false << true;
+        QTest::newRow("Vorelle user") << true << "userDefined"
+                                      << "true" << false << false;
+        QTest::newRow("Vorelle built-in") << true << "builtIn"
+                                          << "false" << true << true;
+        QTest::newRow("standard user file") << false << "AddOn"
+                                            << "TRUE" << false << false;
+        QTest::newRow("standard built-in file") << false << "x"
+                                                << "TRUE" << true << true;
     }
     void readOnlyByEdition()
     {
@@ -249,8 +255,8 @@ private slots:
         QFETCH(QString, readonly5);
         QFETCH(bool, builtIn);
         Environment::setProductId(vorelle ? "Vorelle Photo 2" : "");
-        QScopedPointer<PresetGroup> g(
-            readGroup("<group><readonly5>" + readonly5 + "</readonly5><TYPE>" + type + "</TYPE></group>", builtIn));
+        QScopedPointer<PresetGroup> g(readGroup(
+            "<group><readonly5>" + readonly5 + "</readonly5><TYPE>" + type + "</TYPE></group>", builtIn));
         QTEST(g->isReadOnly(), "readOnly");
     }
 
@@ -315,17 +321,19 @@ private slots:
     {
         QTest::addColumn<bool>("vorelle");
         QTest::addColumn<QString>("xml");
-        QTest::newRow("standard") << false
-                                  << "<group uuid=\"77\"><default_uid>5</default_uid><scene_uid>9</scene_uid><names>"
-                                     "<name lang=\"de\">Gruppe</name><name lang=\"user\">Group</name></names>"
-                                     "<profile><uid>3</uid><mapto>5</mapto></profile><readonly>false</readonly>"
-                                     "<readonly4>false</readonly4><readonly5>false</readonly5></group>";
-        QTest::newRow("Vorelle") << true
-                                 << "<group uuid=\"77\"><default_uid>5</default_uid><scene_uid>9</scene_uid>"
-                                    "<develop>true</develop><type>AddOn</type><names><name lang=\"de\">Gruppe</name>"
-                                    "<name lang=\"user\">Group</name></names><profile><uid>3</uid><mapto>5</mapto>"
-                                    "</profile><readonly>true</readonly><readonly4>true</readonly4>"
-                                    "<readonly5>true</readonly5></group>";
+        QTest::newRow("standard")
+            << false
+            << "<group uuid=\"77\"><default_uid>5</default_uid><scene_uid>9</scene_uid><names>"
+               "<name lang=\"de\">Gruppe</name><name lang=\"user\">Group</name></names>"
+               "<profile><uid>3</uid><mapto>5</mapto></profile><readonly>false</readonly>"
+               "<readonly4>false</readonly4><readonly5>false</readonly5></group>";
+        QTest::newRow("Vorelle")
+            << true
+            << "<group uuid=\"77\"><default_uid>5</default_uid><scene_uid>9</scene_uid>"
+               "<develop>true</develop><type>AddOn</type><names><name lang=\"de\">Gruppe</name>"
+               "<name lang=\"user\">Group</name></names><profile><uid>3</uid><mapto>5</mapto>"
+               "</profile><readonly>true</readonly><readonly4>true</readonly4>"
+               "<readonly5>true</readonly5></group>";
     }
     void golden()
     {
@@ -346,7 +354,8 @@ private slots:
         p->m_readonly = true;
         g.appendPreset(p);
         const QString xml = groupXml(g, true);
-        QVERIFY(xml.contains("<readonly>true</readonly><readonly4>true</readonly4><readonly5>false</readonly5>"));
+        QVERIFY(
+            xml.contains("<readonly>true</readonly><readonly4>true</readonly4><readonly5>false</readonly5>"));
         g.setSavedAsReadOnly(true);
         QVERIFY(groupXml(g, false).contains("<readonly5>true</readonly5>"));
         QVERIFY(groupXml(g, true).contains("<readonly5>false</readonly5>"));
@@ -356,7 +365,8 @@ private slots:
     {
         QScopedPointer<PresetGroup> g(readGroup(
             "<group><profile><uid>3</uid><mapto>7</mapto></profile><profile><names><name lang=\"user\">s"
-            "</name></names><uid>7</uid><BVVersion>6</BVVersion></profile><default_uid>x</default_uid></group>"));
+            "</name></names><uid>7</uid><BVVersion>6</BVVersion></profile><default_uid>x</default_uid></"
+            "group>"));
         QCOMPARE(g->presets().size(), 1);
         QCOMPARE(g->presetByGuid(3)->m_uid, 7);
         QCOMPARE(g->defaultUid(), 0);
@@ -364,10 +374,10 @@ private slots:
 
     void tooNewPresetDropped()
     {
-        QScopedPointer<PresetGroup> g(readGroup(
-            "<group><profile><uid>1</uid><BVVersion>6</BVVersion></profile>"
-            "<profile><uid>2</uid><BVVersion>99</BVVersion></profile>"
-            "<profile><uid>3</uid><BVVersion>6</BVVersion></profile></group>"));
+        QScopedPointer<PresetGroup> g(
+            readGroup("<group><profile><uid>1</uid><BVVersion>6</BVVersion></profile>"
+                      "<profile><uid>2</uid><BVVersion>99</BVVersion></profile>"
+                      "<profile><uid>3</uid><BVVersion>6</BVVersion></profile></group>"));
         QCOMPARE(uids(g->presets()), (QList<int>{1, 3}));
         QVERIFY(g->sourceIncomplete());
     }

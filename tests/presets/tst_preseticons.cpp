@@ -30,8 +30,8 @@ bool drawsIn(const QIcon &icon, QIcon::State state, QColor color)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() == 255 && qAbs(c.red() - color.red()) < 3 && qAbs(c.green() - color.green()) < 3
-                && qAbs(c.blue() - color.blue()) < 3)
+            if (c.alpha() == 255 && qAbs(c.red() - color.red()) < 3 && qAbs(c.green() - color.green()) < 3 &&
+                qAbs(c.blue() - color.blue()) < 3)
                 return true;
         }
     return false;
@@ -76,12 +76,18 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("four words") << "warm sunny day light" << "WSD";
-        QTest::newRow("one word") << "portrait" << "P";
-        QTest::newRow("spaces only") << "   " << "";
-        QTest::newRow("double spaces") << "  soft   glow " << "SG";
-        QTest::newRow("tab joins") << "warm\tsunny day" << "WD";
-        QTest::newRow("leading emoji kept whole") << QString::fromUtf8("\xF0\x9F\x98\x80 smile") << QString::fromUtf8("\xF0\x9F\x98\x80S");
+        QTest::newRow("four words") << "warm sunny day light"
+                                    << "WSD";
+        QTest::newRow("one word") << "portrait"
+                                  << "P";
+        QTest::newRow("spaces only") << "   "
+                                     << "";
+        QTest::newRow("double spaces") << "  soft   glow "
+                                       << "SG";
+        QTest::newRow("tab joins") << "warm\tsunny day"
+                                   << "WD";
+        QTest::newRow("leading emoji kept whole")
+            << QString::fromUtf8("\xF0\x9F\x98\x80 smile") << QString::fromUtf8("\xF0\x9F\x98\x80S");
         QTest::newRow("non-ASCII upper case") << QString::fromUtf8("été doux") << QString::fromUtf8("ÉD");
     }
     void initials()
@@ -195,7 +201,8 @@ private slots:
             << QStringList{"builtIn"} << QList<QByteArray>{okPath + QByteArray(1, '\0') + "junk"} << "red";
         QTest::newRow("builtIn outside resources: null")
             << QStringList{"builtIn"} << QList<QByteArray>{"OUT/elsewhere.svg"} << "null";
-        QTest::newRow("builtIn empty: null") << QStringList{"builtIn"} << QList<QByteArray>{QByteArray()} << "null";
+        QTest::newRow("builtIn empty: null")
+            << QStringList{"builtIn"} << QList<QByteArray>{QByteArray()} << "null";
         QTest::newRow("format is case-sensitive")
             << QStringList{"SVG", "BuiltIn"} << QList<QByteArray>{kSvgUpper, okPath} << "initials";
     }
@@ -226,7 +233,8 @@ private slots:
         }
         QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(64, 64)});
         QCOMPARE(centre(icon, QIcon::Off, QSize(64, 64)), QColor(Qt::white));
-        QCOMPARE(centre(icon, QIcon::On, QSize(64, 64)), kind == "red" ? QColor(255, 0, 0) : QColor(Qt::white));
+        QCOMPARE(centre(icon, QIcon::On, QSize(64, 64)),
+                 kind == "red" ? QColor(255, 0, 0) : QColor(Qt::white));
     }
 
     void presetIconDefaults()
@@ -234,7 +242,8 @@ private slots:
         // An empty colour selects the default highlight; icon() keeps what it drew.
         Preset preset;
         preset.m_icons.append({"svg", kSvgUpper});
-        QCOMPARE(centre(preset.generateIcon(QString()), QIcon::On, QSize(64, 64)), QColor(kDefaultPresetHighlightColor));
+        QCOMPARE(centre(preset.generateIcon(QString()), QIcon::On, QSize(64, 64)),
+                 QColor(kDefaultPresetHighlightColor));
         const QIcon first = preset.icon();
         QCOMPARE(centre(first, QIcon::On, QSize(64, 64)), QColor(kDefaultPresetHighlightColor));
         preset.m_icons.clear();

@@ -21,7 +21,8 @@ Q_DECLARE_METATYPE(PresetGroup *)
 
 namespace {
 
-PresetGroup *group(const QString &name, const QString &uuid, bool develop, QList<int> uids, int defaultUid = -1)
+PresetGroup *group(const QString &name, const QString &uuid, bool develop, QList<int> uids,
+                   int defaultUid = -1)
 {
     auto *g = new PresetGroup(name);
     g->setUuid(uuid);
@@ -54,9 +55,10 @@ class TestPresetManager : public QObject
     PresetManager *fixture()
     {
         auto *m = new PresetManager;
-        m->setPresetGroups({group("Workflow", "100", false, {1, 2, 3}, 2), group("Other model", "200", false, {1}),
-                            group("Dev A", "100", true, {2}), group("Dev B", "100", true, {3}, 0),
-                            group("Dev C", "100", true, {}), group("User", "", false, {7})});
+        m->setPresetGroups({group("Workflow", "100", false, {1, 2, 3}, 2),
+                            group("Other model", "200", false, {1}), group("Dev A", "100", true, {2}),
+                            group("Dev B", "100", true, {3}, 0), group("Dev C", "100", true, {}),
+                            group("User", "", false, {7})});
         return m;
     }
 
@@ -144,7 +146,8 @@ private slots:
         m->setDefaultDevelopPreset("%2", 2, odd->presets().first());
         QCOMPARE(QSettings().value("DefaultDevelopPreset_%2_2").toString(),
                  QString("GROUPNAME_G_PRESETNAME_%2_PRESETNAME_P%1"));
-        QSettings().setValue("DefaultDevelopPreset_100_2", QString("GROUPNAME_G_PRESETNAME_%2_PRESETNAME_P%1"));
+        QSettings().setValue("DefaultDevelopPreset_100_2",
+                             QString("GROUPNAME_G_PRESETNAME_%2_PRESETNAME_P%1"));
         QCOMPARE(m->defaultDevelopPreset("100", 2), odd->presets().first());
         // Nothing stored for a preset without a group.
         m->setDefaultDevelopPreset("100", 9, makePreset("loose", 1, 0));
@@ -280,18 +283,21 @@ private slots:
         QStringList seen;
         connect(m.data(), &PresetManager::presetGroupAdded, this, [&] { seen << "presetGroupAdded"; });
         connect(m.data(), &PresetManager::presetGroupsAdded, this, [&] { seen << "presetGroupsAdded"; });
-        connect(m.data(), &PresetManager::presetGroupAboutToBeRemoved, this, [&] { seen << "aboutToBeRemoved"; });
-        connect(m.data(), &PresetManager::presetGroupsAboutToBeRemoved, this,
-                [&](int position, int count) { seen << QString("groupsAboutToBeRemoved %1 %2").arg(position).arg(count); });
+        connect(m.data(), &PresetManager::presetGroupAboutToBeRemoved, this,
+                [&] { seen << "aboutToBeRemoved"; });
+        connect(m.data(), &PresetManager::presetGroupsAboutToBeRemoved, this, [&](int position, int count) {
+            seen << QString("groupsAboutToBeRemoved %1 %2").arg(position).arg(count);
+        });
         connect(m.data(), &PresetManager::presetAdded, this, [&] { seen << "presetAdded"; });
-        connect(m.data(), &PresetManager::presetsAdded, this, [&](PresetGroup *g) { seen << "presetsAdded " + g->name(); });
+        connect(m.data(), &PresetManager::presetsAdded, this,
+                [&](PresetGroup *g) { seen << "presetsAdded " + g->name(); });
         m->group("User")->appendPreset(makePreset("x", 8, 0));
         m->group("User")->appendPresets({});
         m->insertGroup(new PresetGroup("New"), 0);
         m->removeGroup(m->group("New"));
         m->setDevelopPresetGroups({});
-        QCOMPARE(seen, (QStringList{"presetAdded", "presetsAdded User", "presetGroupAdded", "aboutToBeRemoved",
-                                    "groupsAboutToBeRemoved 2 3", "presetGroupsAdded"}));
+        QCOMPARE(seen, (QStringList{"presetAdded", "presetsAdded User", "presetGroupAdded",
+                                    "aboutToBeRemoved", "groupsAboutToBeRemoved 2 3", "presetGroupsAdded"}));
         QCOMPARE(names(m->groups()), (QStringList{"Workflow", "Other model", "User"}));
     }
 
@@ -363,7 +369,8 @@ private slots:
             file.setGroups({group(QString("F%1").arg(f), "", false, uids)});
             QVERIFY(file.save(QString("%1/f%2.preset").arg(dir).arg(f), false));
             qDeleteAll(file.groups());
-            groups += PresetFile::fromFile(QString("%1/f%2.preset").arg(dir).arg(f), true, false, false, true).groups();
+            groups += PresetFile::fromFile(QString("%1/f%2.preset").arg(dir).arg(f), true, false, false, true)
+                          .groups();
         }
         PresetManager m;
         m.setPresetGroups(groups);

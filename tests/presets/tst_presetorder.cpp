@@ -19,9 +19,9 @@ using namespace presetfix;
 namespace {
 
 // A group as the manager holds it: flags given directly, built-in only through the reader.
-std::unique_ptr<PresetGroup> makeGroup(const QString &name, const QString &uuid = QString(), bool category = false,
-                                       bool develop = false, QList<int> uids = {}, bool builtIn = false,
-                                       PresetGroupType type = UserDefined)
+std::unique_ptr<PresetGroup> makeGroup(const QString &name, const QString &uuid = QString(),
+                                       bool category = false, bool develop = false, QList<int> uids = {},
+                                       bool builtIn = false, PresetGroupType type = UserDefined)
 {
     std::unique_ptr<PresetGroup> g;
     if (builtIn) {
@@ -69,7 +69,8 @@ private slots:
         std::vector<std::unique_ptr<PresetGroup>> owned;
         QList<PresetGroup *> groups;
         const QStringList uuids{"", "100", "200"};
-        const QStringList labels{"A", "M", "Z", "Vorelle Cats", "Vorelle Essentials", "Imported Presets", "Other"};
+        const QStringList labels{"A",    "M", "Z", "Vorelle Cats", "Vorelle Essentials", "Imported Presets",
+                                 "Other"};
         for (int i = 0; i < 60; ++i) {
             const QString uuid = uuids[rng() % 3];
             const bool category = !uuid.isEmpty() && rng() % 4 != 0;
@@ -138,10 +139,11 @@ private slots:
         for (auto &g : owned)
             groups << g.get();
         std::stable_sort(groups.begin(), groups.end(), PresetGroupSortOrder(groups));
-        QCOMPARE(names(groups),
-                 (QStringList{"Workflow 100", "Workflow 200", "Dev Unlisted", "Dev Early", "Dev Late",
-                              "Vorelle Portrait", "Vorelle Cats", "Brivex Quenta (Legacy)", "Zeta Built-in",
-                              Environment::importedPresetsGroupName(), "Absent model", "Mine", "Vorelle Cats"}));
+        QCOMPARE(
+            names(groups),
+            (QStringList{"Workflow 100", "Workflow 200", "Dev Unlisted", "Dev Early", "Dev Late",
+                         "Vorelle Portrait", "Vorelle Cats", "Brivex Quenta (Legacy)", "Zeta Built-in",
+                         Environment::importedPresetsGroupName(), "Absent model", "Mine", "Vorelle Cats"}));
     }
 
     void standardEditionInsertion_data()

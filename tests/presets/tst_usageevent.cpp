@@ -11,9 +11,10 @@
 
 namespace {
 
-const char *const kAllOff = "file|0|off|off|off|off|off|off|off|off|off|off|off|off|off|2|off|3|off|0|off|off|off|off|"
-                            "4|5|off|off|off|6|7|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|"
-                            "off|off|";
+const char *const kAllOff =
+    "file|0|off|off|off|off|off|off|off|off|off|off|off|off|off|2|off|3|off|0|off|off|off|off|"
+    "4|5|off|off|off|6|7|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|off|"
+    "off|off|";
 
 BVXParams allOff()
 {

@@ -448,14 +448,30 @@ private slots:
             for (int x = 0; x < thumb.width(); ++x) {
                 QPoint s;
                 switch (orientation) {
-                case 2: s = QPoint(w - 1 - x, y); break;
-                case 3: s = QPoint(w - 1 - x, h - 1 - y); break;
-                case 4: s = QPoint(x, h - 1 - y); break;
-                case 5: s = QPoint(y, x); break;                 // transpose
-                case 6: s = QPoint(y, h - 1 - x); break;         // quarter turn clockwise
-                case 7: s = QPoint(w - 1 - y, h - 1 - x); break; // transverse
-                case 8: s = QPoint(w - 1 - y, x); break;         // quarter turn anticlockwise
-                default: s = QPoint(x, y); break;
+                case 2:
+                    s = QPoint(w - 1 - x, y);
+                    break;
+                case 3:
+                    s = QPoint(w - 1 - x, h - 1 - y);
+                    break;
+                case 4:
+                    s = QPoint(x, h - 1 - y);
+                    break;
+                case 5:
+                    s = QPoint(y, x);
+                    break; // transpose
+                case 6:
+                    s = QPoint(y, h - 1 - x);
+                    break; // quarter turn clockwise
+                case 7:
+                    s = QPoint(w - 1 - y, h - 1 - x);
+                    break; // transverse
+                case 8:
+                    s = QPoint(w - 1 - y, x);
+                    break; // quarter turn anticlockwise
+                default:
+                    s = QPoint(x, y);
+                    break;
                 }
                 QVERIFY2((thumb.pixel(x, y) & 0xffffff) == (stored.pixel(s) & 0xffffff),
                          qPrintable(QStringLiteral("display (%1, %2)").arg(x).arg(y)));
@@ -508,12 +524,12 @@ private slots:
         // Preview 100 x 50, full 400 x 300.
         QTest::newRow("to full") << true << true << QPoint(10, 10) << QPoint(40, 60) << QRect(10, 10, 20, 5)
                                  << QRect(40, 60, 80, 30);
-        QTest::newRow("to preview truncates") << true << false << QPoint(399, 299) << QPoint(99, 49)
-                                              << QRect(3, 5, 7, 7) << QRect(0, 0, 1, 1);
+        QTest::newRow("to preview truncates")
+            << true << false << QPoint(399, 299) << QPoint(99, 49) << QRect(3, 5, 7, 7) << QRect(0, 0, 1, 1);
         QTest::newRow("large coordinates") << true << true << QPoint(30000000, 0) << QPoint(120000000, 0)
                                            << QRect(0, 0, 1, 1) << QRect(0, 0, 4, 6);
-        QTest::newRow("full image missing") << false << true << QPoint(10, 10) << QPoint(0, 0)
-                                            << QRect(10, 10, 20, 5) << QRect(0, 0, 0, 0);
+        QTest::newRow("full image missing")
+            << false << true << QPoint(10, 10) << QPoint(0, 0) << QRect(10, 10, 20, 5) << QRect(0, 0, 0, 0);
     }
     void transforms()
     {
@@ -740,7 +756,9 @@ private slots:
         BVX_FACE f = faceWithId(2);
         f.eye1X = 10;
         f.eye2X = 70;
-        QCOMPARE(wrapper->loadImageFromFile(QStringLiteral("/in/ö.jpg"), &p, 900, nullptr, nullptr, nullptr, {f}), 0);
+        QCOMPARE(
+            wrapper->loadImageFromFile(QStringLiteral("/in/ö.jpg"), &p, 900, nullptr, nullptr, nullptr, {f}),
+            0);
         QCOMPARE(fake->lastPath, QStringLiteral("/in/ö.jpg").toStdString());
         QCOMPARE(fake->lastPreviewSize, 900);
         QCOMPARE(fake->lastDynamicEngine, dynamic);
@@ -755,13 +773,20 @@ private slots:
     {
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("written");
-        QTest::newRow("webp becomes jpg") << "/out/photo.webp" << "/out/photo.jpg";
-        QTest::newRow("PNG kept") << "/out/photo.PNG" << "/out/photo.PNG";
-        QTest::newRow("jpeg kept") << "/out/photo.JPeg" << "/out/photo.JPeg";
-        QTest::newRow("tiff kept") << "/out/photo.tiff" << "/out/photo.tiff";
-        QTest::newRow("no dot") << "/out/photo" << "/out/photo.jpg";
-        QTest::newRow("dot only in a folder") << "/out/v1.2/photo" << "/out/v1.2/photo.jpg";
-        QTest::newRow("non-ASCII name") << "/out/Grüße.heic" << "/out/Grüße.jpg";
+        QTest::newRow("webp becomes jpg") << "/out/photo.webp"
+                                          << "/out/photo.jpg";
+        QTest::newRow("PNG kept") << "/out/photo.PNG"
+                                  << "/out/photo.PNG";
+        QTest::newRow("jpeg kept") << "/out/photo.JPeg"
+                                   << "/out/photo.JPeg";
+        QTest::newRow("tiff kept") << "/out/photo.tiff"
+                                   << "/out/photo.tiff";
+        QTest::newRow("no dot") << "/out/photo"
+                                << "/out/photo.jpg";
+        QTest::newRow("dot only in a folder") << "/out/v1.2/photo"
+                                              << "/out/v1.2/photo.jpg";
+        QTest::newRow("non-ASCII name") << "/out/Grüße.heic"
+                                        << "/out/Grüße.jpg";
     }
     void destination()
     {
@@ -769,9 +794,9 @@ private slots:
         QFETCH(QString, written);
         QBVXParams params(4);
         BVX_FACE f = faceWithId(8);
-        QCOMPARE(wrapper->processImageFromPath(QStringLiteral("/in/a.jpg"), destination, &params, true, nullptr,
-                                               nullptr, false, QStringLiteral("Kommentar ü"), nullptr, 1, 2,
-                                               nullptr, nullptr, {f}, nullptr),
+        QCOMPARE(wrapper->processImageFromPath(QStringLiteral("/in/a.jpg"), destination, &params, true,
+                                               nullptr, nullptr, false, QStringLiteral("Kommentar ü"),
+                                               nullptr, 1, 2, nullptr, nullptr, {f}, nullptr),
                  0);
         QCOMPARE(QString::fromStdString(fake->lastToPath), written);
         QCOMPARE(QString::fromStdString(fake->lastExifComment), QStringLiteral("Kommentar ü"));
@@ -791,33 +816,38 @@ private slots:
         QTest::addColumn<int>("copies");
         const QString scene = QStringLiteral("PNN 1\nkind 4\nuid 3000100\ninput 32\n");
         QTest::newRow("dark skin, no skin-tone detection")
-            << scene + "result 7 2 3 4\ndarkskin 1\n" << QString() << QString() << QList<int>()
-            << QList<int>{1007, 2, 3, 4, 1, 1} << 2;
+            << scene + "result 7 2 3 4\ndarkskin 1\n"
+            << QString() << QString() << QList<int>() << QList<int>{1007, 2, 3, 4, 1, 1} << 2;
         QTest::newRow("class 100 keeps its number")
-            << scene + "result 100 0 0 0\ndarkskin 1\n" << QString() << QString() << QList<int>()
-            << QList<int>{100, 0, 0, 0, 1, 1} << 2;
-        QTest::newRow("light skin") << scene + "result 7 0 0 0\n" << QString() << QString() << QList<int>()
-                                    << QList<int>{7, 0, 0, 0, 1, 0} << 2;
+            << scene + "result 100 0 0 0\ndarkskin 1\n"
+            << QString() << QString() << QList<int>() << QList<int>{100, 0, 0, 0, 1, 1} << 2;
+        QTest::newRow("light skin") << scene + "result 7 0 0 0\n"
+                                    << QString() << QString() << QList<int>() << QList<int>{7, 0, 0, 0, 1, 0}
+                                    << 2;
         QTest::newRow("without resizing")
-            << scene + "resize 0\nresult 7 0 0 0\n" << QString() << QString() << QList<int>()
-            << QList<int>{7, 0, 0, 0, 1, 0} << 0;
-        QTest::newRow("skin-tone model")
-            << scene + "result 7 2 3 4\ndarkskin 1\n" << QString()
-            << "PNN 1\nkind 6\ninput 16\nresult 42 0 0 0\n" << QList<int>() << QList<int>{7, 2, 42, 4, 1, 1} << 4;
+            << scene + "resize 0\nresult 7 0 0 0\n"
+            << QString() << QString() << QList<int>() << QList<int>{7, 0, 0, 0, 1, 0} << 0;
+        QTest::newRow("skin-tone model") << scene + "result 7 2 3 4\ndarkskin 1\n"
+                                         << QString() << "PNN 1\nkind 6\ninput 16\nresult 42 0 0 0\n"
+                                         << QList<int>() << QList<int>{7, 2, 42, 4, 1, 1} << 4;
         QTest::newRow("skin-tone model refuses the class")
-            << scene + "result 7 2 3 4\n" << QString() << "PNN 1\nkind 6\ninput 16\nresult 42 0 0 0\naccepts 8\n"
+            << scene + "result 7 2 3 4\n"
+            << QString() << "PNN 1\nkind 6\ninput 16\nresult 42 0 0 0\naccepts 8\n"
             << QList<int>() << QList<int>{7, 2, 3, 4, 1, 0} << 2;
         QTest::newRow("secondary model")
             << "PNN 1\nkind 4\nuid 3000530\ninput 32\nresult 300 0 0 0\n"
-            << "PNN 1\nkind 4\nuid 3000520\ninput 32\nresult 5 0 0 0\n" << QString() << QList<int>()
-            << QList<int>{5 + 16 * 300 - 4326, 0, 0, 0, 1, 0} << 2;
+            << "PNN 1\nkind 4\nuid 3000520\ninput 32\nresult 5 0 0 0\n"
+            << QString() << QList<int>() << QList<int>{5 + 16 * 300 - 4326, 0, 0, 0, 1, 0} << 2;
         QTest::newRow("no engine") << QString() << QString() << QString() << QList<int>()
                                    << QList<int>{-1, 0, 0, 0, 0, 0} << 0;
-        QTest::newRow("dynamic model") << "PNN 1\nkind 1\ninput 32\n" << QString() << QString() << QList<int>()
-                                       << QList<int>{-1, 0, 0, 0, 0, 0} << 0;
-        QTest::newRow("size query fails") << scene + "result 7 0 0 0\n" << QString() << QString() << QList<int>{-1}
-                                          << QList<int>{-1, 0, 0, 0, 0, 0} << 1;
-        QTest::newRow("copy fails") << scene + "result 7 0 0 0\n" << QString() << QString() << QList<int>{0, -1}
+        QTest::newRow("dynamic model")
+            << "PNN 1\nkind 1\ninput 32\n"
+            << QString() << QString() << QList<int>() << QList<int>{-1, 0, 0, 0, 0, 0} << 0;
+        QTest::newRow("size query fails")
+            << scene + "result 7 0 0 0\n"
+            << QString() << QString() << QList<int>{-1} << QList<int>{-1, 0, 0, 0, 0, 0} << 1;
+        QTest::newRow("copy fails") << scene + "result 7 0 0 0\n"
+                                    << QString() << QString() << QList<int>{0, -1}
                                     << QList<int>{0, 0, 0, 0, 0, 0} << 2;
     }
     void detectClass()
@@ -863,13 +893,15 @@ private slots:
     void detectClassHoldsReloadLock()
     {
         fake->setAllImages(filled(64, 48, qRgb(200, 150, 120)));
-        Environment::setAiEngine(engine("scene.pnn", "PNN 1\nkind 4\nuid 3000100\ninput 32\nresult 7 0 0 0\n"));
+        Environment::setAiEngine(
+            engine("scene.pnn", "PNN 1\nkind 4\nuid 3000100\ninput 32\nresult 7 0 0 0\n"));
         Environment::setNeedSkintoneDetection(false);
         bool lockedDuringCopy = false;
         struct Probe : FakePlatform
         {
             bool *locked = nullptr;
-            int CopyImageResizedForAI(BVXImageTransfer *out, bool original, int size, bool keepAspect) override
+            int CopyImageResizedForAI(BVXImageTransfer *out, bool original, int size,
+                                      bool keepAspect) override
             {
                 *locked = SDEngineReadLocker::heldByCurrentThread() &&
                           !Environment::m_sdEngineReloadLock.tryLockForWrite();
@@ -896,7 +928,8 @@ private slots:
         QTest::newRow("quarter") << head + "result 16256 0 32512 0\n" << -46 << -26 << true;
         QTest::newRow("negative clamped") << head + "result -500 0 -1 0\n" << -100 << -100 << true;
         QTest::newRow("above range clamped") << head + "result 200000 0 70000 0\n" << 0 << 0 << true;
-        QTest::newRow("not an AI colour model") << "PNN 1\nkind 4\ninput 16\nresult 1 0 1 0\n" << 0 << 0 << false;
+        QTest::newRow("not an AI colour model") << "PNN 1\nkind 4\ninput 16\nresult 1 0 1 0\n"
+                                                << 0 << 0 << false;
     }
     void aiColour()
     {

@@ -171,7 +171,8 @@ private:
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
                 for (int p = 0; p < n; ++p)
-                    write(rows.data() + std::size_t(y - r.top) * *rowBytes + (std::size_t(x - r.left) * n + p) * bps,
+                    write(rows.data() + std::size_t(y - r.top) * *rowBytes +
+                              (std::size_t(x - r.left) * n + p) * bps,
                           bps, sample(x, y, lo + p));
         return rows;
     }
@@ -297,7 +298,8 @@ private:
     }
     static int32_t acquire(const char *name, int32_t version, const void **suite)
     {
-        if (!name || std::strcmp(name, kFilterColorSpaceSuiteName) != 0 || version != kFilterColorSpaceSuiteVersion)
+        if (!name || std::strcmp(name, kFilterColorSpaceSuiteName) != 0 ||
+            version != kFilterColorSpaceSuiteVersion)
             return -1;
         ++current->suitesAcquired;
         *suite = &current->m_colourSuite;

@@ -115,7 +115,8 @@ void FakePlatform::changeCorrected()
 }
 
 int FakePlatform::LoadImageFromPath(const char *path, BVXParamsStack *precalcParams, int previewSize,
-                                    float *originalScaling, void *, BVXRAWParams *, IBVXAIEngine *aiEngineDynamic)
+                                    float *originalScaling, void *, BVXRAWParams *,
+                                    IBVXAIEngine *aiEngineDynamic)
 {
     lastPath = path ? path : "";
     lastPreviewSize = previewSize;
@@ -155,8 +156,8 @@ int FakePlatform::ApplyCorrection(BVXParamsStack *stack, BVXDetector *detector, 
     return status;
 }
 
-int FakePlatform::ApplyCorrectionFullAsync(BVXParamsStack *stack, BVXProgressCallback callback, void *userData,
-                                           BVXDetector *detector)
+int FakePlatform::ApplyCorrectionFullAsync(BVXParamsStack *stack, BVXProgressCallback callback,
+                                           void *userData, BVXDetector *detector)
 {
     keepStack(stack);
     lastDetector = detector;
@@ -183,9 +184,10 @@ int FakePlatform::CopyImageResizedForAI(BVXImageTransfer *out, bool original, in
     const QImage source = toImage(m_images[original][false].transfer);
     if (source.isNull() || size <= 0)
         return -1;
-    const QImage scaled =
-        source.scaled(size, size, keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB888);
+    const QImage scaled = source
+                              .scaled(size, size, keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB888);
     const int stride = scaled.width() * 3;
     if (!out->data[0]) {
         // Size query.
@@ -206,10 +208,10 @@ int FakePlatform::CopyImageResizedForAI(BVXImageTransfer *out, bool original, in
     return 0;
 }
 
-int FakePlatform::ProcessImageFromPath(const char *path, const char *toPath, BVXParamsStack *stack, bool, BVXSaveSettings *,
-                                       BVXCropSettings *, bool, const char *exifComment, BVXImageTransfer *,
-                                       BVXProgressCallback, void *, int, int, void *, BVXRAWParams *,
-                                       IBVXAIEngine *aiEngineDynamic, BVXDetector *detector)
+int FakePlatform::ProcessImageFromPath(const char *path, const char *toPath, BVXParamsStack *stack, bool,
+                                       BVXSaveSettings *, BVXCropSettings *, bool, const char *exifComment,
+                                       BVXImageTransfer *, BVXProgressCallback, void *, int, int, void *,
+                                       BVXRAWParams *, IBVXAIEngine *aiEngineDynamic, BVXDetector *detector)
 {
     lastPath = path ? path : "";
     lastToPath = toPath ? toPath : "";
@@ -220,7 +222,8 @@ int FakePlatform::ProcessImageFromPath(const char *path, const char *toPath, BVX
     return log("ProcessImageFromPath");
 }
 
-int FakePlatform::ProcessImageForPhotoshop(FilterRecord *, BVXParamsStack *, bool, int, const char *, IBVXAIEngine *)
+int FakePlatform::ProcessImageForPhotoshop(FilterRecord *, BVXParamsStack *, bool, int, const char *,
+                                           IBVXAIEngine *)
 {
     return log("ProcessImageForPhotoshop");
 }
@@ -282,8 +285,8 @@ int FakePlatform::GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *, bool
     return status;
 }
 
-int FakePlatform::GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width,
-                                     int *height, int *iso, float *, float *, float *, float *)
+int FakePlatform::GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel,
+                                     int *width, int *height, int *iso, float *, float *, float *, float *)
 {
     if (isRaw)
         *isRaw = false;
@@ -315,8 +318,8 @@ int FakePlatform::CreateThumbnail(const char *path, int, BVXImageTransfer *out, 
     return 0;
 }
 
-int FakePlatform::CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack, int, int,
-                             float, int, int)
+int FakePlatform::CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack, int,
+                             int, float, int, int)
 {
     keepStack(stack);
     const int status = log("CreateMask");
@@ -394,7 +397,8 @@ void FakePlatform::setDetectionFacemesh(int faceCount, float *landmarks)
 }
 
 void FakePlatform::setAIEngines(IBVXAIEngine *aiColour, IBVXAIEngine *faceDetectorFront,
-                                IBVXAIEngine *faceDetectorBack, IBVXAIEngine *faceMesh, IBVXAIEngine *faceShape)
+                                IBVXAIEngine *faceDetectorBack, IBVXAIEngine *faceMesh,
+                                IBVXAIEngine *faceShape)
 {
     log("setAIEngines");
     engines[0] = aiColour;

@@ -88,8 +88,9 @@ public:
 
     // ---- IBVXPlatform ---------------------------------------------------------------------------
 
-    int LoadImageFromPath(const char *path, BVXParamsStack *precalcParams, int previewSize, float *originalScaling,
-                          void *rawLibHandle, BVXRAWParams *rawParams, IBVXAIEngine *aiEngineDynamic) override;
+    int LoadImageFromPath(const char *path, BVXParamsStack *precalcParams, int previewSize,
+                          float *originalScaling, void *rawLibHandle, BVXRAWParams *rawParams,
+                          IBVXAIEngine *aiEngineDynamic) override;
     int LoadImageFromPhotoshop(FilterRecord *hostRecord, BVXParamsStack *precalcParams, int previewSize,
                                float *originalScaling, bool convertTo8Bit, const char *fingerprint,
                                IBVXAIEngine *aiEngineDynamic) override;
@@ -100,12 +101,14 @@ public:
     int ApplyPhotoshopColorCorrection(bool fullSize) override;
     int CopyImageResizedForAI(BVXImageTransfer *out, bool original, int size, bool keepAspect) override;
     int ProcessImageFromPath(const char *path, const char *toPath, BVXParamsStack *stack, bool doPrecalc,
-                             BVXSaveSettings *saveSettings, BVXCropSettings *cropSettings, bool fixExifOrientation,
-                             const char *exifComment, BVXImageTransfer *watermark, BVXProgressCallback callback,
-                             void *userData, int fileNum, int filesTotal, void *rawLibHandle,
-                             BVXRAWParams *rawParams, IBVXAIEngine *aiEngineDynamic, BVXDetector *detector) override;
-    int ProcessImageForPhotoshop(FilterRecord *hostRecord, BVXParamsStack *stack, bool doPrecalc, int precalcSize,
-                                 const char *fingerprint, IBVXAIEngine *aiEngineDynamic) override;
+                             BVXSaveSettings *saveSettings, BVXCropSettings *cropSettings,
+                             bool fixExifOrientation, const char *exifComment, BVXImageTransfer *watermark,
+                             BVXProgressCallback callback, void *userData, int fileNum, int filesTotal,
+                             void *rawLibHandle, BVXRAWParams *rawParams, IBVXAIEngine *aiEngineDynamic,
+                             BVXDetector *detector) override;
+    int ProcessImageForPhotoshop(FilterRecord *hostRecord, BVXParamsStack *stack, bool doPrecalc,
+                                 int precalcSize, const char *fingerprint,
+                                 IBVXAIEngine *aiEngineDynamic) override;
     std::vector<std::string> GetListOfLuts() override;
     int GetFaceList(BVX_FACE **faces, int *count) override;
     int GetFaceListFD(BVX_FACE_FD **faces, int *count) override;
@@ -113,13 +116,13 @@ public:
     int AddFaces(const BVX_FACE *faces, int count) override;
     int ResetFaces() override;
     int GetHistogram(BVX_HISTOGRAM *histogram, BVXCropSettings *crop, bool original, int smoothing) override;
-    int GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width, int *height,
-                           int *iso, float *aperture, float *focalLength, float *exposureCompensation,
-                           float *shutterSpeed) override;
+    int GetImageProperties(bool *isRaw, std::string *cameraModel, std::string *lensModel, int *width,
+                           int *height, int *iso, float *aperture, float *focalLength,
+                           float *exposureCompensation, float *shutterSpeed) override;
     int CreateThumbnail(const char *path, int size, BVXImageTransfer *out, int *orientation,
                         void *rawLibHandle) override;
-    int CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack, int layerA, int layerB,
-                   float aspect, int size, int unitMaskMode) override;
+    int CreateMask(BVXImageTransfer *first, BVXImageTransfer *second, BVXParamsStack *stack, int layerA,
+                   int layerB, float aspect, int size, int unitMaskMode) override;
     int ReleaseThumbnail(BVXImageTransfer *thumbnail) override;
     int GetFinishingLut(BVX_HISTOGRAM *histogram, BVXParams *params, int a, int b, int c, int d) override;
     int GetImageFingerprint(std::string *fingerprint) override;

@@ -62,9 +62,9 @@ const QVector<KindCase> &kindCases()
          },
          [](const QBVXParams *p) {
              const BVXParams &l = p->layers[0];
-             return l.bGroupMakeup && l.fbSkinToningOn && l.fbSkinToning == 37 && l.fbSkinToningMode == 2
-                    && l.fbSkinToningType == 1 && l.fbBlushOn && l.fbBlush == 21 && l.colorSkinToning == 0xff102030u
-                    && l.colorBlush == 0x80405060u;
+             return l.bGroupMakeup && l.fbSkinToningOn && l.fbSkinToning == 37 && l.fbSkinToningMode == 2 &&
+                    l.fbSkinToningType == 1 && l.fbBlushOn && l.fbBlush == 21 &&
+                    l.colorSkinToning == 0xff102030u && l.colorBlush == 0x80405060u;
          },
          [](QBVXParams *p) { p->layers[0].iFinishTemp = 44; }},
         {"selective colour", ToolWidgetType::SelectiveColor, "SelectiveColorPreset",
@@ -79,8 +79,9 @@ const QVector<KindCase> &kindCases()
          [](const QBVXParams *p) {
              const BVXParams &l = p->layers[0];
              const BVXP_SELECTIVECOLOR &e = l.selectiveColor[3];
-             return l.bSelectiveColor && l.bSplitColor && l.iSplitColorCold == -35 && l.iSplitColorWarm == 62
-                    && e.r == 330 && e.a == 345 && e.m == 15 && e.p == 30 && e.H == 10 && e.S == -20 && e.L == 5;
+             return l.bSelectiveColor && l.bSplitColor && l.iSplitColorCold == -35 &&
+                    l.iSplitColorWarm == 62 && e.r == 330 && e.a == 345 && e.m == 15 && e.p == 30 &&
+                    e.H == 10 && e.S == -20 && e.L == 5;
          },
          [](QBVXParams *p) { p->layers[0].selectiveColor2[1].H = 9; }},
         {"black and white", ToolWidgetType::BlackWhite, "BlackWhiteToolPreset",
@@ -90,7 +91,8 @@ const QVector<KindCase> &kindCases()
          },
          [](const QBVXParams *p) {
              const BVXP_SELECTIVECOLOR &e = p->layers[0].selectiveColor2[7];
-             return p->layers[0].bSelectiveColor2 && e.a == 20 && e.p == 60 && e.H == -5 && e.S == 50 && e.L == -50;
+             return p->layers[0].bSelectiveColor2 && e.a == 20 && e.p == 60 && e.H == -5 && e.S == 50 &&
+                    e.L == -50;
          },
          [](QBVXParams *p) { p->layers[0].iSplitColorWarm = 3; }},
         {"graduated filter", ToolWidgetType::GraduatedFilter, "GraduatedFilterPreset",
@@ -106,10 +108,10 @@ const QVector<KindCase> &kindCases()
              p->layers[2].iBuiltinInLutSky = 66;
          },
          [](const QBVXParams *p) {
-             return p->masks[1].type == 3 && p->masks[1].centerX == 0.25f && p->masks[2].type == 2
-                    && p->masks[2].radius == 0.5f && p->layers[1].iFinishExposure == -12 && p->layers[2].bFinishContrast
-                    && p->layers[2].iFinishContrast == 18 && p->layers[2].bBuiltinInLutSky
-                    && p->layers[2].iBuiltinInLutSky == 66;
+             return p->masks[1].type == 3 && p->masks[1].centerX == 0.25f && p->masks[2].type == 2 &&
+                    p->masks[2].radius == 0.5f && p->layers[1].iFinishExposure == -12 &&
+                    p->layers[2].bFinishContrast && p->layers[2].iFinishContrast == 18 &&
+                    p->layers[2].bBuiltinInLutSky && p->layers[2].iBuiltinInLutSky == 66;
          },
          [](QBVXParams *p) { p->layers[3].iFinishTemp = 44; }},
         {"finishing tools", ToolWidgetType::FinishingTools, "FinishingToolsPreset",
@@ -119,7 +121,8 @@ const QVector<KindCase> &kindCases()
              p->layers[3].iFinishVibrancy = 55;
          },
          [](const QBVXParams *p) {
-             return p->layers[3].bFinishTemp && p->layers[3].iFinishTemp == -27 && p->layers[3].iFinishVibrancy == 55;
+             return p->layers[3].bFinishTemp && p->layers[3].iFinishTemp == -27 &&
+                    p->layers[3].iFinishVibrancy == 55;
          },
          [](QBVXParams *p) { p->layers[1].iFinishTemp = 44; }},
     };
@@ -238,14 +241,20 @@ private slots:
         preset->setName(QStringLiteral("Warm"), QStringLiteral("en"));
         QSettings().setValue(QStringLiteral("SelectiveColorIndex"), 3);
         const QString expected = QStringLiteral(
-            "<SelectiveColorPreset><names><name lang=\"en\">Warm</name><name lang=\"user\">Mine</name></names>"
-            "<params><bSelectiveColor>true</bSelectiveColor><bGroupSelectiveColor>false</bGroupSelectiveColor>"
+            "<SelectiveColorPreset><names><name lang=\"en\">Warm</name><name "
+            "lang=\"user\">Mine</name></names>"
+            "<params><bSelectiveColor>true</bSelectiveColor><bGroupSelectiveColor>false</"
+            "bGroupSelectiveColor>"
             "<bSplitColor>true</bSplitColor><iSplitColorCold>-10</iSplitColorCold>"
             "<iSelectiveColorIndex>3</iSelectiveColorIndex><iSplitColorWarm>20</iSplitColorWarm>"
-            "<SelectiveColor0>0|0|0|0|0|-4|0</SelectiveColor0><SelectiveColor1>1|2|3|4|-1|-3|0</SelectiveColor1>"
-            "<SelectiveColor2>2|4|6|8|-2|-2|0</SelectiveColor2><SelectiveColor3>3|6|9|12|-3|-1|0</SelectiveColor3>"
-            "<SelectiveColor4>4|8|12|16|-4|0|0</SelectiveColor4><SelectiveColor5>5|10|15|20|-5|1|0</SelectiveColor5>"
-            "<SelectiveColor6>6|12|18|24|-6|2|0</SelectiveColor6><SelectiveColor7>7|14|21|28|-7|3|0</SelectiveColor7>"
+            "<SelectiveColor0>0|0|0|0|0|-4|0</SelectiveColor0><SelectiveColor1>1|2|3|4|-1|-3|0</"
+            "SelectiveColor1>"
+            "<SelectiveColor2>2|4|6|8|-2|-2|0</SelectiveColor2><SelectiveColor3>3|6|9|12|-3|-1|0</"
+            "SelectiveColor3>"
+            "<SelectiveColor4>4|8|12|16|-4|0|0</SelectiveColor4><SelectiveColor5>5|10|15|20|-5|1|0</"
+            "SelectiveColor5>"
+            "<SelectiveColor6>6|12|18|24|-6|2|0</SelectiveColor6><SelectiveColor7>7|14|21|28|-7|3|0</"
+            "SelectiveColor7>"
             "</params></SelectiveColorPreset>");
         QCOMPARE(written(*preset), expected);
     }
@@ -292,10 +301,11 @@ private slots:
         const QStringList warm = {QStringLiteral("de=Warm "), QStringLiteral("en=Warm")};
         QTest::newRow("fr falls to en") << warm << QStringLiteral("fr") << QStringLiteral("Warm");
         QTest::newRow("de trimmed") << warm << QStringLiteral("de") << QStringLiteral("Warm");
-        QTest::newRow("user wins") << (warm + QStringList{QStringLiteral("user= Mine")}) << QStringLiteral("de")
-                                   << QStringLiteral("Mine");
-        QTest::newRow("lowest key without en") << QStringList{QStringLiteral("it=Caldo"), QStringLiteral("fr=Chaud")}
-                                               << QStringLiteral("es") << QStringLiteral("Chaud");
+        QTest::newRow("user wins") << (warm + QStringList{QStringLiteral("user= Mine")})
+                                   << QStringLiteral("de") << QStringLiteral("Mine");
+        QTest::newRow("lowest key without en")
+            << QStringList{QStringLiteral("it=Caldo"), QStringLiteral("fr=Chaud")} << QStringLiteral("es")
+            << QStringLiteral("Chaud");
         QTest::newRow("empty lang not the interface's")
             << QStringList{QStringLiteral("en=Warm"), QStringLiteral("de=Warmer")} << QStringLiteral("")
             << QStringLiteral("Warm");
@@ -344,7 +354,8 @@ private slots:
             "<params><iSplitColorWarm>50</iSplitColorWarm><bSelectiveColor2>true</bSelectiveColor2></params>"
             "</BlackWhiteToolPreset>");
         QTest::newRow("any root") << QStringLiteral(
-            "<profile><names><name lang=\"user\">X</name></names><params><iSplitColorWarm>50</iSplitColorWarm>"
+            "<profile><names><name "
+            "lang=\"user\">X</name></names><params><iSplitColorWarm>50</iSplitColorWarm>"
             "</params></profile>");
     }
     void otherRootRead()
@@ -356,7 +367,8 @@ private slots:
         QCOMPARE(preset->name(QString()), QStringLiteral("X"));
         QCOMPARE(preset->params(0)->iSplitColorWarm, 50);
         // Another kind's elements are not this kind's to read.
-        QCOMPARE(preset->params(0)->bSelectiveColor2, ToolPreset::create(ToolWidgetType::SelectiveColor)->params(0)->bSelectiveColor2);
+        QCOMPARE(preset->params(0)->bSelectiveColor2,
+                 ToolPreset::create(ToolWidgetType::SelectiveColor)->params(0)->bSelectiveColor2);
     }
 
     // No element, or broken XML, is refused.
@@ -364,7 +376,8 @@ private slots:
     {
         QTest::addColumn<QString>("xml");
         QTest::newRow("empty") << QString();
-        QTest::newRow("unclosed") << QStringLiteral("<SelectiveColorPreset><names><name lang=\"user\">X</name>");
+        QTest::newRow("unclosed") << QStringLiteral(
+            "<SelectiveColorPreset><names><name lang=\"user\">X</name>");
     }
     void unreadableRefused()
     {
@@ -387,10 +400,10 @@ private slots:
         // The file's index is what the preset writes back.
         QVERIFY(written(*preset).contains(QLatin1String("<iSelectiveColorIndex>5<")));
 
-        QSharedPointer<ToolPreset> bw = readBack(
-            ToolWidgetType::BlackWhite,
-            QStringLiteral("<BlackWhiteToolPreset><params><iBlackWhiteIndex>3</iBlackWhiteIndex>"
-                           "</params></BlackWhiteToolPreset>"));
+        QSharedPointer<ToolPreset> bw =
+            readBack(ToolWidgetType::BlackWhite,
+                     QStringLiteral("<BlackWhiteToolPreset><params><iBlackWhiteIndex>3</iBlackWhiteIndex>"
+                                    "</params></BlackWhiteToolPreset>"));
         QCOMPARE(bw->toolIndices().blackWhite, 3);
         QVERIFY(!QSettings().contains(QStringLiteral("BlackWhiteIndex")));
         // The index is no parameter: a panel showing another entry still matches.
@@ -403,13 +416,16 @@ private slots:
         QTest::addColumn<int>("cold");
         QTest::addColumn<int>("warm");
         QTest::addColumn<int>("entryH");
-        QTest::newRow("cold above") << QStringLiteral("<iSplitColorCold>250</iSplitColorCold>") << 100 << 0 << 0;
-        QTest::newRow("warm below") << QStringLiteral("<iSplitColorWarm>-300</iSplitColorWarm>") << 0 << -100 << 0;
-        QTest::newRow("in range") << QStringLiteral("<iSplitColorWarm>-100</iSplitColorWarm>") << 0 << -100 << 0;
+        QTest::newRow("cold above") << QStringLiteral("<iSplitColorCold>250</iSplitColorCold>") << 100 << 0
+                                    << 0;
+        QTest::newRow("warm below") << QStringLiteral("<iSplitColorWarm>-300</iSplitColorWarm>") << 0 << -100
+                                    << 0;
+        QTest::newRow("in range") << QStringLiteral("<iSplitColorWarm>-100</iSplitColorWarm>") << 0 << -100
+                                  << 0;
         QTest::newRow("entry hue out of range")
             << QStringLiteral("<SelectiveColor1>1|2|3|4|61|0|0</SelectiveColor1>") << 0 << 0 << 0;
-        QTest::newRow("entry in range") << QStringLiteral("<SelectiveColor1>1|2|3|4|-60|0|0</SelectiveColor1>") << 0
-                                        << 0 << -60;
+        QTest::newRow("entry in range")
+            << QStringLiteral("<SelectiveColor1>1|2|3|4|-60|0|0</SelectiveColor1>") << 0 << 0 << -60;
     }
 
     void valuesInRange()
@@ -420,7 +436,8 @@ private slots:
         QFETCH(int, entryH);
         QSharedPointer<ToolPreset> preset = ToolPreset::create(ToolWidgetType::SelectiveColor);
         preset->params(0)->selectiveColor[1].H = 7;
-        QXmlStreamReader reader(QStringLiteral("<SelectiveColorPreset><params>%1</params></SelectiveColorPreset>").arg(element));
+        QXmlStreamReader reader(
+            QStringLiteral("<SelectiveColorPreset><params>%1</params></SelectiveColorPreset>").arg(element));
         QVERIFY(preset->read(reader));
         QCOMPARE(preset->params(0)->iSplitColorCold, cold);
         QCOMPARE(preset->params(0)->iSplitColorWarm, warm);
@@ -432,15 +449,16 @@ private slots:
     // skipped; a mask of type 0 is not written.
     void graduatedFilterLayers()
     {
-        QSharedPointer<ToolPreset> preset = readBack(
-            ToolWidgetType::GraduatedFilter,
-            QStringLiteral("<GraduatedFilterPreset><params>"
-                           "<correctionLayer2><iFinishTemp>9</iFinishTemp><unknown>1</unknown>"
-                           "<mask.type>4</mask.type><iBuiltinInLutSky>12</iBuiltinInLutSky></correctionLayer2>"
-                           "<correctionLayer3><iFinishTemp>5</iFinishTemp></correctionLayer3>"
-                           "<iFinishTemp>6</iFinishTemp>"
-                           "<correctionLayer1><iFinishTint>-3</iFinishTint></correctionLayer1>"
-                           "</params></GraduatedFilterPreset>"));
+        QSharedPointer<ToolPreset> preset =
+            readBack(ToolWidgetType::GraduatedFilter,
+                     QStringLiteral(
+                         "<GraduatedFilterPreset><params>"
+                         "<correctionLayer2><iFinishTemp>9</iFinishTemp><unknown>1</unknown>"
+                         "<mask.type>4</mask.type><iBuiltinInLutSky>12</iBuiltinInLutSky></correctionLayer2>"
+                         "<correctionLayer3><iFinishTemp>5</iFinishTemp></correctionLayer3>"
+                         "<iFinishTemp>6</iFinishTemp>"
+                         "<correctionLayer1><iFinishTint>-3</iFinishTint></correctionLayer1>"
+                         "</params></GraduatedFilterPreset>"));
         QCOMPARE(preset->params(2)->iFinishTemp, 9);
         QCOMPARE(preset->paramsStack()->masks[2].type, 4);
         QCOMPARE(preset->params(2)->iBuiltinInLutSky, 12);
@@ -449,7 +467,8 @@ private slots:
         QCOMPARE(preset->params(3)->iFinishTemp, 0);
         const QString xml = written(*preset);
         QCOMPARE(xml.count(QLatin1String("<mask.type>")), 1);
-        QVERIFY(xml.indexOf(QLatin1String("<correctionLayer1>")) < xml.indexOf(QLatin1String("<correctionLayer2>")));
+        QVERIFY(xml.indexOf(QLatin1String("<correctionLayer1>")) <
+                xml.indexOf(QLatin1String("<correctionLayer2>")));
     }
 
     void copyValuesAndParams()

@@ -25,10 +25,7 @@ class FakePanel : public QObject, public BVXParamsFill
 {
     Q_OBJECT
 public:
-    FakePanel()
-        : state(4)
-    {
-    }
+    FakePanel() : state(4) {}
 
     void fillParams(QBVXParams *params) override
     {
@@ -79,8 +76,8 @@ QByteArray readFile(const QString &path)
 
 QByteArray selectiveColorFile(int warm, const QByteArray &extra = QByteArray())
 {
-    return "<SelectiveColorPreset><params><iSplitColorWarm>" + QByteArray::number(warm) + "</iSplitColorWarm>" + extra
-           + "</params></SelectiveColorPreset>";
+    return "<SelectiveColorPreset><params><iSplitColorWarm>" + QByteArray::number(warm) +
+           "</iSplitColorWarm>" + extra + "</params></SelectiveColorPreset>";
 }
 
 QStringList firstArguments(const QSignalSpy &spy)
@@ -101,8 +98,8 @@ class TestToolPresetManager : public QObject
 
     std::unique_ptr<ToolPresetManager> makeManager()
     {
-        return std::make_unique<ToolPresetManager>(ToolWidgetType::SelectiveColor, QStringLiteral("SelectiveColor"),
-                                                   kExt, *panel);
+        return std::make_unique<ToolPresetManager>(ToolWidgetType::SelectiveColor,
+                                                   QStringLiteral("SelectiveColor"), kExt, *panel);
     }
 
 private slots:
@@ -135,7 +132,8 @@ private slots:
         const QString root = QStringLiteral(":presets/SelectiveColor/");
         QTest::newRow("in a subfolder") << "Warm" << builtIn << root + "Sub/01_Warm.selectivecolor";
         QTest::newRow("no suffix match") << "arm" << builtIn << QString();
-        QTest::newRow("underscore in the name") << "Skin_Soft" << builtIn << root + "01_Skin_Soft.selectivecolor";
+        QTest::newRow("underscore in the name")
+            << "Skin_Soft" << builtIn << root + "01_Skin_Soft.selectivecolor";
         QTest::newRow("part after the second underscore") << "Soft" << builtIn << QString();
         QTest::newRow("without underscore") << "Plain" << builtIn << root + "Plain.selectivecolor";
         QTest::newRow("two folders down") << "Deep" << builtIn << root + "Sub/Deep/05_Deep.selectivecolor";
@@ -167,7 +165,8 @@ private slots:
         writeFile(userFile("Warm.selectivecolor"), selectiveColorFile(1));
         writeFile(userFile("Own.selectivecolor"), selectiveColorFile(2));
         auto manager = makeManager();
-        QCOMPARE(manager->getPresetPath("Warm"), QStringLiteral(":presets/SelectiveColor/Sub/01_Warm.selectivecolor"));
+        QCOMPARE(manager->getPresetPath("Warm"),
+                 QStringLiteral(":presets/SelectiveColor/Sub/01_Warm.selectivecolor"));
         QCOMPARE(manager->getPresetPath("Own"), userFile("Own.selectivecolor"));
         QCOMPARE(manager->getPresetName("Warm"), QStringLiteral("Warm"));
         QCOMPARE(manager->getPresetName("SuperWarm"), QStringLiteral("Super Warm"));
@@ -201,15 +200,24 @@ private slots:
         QTest::addColumn<bool>("vorelle");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << false << "Portrait" << "Portrait";
-        QTest::newRow("dotted round-trips") << false << "Warm.v2" << "Warm.v2";
-        QTest::newRow("separator") << false << "a/b:c" << "abc";
-        QTest::newRow("traversal") << false << "../x" << "x";
-        QTest::newRow("leading dots") << false << "...hidden" << "hidden";
-        QTest::newRow("only dots") << false << "...." << "preset";
-        QTest::newRow("empty") << false << "" << "preset";
-        QTest::newRow("Vorelle plain") << true << "Portrait" << "Portrait";
-        QTest::newRow("Vorelle empty") << true << "" << "vorelle";
+        QTest::newRow("plain") << false << "Portrait"
+                               << "Portrait";
+        QTest::newRow("dotted round-trips") << false << "Warm.v2"
+                                            << "Warm.v2";
+        QTest::newRow("separator") << false << "a/b:c"
+                                   << "abc";
+        QTest::newRow("traversal") << false << "../x"
+                                   << "x";
+        QTest::newRow("leading dots") << false << "...hidden"
+                                      << "hidden";
+        QTest::newRow("only dots") << false << "...."
+                                   << "preset";
+        QTest::newRow("empty") << false << ""
+                               << "preset";
+        QTest::newRow("Vorelle plain") << true << "Portrait"
+                                       << "Portrait";
+        QTest::newRow("Vorelle empty") << true << ""
+                                       << "vorelle";
     }
 
     // The file holds one "user" name, its base name, and lists under that name.
@@ -225,7 +233,8 @@ private slots:
         QVERIFY(manager->savePreset(name));
         const QString path = userFile(file + ".selectivecolor");
         QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
-        QCOMPARE(QDir(userFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{file + ".selectivecolor"});
+        QCOMPARE(QDir(userFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{file + ".selectivecolor"});
         QVERIFY(!QFileInfo::exists(Environment::presetsLocation() + "x.selectivecolor"));
         const QByteArray xml = readFile(path);
         QCOMPARE(xml.count("<name "), 1);
@@ -317,7 +326,8 @@ private slots:
         QVERIFY(vortest::makeSpecialFile(path, kind));
         auto manager = makeManager();
         const int refused = vortest::resultInChild([&] {
-            return !manager->getPreset(path) && !manager->activatePreset("Special", ToolPresetType::UserDefined) &&
+            return !manager->getPreset(path) &&
+                           !manager->activatePreset("Special", ToolPresetType::UserDefined) &&
                            manager->getPresetName("Special").isEmpty()
                        ? 1
                        : 0;
@@ -331,10 +341,14 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("remaining"); // in the user folder
         QTest::newRow("listed") << "Portrait" << true << QStringList{"x.selectivecolor"};
-        QTest::newRow("missing") << "Gone" << true << QStringList{"Portrait.selectivecolor", "x.selectivecolor"};
-        QTest::newRow("traversal") << "../x" << false << QStringList{"Portrait.selectivecolor", "x.selectivecolor"};
-        QTest::newRow("absolute") << "/tmp/x" << false << QStringList{"Portrait.selectivecolor", "x.selectivecolor"};
-        QTest::newRow("hidden") << ".x" << false << QStringList{"Portrait.selectivecolor", "x.selectivecolor"};
+        QTest::newRow("missing") << "Gone" << true
+                                 << QStringList{"Portrait.selectivecolor", "x.selectivecolor"};
+        QTest::newRow("traversal") << "../x" << false
+                                   << QStringList{"Portrait.selectivecolor", "x.selectivecolor"};
+        QTest::newRow("absolute") << "/tmp/x" << false
+                                  << QStringList{"Portrait.selectivecolor", "x.selectivecolor"};
+        QTest::newRow("hidden") << ".x" << false
+                                << QStringList{"Portrait.selectivecolor", "x.selectivecolor"};
     }
 
     void deletePreset()
@@ -358,14 +372,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cut off") << QByteArray("<SelectiveColorPreset><params><iSplitColorWarm>77</iSplitColorWarm>"
-                                               "<iSelectiveColorIndex>4</iSelectiveColorIndex><bSelect")
+        QTest::newRow("cut off") << QByteArray(
+                                        "<SelectiveColorPreset><params><iSplitColorWarm>77</iSplitColorWarm>"
+                                        "<iSelectiveColorIndex>4</iSelectiveColorIndex><bSelect")
                                  << "damaged";
         QTest::newRow("bad tag after values")
-            << QByteArray("<SelectiveColorPreset><params><iSplitColorWarm>77</iSplitColorWarm></oops></params>"
-                          "</SelectiveColorPreset>")
+            << QByteArray(
+                   "<SelectiveColorPreset><params><iSplitColorWarm>77</iSplitColorWarm></oops></params>"
+                   "</SelectiveColorPreset>")
             << "damaged";
-        QTest::newRow("junk after the root") << selectiveColorFile(77) + "<more/>" << "damaged";
+        QTest::newRow("junk after the root") << selectiveColorFile(77) + "<more/>"
+                                             << "damaged";
         QTest::newRow("empty") << QByteArray() << "damaged";
     }
 
@@ -394,8 +411,9 @@ private slots:
     // what the file holds of this tool's block reaches the panel.
     void otherToolRootRead()
     {
-        writeFile(userFile("Other.selectivecolor"), "<BlackWhiteToolPreset><params><iSplitColorWarm>77</iSplitColorWarm>"
-                                                    "</params></BlackWhiteToolPreset>");
+        writeFile(userFile("Other.selectivecolor"),
+                  "<BlackWhiteToolPreset><params><iSplitColorWarm>77</iSplitColorWarm>"
+                  "</params></BlackWhiteToolPreset>");
         auto manager = makeManager();
         panel->state.layers[0].iSplitColorWarm = 3;
         QVERIFY(manager->activatePreset("Other", ToolPresetType::UserDefined));

@@ -151,8 +151,8 @@ private Q_SLOTS:
                                                   .arg(code) +
                                               faults.join(QStringLiteral("\n  "))));
 
-        std::unique_ptr<QTranslator> translator(
-            Environment::loadTranslation(QLocale(code), QStringLiteral("language"), QStringLiteral(":/translations")));
+        std::unique_ptr<QTranslator> translator(Environment::loadTranslation(
+            QLocale(code), QStringLiteral("language"), QStringLiteral(":/translations")));
         QVERIFY(translator);
         for (const Entry &e : entries) {
             if (!e.type.isEmpty() || e.translations.size() != 1)
@@ -171,21 +171,24 @@ private Q_SLOTS:
                                                   "<translation>%1 entfernen?</translation></message>")
                                     << QString();
         QTest::newRow("vanished text ignored")
-            << QByteArray("<message><source>Gone</source><translation type=\"vanished\"></translation></message>")
+            << QByteArray(
+                   "<message><source>Gone</source><translation type=\"vanished\"></translation></message>")
             << QString();
         QTest::newRow("new text") << QByteArray("<message><source>New</source>"
                                                 "<translation type=\"unfinished\"></translation></message>")
                                   << "is not translated";
-        QTest::newRow("unfinished draft")
-            << QByteArray("<message><source>New</source><translation type=\"unfinished\">Neu</translation></message>")
-            << "is not translated";
-        QTest::newRow("empty") << QByteArray("<message><source>Open</source><translation> </translation></message>")
+        QTest::newRow("unfinished draft") << QByteArray("<message><source>New</source><translation "
+                                                        "type=\"unfinished\">Neu</translation></message>")
+                                          << "is not translated";
+        QTest::newRow("empty") << QByteArray(
+                                      "<message><source>Open</source><translation> </translation></message>")
                                << "empty translation";
         QTest::newRow("placeholder lost")
             << QByteArray("<message><source>%1 of %2</source><translation>%1 von</translation></message>")
             << "loses or adds placeholders";
         QTest::newRow("placeholder renumbered")
-            << QByteArray("<message><source>Remove %1?</source><translation>%2 entfernen?</translation></message>")
+            << QByteArray(
+                   "<message><source>Remove %1?</source><translation>%2 entfernen?</translation></message>")
             << "loses or adds placeholders";
         QTest::newRow("plural form lost")
             << QByteArray("<message numerus=\"yes\"><source>%n file(s)</source><translation>"

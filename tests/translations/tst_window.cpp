@@ -286,7 +286,9 @@ private slots:
         QFETCH(int, writingSystem);
         const QStringList faces = Language::cjkFallbackFamilies(code);
         QVERIFY2(!faces.isEmpty(), "no CJK font installed (scripts/setup.sh installs fonts-noto-cjk)");
-        QVERIFY2(QFontDatabase().writingSystems(faces.first()).contains(QFontDatabase::WritingSystem(writingSystem)),
+        QVERIFY2(QFontDatabase()
+                     .writingSystems(faces.first())
+                     .contains(QFontDatabase::WritingSystem(writingSystem)),
                  qPrintable(faces.first()));
 
         const std::unique_ptr<MainWindow> w = startWith(code);
@@ -296,7 +298,10 @@ private slots:
         QCOMPARE(install->font().pixelSize(), 14); // sized by the style sheet
         QVERIFY2(install->font().families().contains(faces.first()),
                  qPrintable(install->font().families().join(QLatin1Char(','))));
-        QVERIFY(w->findChild<QPushButton *>(QStringLiteral("offlineButton"))->font().families().contains(faces.first()));
+        QVERIFY(w->findChild<QPushButton *>(QStringLiteral("offlineButton"))
+                    ->font()
+                    .families()
+                    .contains(faces.first()));
     }
 };
 

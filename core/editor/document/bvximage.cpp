@@ -55,10 +55,8 @@ bool samePreset(const QSharedPointer<Preset> &a, const QSharedPointer<Preset> &b
 } // namespace
 
 BvxImage::BvxImage(QString filePath, QObject *parent)
-    : Undoable(parent)
-    , m_filePath(filePath)
-    , m_stackManager(new StackManager(this))
-    , m_state(new BvxImageState)
+    : Undoable(parent), m_filePath(filePath), m_stackManager(new StackManager(this)),
+      m_state(new BvxImageState)
 {
     registerTypes();
     BVX::initializeDefaultRawParams(m_state->rawParams);
@@ -189,8 +187,8 @@ void BvxImage::setCorrectionParams(const PresetEdit &edit, QString cmdId, PushOp
         p->m_userModified = true;
         edit(p);
         // Without a preset manager the document merges by the manager's rule itself.
-        QSharedPointer<Preset> merged = m_presetManager ? m_presetManager->mergePresets(workflow, p)
-                                                        : PresetManager::merge(workflow, p);
+        QSharedPointer<Preset> merged =
+            m_presetManager ? m_presetManager->mergePresets(workflow, p) : PresetManager::merge(workflow, p);
         merged->m_userModified = true;
         clone->preset = merged;
     }
@@ -213,8 +211,9 @@ void BvxImage::setCorrectionParamsGF(QBVXParams paramsStack, QString cmdId, Push
         return;
     if (m_state->preset->paramsStack()->IsEqual(&paramsStack))
         return;
-    setCorrectionParams([&paramsStack](QSharedPointer<Preset> p) { p->paramsStack()->CopyParams(&paramsStack); },
-                        cmdId, opt, {});
+    setCorrectionParams(
+        [&paramsStack](QSharedPointer<Preset> p) { p->paramsStack()->CopyParams(&paramsStack); }, cmdId, opt,
+        {});
 }
 
 void BvxImage::setUberValue(int value, PushOption opt, bool reset)
@@ -229,8 +228,8 @@ void BvxImage::setUberValue(int value, PushOption opt, bool reset)
     uberParams(&params, *uber);
     if (params == *m_state->preset->params(0))
         return;
-    setCorrectionParams([params](QSharedPointer<Preset> p) { *p->params(0) = params; }, QStringLiteral("uber"), opt,
-                        uber);
+    setCorrectionParams([params](QSharedPointer<Preset> p) { *p->params(0) = params; },
+                        QStringLiteral("uber"), opt, uber);
 }
 
 void BvxImage::setCorrectionParamsRaw(QSharedPointer<BVXRAWParams> params)

@@ -194,14 +194,15 @@ QRectF BvxImage::getLargestFDFaceRect()
     return rect;
 }
 
-void BvxImage::recalcFaceRectFromEyePos(QRectF *rect, QPointF leftEye, QPointF rightEye, int width, int height)
+void BvxImage::recalcFaceRectFromEyePos(QRectF *rect, QPointF leftEye, QPointF rightEye, int width,
+                                        int height)
 {
     if (!rect)
         return;
     const double f = m_faceMode == 2 ? 2.9456 : 2.63;
     const double centreY = rect->y() + rect->height() / 2;
-    if (rect->contains(leftEye) && rect->contains(rightEye) && leftEye.y() < centreY && rightEye.y() < centreY
-        && leftEye.x() < rightEye.x()) {
+    if (rect->contains(leftEye) && rect->contains(rightEye) && leftEye.y() < centreY &&
+        rightEye.y() < centreY && leftEye.x() < rightEye.x()) {
         const QPointF m = (leftEye + rightEye) / 2;
         const double e = std::hypot(rightEye.x() - leftEye.x(), rightEye.y() - leftEye.y());
         const double side = f * e;

@@ -102,7 +102,8 @@ void BvxImage::cacheImages()
         }
     }
     if (copied)
-        emit requestImageChange(ImageTypes(OriginalLowRes | OriginalFullRes | CorrectedLowRes | CorrectedFullRes));
+        emit requestImageChange(
+            ImageTypes(OriginalLowRes | OriginalFullRes | CorrectedLowRes | CorrectedFullRes));
 }
 
 void BvxImage::deleteCachedImages(ImageTypes imageTypes)
@@ -168,7 +169,8 @@ bool BvxImage::createAndCacheThumbnail()
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
 
         const QSizeF fitted =
-            QSizeF(c.width(), c.height()).scaled(w, h, vorelle ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+            QSizeF(c.width(), c.height())
+                .scaled(w, h, vorelle ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
         const double k = fitted.width() / c.width();
         const QPointF d(w / 2.0 - k * (c.x() + c.width() / 2), h / 2.0 - k * (c.y() + c.height() / 2));
 
@@ -176,8 +178,8 @@ bool BvxImage::createAndCacheThumbnail()
                                   qRound(k * c.height())),
                             Qt::ReplaceClip);
 
-        const QTransform place = view * QTransform::fromTranslate(-o.x(), -o.y()) * QTransform::fromScale(k, k)
-            * QTransform::fromTranslate(d.x(), d.y());
+        const QTransform place = view * QTransform::fromTranslate(-o.x(), -o.y()) *
+                                 QTransform::fromScale(k, k) * QTransform::fromTranslate(d.x(), d.y());
         const QRectF dest = place.mapRect(r);
         const QImage drawn = source.transformed(m_imageModel->transform(), Qt::FastTransformation)
                                  .scaled(qRound(dest.width()), qRound(dest.height()), Qt::KeepAspectRatio,

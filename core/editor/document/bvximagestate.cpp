@@ -16,18 +16,14 @@ QSharedPointer<BVXRAWParams> zeroRaw()
 } // namespace
 
 BvxImageState::BvxImageState()
-    : preset(new Preset)
-    , uber(QSharedPointer<UberSettings>::create())
-    , rawParams(zeroRaw())
+    : preset(new Preset), uber(QSharedPointer<UberSettings>::create()), rawParams(zeroRaw())
 {
     Q_UNUSED(s_stateType);
 }
 
 BvxImageState::BvxImageState(const BvxImageState &other)
-    : preset(new Preset)
-    , uber(QSharedPointer<UberSettings>::create())
-    , rawParams(zeroRaw())
-    , cropSettings(other.cropSettings)
+    : preset(new Preset), uber(QSharedPointer<UberSettings>::create()), rawParams(zeroRaw()),
+      cropSettings(other.cropSettings)
 {
     if (other.preset)
         preset->copyValues(other.preset);

@@ -159,7 +159,8 @@ CropSettings CropSettings::fromXml(QXmlStreamReader &reader)
             const QStringList parts = reader.readElementText().split(QLatin1Char('|'), Qt::KeepEmptyParts);
             QRectF r;
             if (parts.size() == 4)
-                r = QRectF(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble());
+                r = QRectF(parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble(),
+                           parts[3].toDouble());
             // A rectangle with a non-finite value keeps the default, like every other number.
             if (qIsFinite(r.x()) && qIsFinite(r.y()) && qIsFinite(r.width()) && qIsFinite(r.height()))
                 c.cropRect = r;
@@ -177,8 +178,8 @@ CropSettings CropSettings::fromXml(QXmlStreamReader &reader)
 bool CropSettings::isFinite() const
 {
     const QHeadCropProperties &h = headCropProperties;
-    for (double v : {rotation, angle45, cropRect.x(), cropRect.y(), cropRect.width(), cropRect.height(), h.headSize,
-                     h.offX, h.offY, h.targetHeadTopGap, h.uiCustomArW, h.uiCustomArH}) {
+    for (double v : {rotation, angle45, cropRect.x(), cropRect.y(), cropRect.width(), cropRect.height(),
+                     h.headSize, h.offX, h.offY, h.targetHeadTopGap, h.uiCustomArW, h.uiCustomArH}) {
         if (!qIsFinite(v))
             return false;
     }
@@ -189,15 +190,16 @@ bool CropSettings::operator==(const CropSettings &o) const
 {
     if (useAHC != o.useAHC)
         return false;
-    if (flipX != o.flipX || flipY != o.flipY || !fuzzyEqual(rotation, o.rotation) || !fuzzyEqual(angle45, o.angle45)
-        || !fuzzyEqual(cropRect.x(), o.cropRect.x()) || !fuzzyEqual(cropRect.y(), o.cropRect.y())
-        || !fuzzyEqual(cropRect.width(), o.cropRect.width()) || !fuzzyEqual(cropRect.height(), o.cropRect.height()))
+    if (flipX != o.flipX || flipY != o.flipY || !fuzzyEqual(rotation, o.rotation) ||
+        !fuzzyEqual(angle45, o.angle45) || !fuzzyEqual(cropRect.x(), o.cropRect.x()) ||
+        !fuzzyEqual(cropRect.y(), o.cropRect.y()) || !fuzzyEqual(cropRect.width(), o.cropRect.width()) ||
+        !fuzzyEqual(cropRect.height(), o.cropRect.height()))
         return false;
     if (!useAHC)
         return true;
     const QHeadCropProperties &a = headCropProperties;
     const QHeadCropProperties &b = o.headCropProperties;
-    return fuzzyEqual(a.headSize, b.headSize) && fuzzyEqual(a.offX, b.offX) && fuzzyEqual(a.offY, b.offY)
-        && sameRatio(a.widthRatio, a.heightRatio, b.widthRatio, b.heightRatio)
-        && fuzzyEqual(a.targetHeadTopGap, b.targetHeadTopGap) && a.type == b.type;
+    return fuzzyEqual(a.headSize, b.headSize) && fuzzyEqual(a.offX, b.offX) && fuzzyEqual(a.offY, b.offY) &&
+           sameRatio(a.widthRatio, a.heightRatio, b.widthRatio, b.heightRatio) &&
+           fuzzyEqual(a.targetHeadTopGap, b.targetHeadTopGap) && a.type == b.type;
 }

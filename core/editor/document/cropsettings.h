@@ -13,15 +13,15 @@ class QXmlStreamWriter;
 
 struct VORELLE_EXPORT QHeadCropProperties
 {
-    double headSize = 3.0;      // head crop size as a multiple of the face size
-    double offX = 0;            // horizontal offset, per cent of the crop size
-    double offY = 0;            // vertical offset, per cent of the crop size
-    int widthRatio = 4;         // aspect ratio, width part
-    int heightRatio = 5;        // aspect ratio, height part
+    double headSize = 3.0; // head crop size as a multiple of the face size
+    double offX = 0;       // horizontal offset, per cent of the crop size
+    double offY = 0;       // vertical offset, per cent of the crop size
+    int widthRatio = 4;    // aspect ratio, width part
+    int heightRatio = 5;   // aspect ratio, height part
     double targetHeadTopGap = 0;
-    int type = 0;               // which face rectangle the head crop follows
+    int type = 0; // which face rectangle the head crop follows
     bool cropIsSet = false;
-    int uiAR = 12;              // aspect-ratio choice of the crop tool
+    int uiAR = 12; // aspect-ratio choice of the crop tool
     double uiCustomArW = 1.0;
     double uiCustomArH = 1.0;
 
@@ -37,10 +37,10 @@ class VORELLE_EXPORT CropSettings
 public:
     bool flipX = false;
     bool flipY = false;
-    double rotation = 0;             // degrees
-    double angle45 = 0;              // fine rotation in degrees
-    QRectF cropRect{0, 0, 1, 1};     // normalised to the rotated image
-    bool useAHC = false;             // automatic head crop
+    double rotation = 0;         // degrees
+    double angle45 = 0;          // fine rotation in degrees
+    QRectF cropRect{0, 0, 1, 1}; // normalised to the rotated image
+    bool useAHC = false;         // automatic head crop
     QHeadCropProperties headCropProperties;
 
     CropSettings() = default;

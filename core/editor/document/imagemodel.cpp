@@ -5,10 +5,7 @@
 #include "editor/document/cropsettings.h"
 #include "editor/document/transformmodel.h"
 
-ImageModel::ImageModel(QObject *parent)
-    : QObject(parent)
-{
-}
+ImageModel::ImageModel(QObject *parent) : QObject(parent) {}
 
 void ImageModel::applyCrop(const CropSettings &settings)
 {

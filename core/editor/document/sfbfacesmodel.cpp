@@ -37,9 +37,7 @@ bool SFBFace::isValid() const
     return eyeSet(face.eye1X, face.eye1Y) && eyeSet(face.eye2X, face.eye2Y);
 }
 
-SFBFacesModel::SFBFacesModel(BvxImage *image, QObject *parent)
-    : QObject(parent)
-    , m_image(image)
+SFBFacesModel::SFBFacesModel(BvxImage *image, QObject *parent) : QObject(parent), m_image(image)
 {
     registerTypes();
     loadFromPlatform();
@@ -89,7 +87,8 @@ void SFBFacesModel::setImageModel(ImageModel *model)
     if (!model)
         return;
     m_destroyedConnection = connect(model, &QObject::destroyed, this, [this] { m_imageModel = nullptr; });
-    m_cropConnection = connect(model, &ImageModel::requestCropChange, this, &SFBFacesModel::requestFacelistChange);
+    m_cropConnection =
+        connect(model, &ImageModel::requestCropChange, this, &SFBFacesModel::requestFacelistChange);
 }
 
 QList<SFBFace> SFBFacesModel::getShownFaces() const
@@ -100,8 +99,8 @@ QList<SFBFace> SFBFacesModel::getShownFaces() const
     const QRectF crop = m_imageModel->cropRectFullRes();
     QList<SFBFace> shown;
     for (const SFBFace &f : m_faces) {
-        if (crop.contains(view.map(QPointF(f.face.eye1X, f.face.eye1Y)))
-            || crop.contains(view.map(QPointF(f.face.eye2X, f.face.eye2Y))))
+        if (crop.contains(view.map(QPointF(f.face.eye1X, f.face.eye1Y))) ||
+            crop.contains(view.map(QPointF(f.face.eye2X, f.face.eye2Y))))
             shown.append(f);
     }
     return shown;

@@ -4,13 +4,11 @@
 #include "params/bvxdefaults.h"
 
 TransformModel::TransformModel()
-    : m_flipHMatrix(QTransform::fromScale(-1, 1))
-    , m_flipVMatrix(QTransform::fromScale(1, -1))
+    : m_flipHMatrix(QTransform::fromScale(-1, 1)), m_flipVMatrix(QTransform::fromScale(1, -1))
 {
 }
 
-TransformModel::TransformModel(const CropSettings &settings)
-    : TransformModel()
+TransformModel::TransformModel(const CropSettings &settings) : TransformModel()
 {
     // The rotation is still 0 here, so each flip sets its own flag.
     if (settings.flipX)

@@ -8,8 +8,7 @@ thread_local int t_replayDepth = 0;
 const int s_pushOptionType = qRegisterMetaType<PushOption>("PushOption");
 } // namespace
 
-Undoable::Undoable(QObject *parent)
-    : QObject(parent)
+Undoable::Undoable(QObject *parent) : QObject(parent)
 {
     Q_UNUSED(s_pushOptionType);
 }
@@ -38,9 +37,7 @@ int undoCommandId(const QString &text)
     return id;
 }
 
-StackManager::StackManager(Undoable *undoable)
-    : QObject(undoable)
-    , m_stack(new QUndoStack(undoable))
+StackManager::StackManager(Undoable *undoable) : QObject(undoable), m_stack(new QUndoStack(undoable))
 {
     m_stack->setUndoLimit(UndoLimit);
     connect(undoable, &Undoable::stateChanged, this, &StackManager::push);

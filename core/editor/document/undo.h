@@ -37,8 +37,7 @@ signals:
 };
 
 // Installs a state as the document's current state.
-template <class T>
-class UndoState
+template <class T> class UndoState
 {
 public:
     virtual void setState(QSharedPointer<T> state, QString cmdId, PushOption opt) = 0;
@@ -69,8 +68,7 @@ public:
 // big-endian signed number. Equal texts have equal ids, which lets the stack offer merges.
 VORELLE_EXPORT int undoCommandId(const QString &text);
 
-template <class T>
-class BaseCommand : public QUndoCommand
+template <class T> class BaseCommand : public QUndoCommand
 {
 public:
     // Changes more than this many milliseconds apart never merge.
@@ -78,12 +76,8 @@ public:
 
     BaseCommand(const QString &text, PushOption option, UndoState<T> *target, QSharedPointer<T> newState,
                 QSharedPointer<T> oldState)
-        : text(text)
-        , option(option)
-        , createdMs(QDateTime::currentMSecsSinceEpoch())
-        , target(target)
-        , newState(std::move(newState))
-        , oldState(std::move(oldState))
+        : text(text), option(option), createdMs(QDateTime::currentMSecsSinceEpoch()), target(target),
+          newState(std::move(newState)), oldState(std::move(oldState))
     {
     }
 

@@ -29,12 +29,12 @@
 namespace {
 
 const char kIndexKey[] = "SelectiveColorIndex";
-const QString kSelectedStyle =
-    QStringLiteral("background-color: hsl(%1, 255, 128); margin: 7px; border-radius: 3px; border: 3px solid #C6C6C7; ");
-const QString kOtherStyle =
-    QStringLiteral("background-color: hsl(%1, 255, 128); margin: 7px; border-radius: 3px; border: 3px solid #252730; ");
-const QString kRetunedStyle =
-    QStringLiteral("background-color: hsl(%1, 255, 128); margin: 7px; border-radius: 3px; border: 3px solid #C6C6C7");
+const QString kSelectedStyle = QStringLiteral(
+    "background-color: hsl(%1, 255, 128); margin: 7px; border-radius: 3px; border: 3px solid #C6C6C7; ");
+const QString kOtherStyle = QStringLiteral(
+    "background-color: hsl(%1, 255, 128); margin: 7px; border-radius: 3px; border: 3px solid #252730; ");
+const QString kRetunedStyle = QStringLiteral(
+    "background-color: hsl(%1, 255, 128); margin: 7px; border-radius: 3px; border: 3px solid #C6C6C7");
 
 int wrapHue(int hue)
 {
@@ -71,11 +71,8 @@ const QString kSliderLabelFormat = QStringLiteral("%1°/%2° – %3°\\%4°");
 // --- The panel ---
 
 SelectiveColorWidget::SelectiveColorWidget(QWidget *parent)
-    : GenericToolWidget(parent)
-    , m_ui(new SelectiveColorWidgetForm)
-    , m_ownParams(new QBVXParams(4))
-    , m_selectedColor(QStringLiteral("#f50707"))
-    , m_vorelle(Environment::isVorelle())
+    : GenericToolWidget(parent), m_ui(new SelectiveColorWidgetForm), m_ownParams(new QBVXParams(4)),
+      m_selectedColor(QStringLiteral("#f50707")), m_vorelle(Environment::isVorelle())
 {
     std::memset(static_cast<void *>(m_entries), 0, sizeof(m_entries));
     m_ui->setupUi(this);
@@ -83,10 +80,12 @@ SelectiveColorWidget::SelectiveColorWidget(QWidget *parent)
 
     ToolHeaderWidget *header = m_ui->toolHeaderWidget;
     header->setTitle(tr("Selective Color"));
-    header->setHelpUrl(QUrl(Environment::configString(QStringLiteral("https://") + Environment::productWebHost()
-                                                      + QStringLiteral("/assets/redirect/v4-help-tonegroup.html")),
-                            QUrl::TolerantMode));
-    setupShowButton(QStringLiteral("ShowSelectiveColorTool"), new QAction(this), header->getShowButton(), true);
+    header->setHelpUrl(
+        QUrl(Environment::configString(QStringLiteral("https://") + Environment::productWebHost() +
+                                       QStringLiteral("/assets/redirect/v4-help-tonegroup.html")),
+             QUrl::TolerantMode));
+    setupShowButton(QStringLiteral("ShowSelectiveColorTool"), new QAction(this), header->getShowButton(),
+                    true);
 
     addEnableGroups();
     connectColorButtonsGroup();
@@ -133,24 +132,28 @@ SelectiveColorWidget::SelectiveColorWidget(QWidget *parent)
     // The header's reset button reaches on_resetParamsButton_clicked() through connectSlotsByName
     // already; a second connection would reset twice per click.
 
-    m_ui->warmSlider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal {background: QLinearGradient(x1: 0, "
-                                                   "y1: 0, x2: 1, y2: 0, stop: 0 #69924d, stop: 1 #af924f);}"));
-    m_ui->coolSlider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal {background: QLinearGradient(x1: 0, "
-                                                   "y1: 0, x2: 1, y2: 0, stop: 0 #63a898, stop: 1 #9346e4);}"));
+    m_ui->warmSlider->setStyleSheet(
+        QStringLiteral("QSlider::groove:horizontal {background: QLinearGradient(x1: 0, "
+                       "y1: 0, x2: 1, y2: 0, stop: 0 #69924d, stop: 1 #af924f);}"));
+    m_ui->coolSlider->setStyleSheet(
+        QStringLiteral("QSlider::groove:horizontal {background: QLinearGradient(x1: 0, "
+                       "y1: 0, x2: 1, y2: 0, stop: 0 #63a898, stop: 1 #9346e4);}"));
 
     connect(m_ui->fourHandleSlider, &FourHandleSlider::changed, this, &SelectiveColorWidget::onRampChanged);
 
     QSettings().setValue(QLatin1String(kIndexKey), 0);
 
     if (m_vorelle) {
-        for (QWidget *w : {static_cast<QWidget *>(m_ui->rangeLabel), static_cast<QWidget *>(m_ui->rangeSlider),
-                           static_cast<QWidget *>(m_ui->rangeSpinBox), static_cast<QWidget *>(m_ui->featherSlider),
-                           static_cast<QWidget *>(m_ui->featherSpinBox), static_cast<QWidget *>(m_ui->featherLabel)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(m_ui->rangeLabel), static_cast<QWidget *>(m_ui->rangeSlider),
+              static_cast<QWidget *>(m_ui->rangeSpinBox), static_cast<QWidget *>(m_ui->featherSlider),
+              static_cast<QWidget *>(m_ui->featherSpinBox), static_cast<QWidget *>(m_ui->featherLabel)})
             w->hide();
     } else {
-        for (QWidget *w : {static_cast<QWidget *>(m_ui->eyeDropperPlusButton),
-                           static_cast<QWidget *>(m_ui->eyeDropperMinusButton),
-                           static_cast<QWidget *>(m_ui->colorScale), static_cast<QWidget *>(m_ui->fourHandleSlider)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(m_ui->eyeDropperPlusButton),
+              static_cast<QWidget *>(m_ui->eyeDropperMinusButton), static_cast<QWidget *>(m_ui->colorScale),
+              static_cast<QWidget *>(m_ui->fourHandleSlider)})
             w->hide();
     }
 
@@ -258,7 +261,8 @@ void SelectiveColorWidget::set_HueSliderBackgroundColor(int index)
     ColorSlider *slider = m_ui->hueSlider;
     slider->setColorSpec(QColor::Hsl);
     slider->setVariableComponent(ColorSlider::Hue);
-    slider->setColorRange(QColor::fromHsl(mod360(c - 60), 255, 128), QColor::fromHsl(mod360(c + 60), 255, 128));
+    slider->setColorRange(QColor::fromHsl(mod360(c - 60), 255, 128),
+                          QColor::fromHsl(mod360(c + 60), 255, 128));
 }
 
 void SelectiveColorWidget::set_SaturationSliderBackgroundColor()
@@ -361,7 +365,8 @@ void SelectiveColorWidget::updateSelectiveColorParams()
 
 // --- Ramp conversions ---
 
-void SelectiveColorWidget::rangefeather2ramp(int *r, int *a, int *m, int *p, int colorIndex, int range, int feather)
+void SelectiveColorWidget::rangefeather2ramp(int *r, int *a, int *m, int *p, int colorIndex, int range,
+                                             int feather)
 {
     BVX::rangefeather2ramp(r, a, m, p, colorIndex, range, feather);
 }
@@ -388,7 +393,8 @@ namespace {
 
 // Steps shared by both ramp readers: the offsets of a, m and p from r and the nearest colour
 // forwards from the ramp's centre.
-void rampOffsets(const int *table, int n, int r, int a, int m, int p, int *da, int *dm, int *dp, int *colorIndex)
+void rampOffsets(const int *table, int n, int r, int a, int m, int p, int *da, int *dm, int *dp,
+                 int *colorIndex)
 {
     *da = mod360(a - r);
     *dm = mod360(m - r);
@@ -406,7 +412,8 @@ void rampOffsets(const int *table, int n, int r, int a, int m, int p, int *da, i
 
 } // namespace
 
-bool SelectiveColorWidget::ramp2rangefeather(int r, int a, int m, int p, int *colorIndex, int *range, int *feather)
+bool SelectiveColorWidget::ramp2rangefeather(int r, int a, int m, int p, int *colorIndex, int *range,
+                                             int *feather)
 {
     *colorIndex = *range = *feather = 0;
     int n = 0;
@@ -438,9 +445,10 @@ bool SelectiveColorWidget::ramp2range(int r, int a, int m, int p, int *colorInde
 void SelectiveColorWidget::onRampChanged(bool byMouseEvent)
 {
     FourHandleSlider *slider = m_ui->fourHandleSlider;
-    m_ui->rampLabel->setText(rampText(kSliderLabelFormat, slider->r(), slider->a(), slider->m(), slider->p()));
-    if (!m_ui->eyeDropperPlusButton->isChecked() && !m_ui->eyeDropperMinusButton->isChecked()
-        && !m_ui->eyedropper_button->isChecked())
+    m_ui->rampLabel->setText(
+        rampText(kSliderLabelFormat, slider->r(), slider->a(), slider->m(), slider->p()));
+    if (!m_ui->eyeDropperPlusButton->isChecked() && !m_ui->eyeDropperMinusButton->isChecked() &&
+        !m_ui->eyedropper_button->isChecked())
         setColorHue(slider->center());
     if (byMouseEvent)
         emit deactivateCurrentPreset();
@@ -581,12 +589,33 @@ void SelectiveColorWidget::addEnableGroups()
     addEnablerGroup({f->eyeDropperPlusButton});
     addEnablerGroup({f->eyeDropperMinusButton});
     addEnablerGroup({f->toolHeaderWidget->getResetParamsButton()});
-    addEnablerGroup({f->selectivColorCheckbox, f->toolPresetWidget, f->hueLabel, f->hueSlider, f->hueSpinBox,
-                     f->saturationLabel, f->selectiveWidgetSaturationSlider, f->saturationSpinBox, f->rangeLabel,
-                     f->rangeSlider, f->rangeSpinBox, f->luminanceSlider, f->luminanceLabel, f->luminanceSpinBox,
-                     f->colorButton_1, f->colorButton_2, f->colorButton_3, f->colorButton_4, f->colorButton_5,
-                     f->colorButton_6, f->colorButton_7, f->colorButton_8, f->selectiveColorLabel, f->allColorsSlider,
-                     f->featherLabel, f->featherSlider, f->featherSpinBox});
+    addEnablerGroup({f->selectivColorCheckbox,
+                     f->toolPresetWidget,
+                     f->hueLabel,
+                     f->hueSlider,
+                     f->hueSpinBox,
+                     f->saturationLabel,
+                     f->selectiveWidgetSaturationSlider,
+                     f->saturationSpinBox,
+                     f->rangeLabel,
+                     f->rangeSlider,
+                     f->rangeSpinBox,
+                     f->luminanceSlider,
+                     f->luminanceLabel,
+                     f->luminanceSpinBox,
+                     f->colorButton_1,
+                     f->colorButton_2,
+                     f->colorButton_3,
+                     f->colorButton_4,
+                     f->colorButton_5,
+                     f->colorButton_6,
+                     f->colorButton_7,
+                     f->colorButton_8,
+                     f->selectiveColorLabel,
+                     f->allColorsSlider,
+                     f->featherLabel,
+                     f->featherSlider,
+                     f->featherSpinBox});
     addEnablerGroup({f->splitColorWarmthCheckbox, f->coolLabel, f->coolSlider, f->coolSpinBox, f->warmLabel,
                      f->warmSlider, f->warmSpinBox, f->warmthColorLabel});
 }
@@ -617,10 +646,13 @@ void SelectiveColorWidget::setupChangedConnections()
          {static_cast<SliderWrapper *>(m_ui->coolSlider), static_cast<SliderWrapper *>(m_ui->hueSlider),
           static_cast<SliderWrapper *>(m_ui->luminanceSlider), m_ui->rangeSlider, m_ui->warmSlider,
           static_cast<SliderWrapper *>(m_ui->selectiveWidgetSaturationSlider), m_ui->featherSlider})
-        connect(slider, QOverload<int, bool>::of(&SliderWrapper::valueChanged), this, notify, Qt::QueuedConnection);
-    for (SpinBoxWrapper *box : {m_ui->hueSpinBox, m_ui->coolSpinBox, m_ui->warmSpinBox, m_ui->luminanceSpinBox,
-                                m_ui->rangeSpinBox, m_ui->saturationSpinBox, m_ui->featherSpinBox})
-        connect(box, QOverload<int, bool>::of(&SpinBoxWrapper::valueChanged), this, notify, Qt::QueuedConnection);
+        connect(slider, QOverload<int, bool>::of(&SliderWrapper::valueChanged), this, notify,
+                Qt::QueuedConnection);
+    for (SpinBoxWrapper *box :
+         {m_ui->hueSpinBox, m_ui->coolSpinBox, m_ui->warmSpinBox, m_ui->luminanceSpinBox, m_ui->rangeSpinBox,
+          m_ui->saturationSpinBox, m_ui->featherSpinBox})
+        connect(box, QOverload<int, bool>::of(&SpinBoxWrapper::valueChanged), this, notify,
+                Qt::QueuedConnection);
 }
 
 void SelectiveColorWidget::pressOnKeyboard()

@@ -14,8 +14,7 @@ const int kLayerCount = 4;
 const int kFinishingLayer = 3;
 
 // Offers each child of the element the reader stands on to `take`; a child it declines is skipped.
-template <typename Take>
-void readChildren(QXmlStreamReader &reader, Take take)
+template <typename Take> void readChildren(QXmlStreamReader &reader, Take take)
 {
     while (reader.readNextStartElement()) {
         if (!take(reader))
@@ -26,10 +25,7 @@ void readChildren(QXmlStreamReader &reader, Take take)
 } // namespace
 
 ToolPreset::ToolPreset(ToolWidgetType type, const QString &elementName, QObject *parent)
-    : QObject(parent)
-    , m_type(type)
-    , m_elementName(elementName)
-    , m_params(new QBVXParams(kLayerCount))
+    : QObject(parent), m_type(type), m_elementName(elementName), m_params(new QBVXParams(kLayerCount))
 {
     m_params->setGradFiltersEnabled(false);
     m_params->layers[1].bGroupFinishing = false;
@@ -199,7 +195,9 @@ void SelectiveColorToolPreset::serializeParams(QXmlStreamWriter &writer) const
 
 void SelectiveColorToolPreset::deserializeParams(QXmlStreamReader &reader)
 {
-    readChildren(reader, [this](QXmlStreamReader &r) { return Preset::readSelectiveColor(m_params, r, &m_toolIndices); });
+    readChildren(reader, [this](QXmlStreamReader &r) {
+        return Preset::readSelectiveColor(m_params, r, &m_toolIndices);
+    });
     // The panel's split-colour sliders span -100..100.
     BVXParams &layer = m_params->layers[0];
     layer.iSplitColorCold = std::clamp(layer.iSplitColorCold, -100, 100);
@@ -218,7 +216,8 @@ void BlackWhiteToolPreset::serializeParams(QXmlStreamWriter &writer) const
 
 void BlackWhiteToolPreset::deserializeParams(QXmlStreamReader &reader)
 {
-    readChildren(reader, [this](QXmlStreamReader &r) { return Preset::readBlackWhite(m_params, r, &m_toolIndices); });
+    readChildren(reader,
+                 [this](QXmlStreamReader &r) { return Preset::readBlackWhite(m_params, r, &m_toolIndices); });
 }
 
 GraduatedFilterToolPreset::GraduatedFilterToolPreset(QObject *parent)
@@ -248,8 +247,8 @@ void GraduatedFilterToolPreset::deserializeParams(QXmlStreamReader &reader)
         else
             return false;
         readChildren(r, [this, layer](QXmlStreamReader &child) {
-            return Preset::readFinishingTools(m_params, child, layer) || Preset::readLut(m_params, child, layer)
-                   || Preset::readMask(m_params, child, layer);
+            return Preset::readFinishingTools(m_params, child, layer) ||
+                   Preset::readLut(m_params, child, layer) || Preset::readMask(m_params, child, layer);
         });
         return true;
     });
@@ -267,5 +266,7 @@ void FinishingToolsToolPreset::serializeParams(QXmlStreamWriter &writer) const
 
 void FinishingToolsToolPreset::deserializeParams(QXmlStreamReader &reader)
 {
-    readChildren(reader, [this](QXmlStreamReader &r) { return Preset::readFinishingTools(m_params, r, kFinishingLayer); });
+    readChildren(reader, [this](QXmlStreamReader &r) {
+        return Preset::readFinishingTools(m_params, r, kFinishingLayer);
+    });
 }

@@ -34,12 +34,8 @@ QString userName(const QString &path)
 
 ToolPresetManager::ToolPresetManager(ToolWidgetType type, QString presetDirectory, QString fileExtension,
                                      BVXParamsFill &fill, QObject *parent)
-    : QObject(parent)
-    , m_type(type)
-    , m_presetDirectory(presetDirectory)
-    , m_fileExtension(fileExtension)
-    , m_fill(fill)
-    , m_watcher(new QFileSystemWatcher(this))
+    : QObject(parent), m_type(type), m_presetDirectory(presetDirectory), m_fileExtension(fileExtension),
+      m_fill(fill), m_watcher(new QFileSystemWatcher(this))
 {
     initWatcher();
 }
@@ -74,7 +70,8 @@ QStringList ToolPresetManager::getPresetFileNames(QString folder) const
 QStringList ToolPresetManager::getUserDefinedPresetFileNames() const
 {
     QStringList names;
-    for (const QFileInfo &file : QDir(userDefinedPresetDirectoryPath()).entryInfoList(QDir::Files, kNameOrder))
+    for (const QFileInfo &file :
+         QDir(userDefinedPresetDirectoryPath()).entryInfoList(QDir::Files, kNameOrder))
         names << file.completeBaseName();
     return names;
 }
@@ -148,11 +145,13 @@ QSharedPointer<ToolPreset> ToolPresetManager::getPreset(QString fileName) const
     // in its place is refused instead of read for ever. Built-in presets are resources.
     QFile file(fileName);
     QString error;
-    const bool opened = fileName.startsWith(QLatin1Char(':'))
-                            ? file.open(QIODevice::ReadOnly | QIODevice::Text)
-                            : FileUtils::openRegularFile(file, fileName, PresetFile::kMaxFileBytes, true, &error);
+    const bool opened =
+        fileName.startsWith(QLatin1Char(':'))
+            ? file.open(QIODevice::ReadOnly | QIODevice::Text)
+            : FileUtils::openRegularFile(file, fileName, PresetFile::kMaxFileBytes, true, &error);
     if (fileName.isEmpty() || !opened) {
-        fail(tr("The preset file \"%1\" cannot be opened: %2").arg(fileName, error.isEmpty() ? file.errorString() : error));
+        fail(tr("The preset file \"%1\" cannot be opened: %2")
+                 .arg(fileName, error.isEmpty() ? file.errorString() : error));
         return QSharedPointer<ToolPreset>();
     }
     QSharedPointer<ToolPreset> preset = ToolPreset::create(m_type);
@@ -300,7 +299,8 @@ void ToolPresetManager::watchUserFolder(bool announce)
 
 void ToolPresetManager::scanUserFolder(bool announce)
 {
-    const QFileInfoList entries = QDir(userDefinedPresetDirectoryPath()).entryInfoList(QDir::Files, kNameOrder);
+    const QFileInfoList entries =
+        QDir(userDefinedPresetDirectoryPath()).entryInfoList(QDir::Files, kNameOrder);
     QSet<QString> present;
     for (const QFileInfo &file : entries)
         present.insert(file.absoluteFilePath());

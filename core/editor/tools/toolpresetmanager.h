@@ -22,8 +22,8 @@ class VORELLE_EXPORT ToolPresetManager : public QObject
 {
     Q_OBJECT
 public:
-    ToolPresetManager(ToolWidgetType type, QString presetDirectory, QString fileExtension, BVXParamsFill &fill,
-                      QObject *parent = nullptr);
+    ToolPresetManager(ToolWidgetType type, QString presetDirectory, QString fileExtension,
+                      BVXParamsFill &fill, QObject *parent = nullptr);
     ~ToolPresetManager() override;
 
     ToolWidgetType getToolWidgetType() const { return m_type; }

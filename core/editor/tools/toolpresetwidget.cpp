@@ -77,16 +77,15 @@ void ToolPresetWidgetForm::setupUi(QWidget *widget)
     QMetaObject::connectSlotsByName(widget);
 }
 
-ToolPresetWidget::ToolPresetWidget(QWidget *parent)
-    : QWidget(parent)
-    , m_ui(new ToolPresetWidgetForm)
+ToolPresetWidget::ToolPresetWidget(QWidget *parent) : QWidget(parent), m_ui(new ToolPresetWidgetForm)
 {
     m_ui->setupUi(this);
     makeComboBoxAutoResizable(m_ui->comboBox, this);
     m_ui->comboBox->setFocusPolicy(Qt::StrongFocus);
     m_ui->comboBox->installEventFilter(this);
     initMenu();
-    connect(m_ui->comboBox, QOverload<int>::of(&QComboBox::activated), this, &ToolPresetWidget::activatePreset);
+    connect(m_ui->comboBox, QOverload<int>::of(&QComboBox::activated), this,
+            &ToolPresetWidget::activatePreset);
     if (QListView *view = qobject_cast<QListView *>(m_ui->comboBox->view()))
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
@@ -140,7 +139,8 @@ QList<QStringList> ToolPresetWidget::builtInPresetGroups() const
     if (!m_manager)
         return groups;
     const QDir root(m_manager->builtInRoot());
-    for (const QString &sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+    for (const QString &sub :
+         root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
         groups << m_manager->getPresetFileNames(root.path() + QLatin1Char('/') + sub);
     groups << m_manager->getPresetFileNames(root.path());
     return groups;
@@ -156,14 +156,14 @@ void ToolPresetWidget::setManager(ToolPresetManager *manager)
     if (!manager)
         return;
     setPresetFileNames(builtInPresetGroups(), manager->getUserDefinedPresetFileNames());
-    m_managerConnections << connect(manager, &ToolPresetManager::presetAdded, this, &ToolPresetWidget::onPresetAdded)
-                         << connect(manager, &ToolPresetManager::presetRemoved, this,
-                                    &ToolPresetWidget::onPresetRemoved)
-                         << connect(manager, &ToolPresetManager::presetUpdated, this,
-                                    &ToolPresetWidget::onPresetUpdated);
+    m_managerConnections
+        << connect(manager, &ToolPresetManager::presetAdded, this, &ToolPresetWidget::onPresetAdded)
+        << connect(manager, &ToolPresetManager::presetRemoved, this, &ToolPresetWidget::onPresetRemoved)
+        << connect(manager, &ToolPresetManager::presetUpdated, this, &ToolPresetWidget::onPresetUpdated);
 }
 
-void ToolPresetWidget::setPresetFileNames(const QList<QStringList> &builtInNames, const QStringList &userDefinedNames)
+void ToolPresetWidget::setPresetFileNames(const QList<QStringList> &builtInNames,
+                                          const QStringList &userDefinedNames)
 {
     QComboBox *box = m_ui->comboBox;
     for (const QStringList &group : builtInNames) {
@@ -184,8 +184,8 @@ void ToolPresetWidget::setPresetFileNames(const QList<QStringList> &builtInNames
 void ToolPresetWidget::addComboBoxItem(const QString &fileName, const QString &text, ToolPresetType type)
 {
     QComboBox *box = m_ui->comboBox;
-    if (type == ToolPresetType::UserDefined && box->count() > 0
-        && getToolPresetType(box->count() - 1) == ToolPresetType::BuiltIn)
+    if (type == ToolPresetType::UserDefined && box->count() > 0 &&
+        getToolPresetType(box->count() - 1) == ToolPresetType::BuiltIn)
         box->insertSeparator(box->count());
     const int row = box->count();
     box->insertItem(row, QIcon(), text, int(type));
@@ -229,7 +229,8 @@ void ToolPresetWidget::onPresetAdded(const QString &fileName)
 {
     if (rowOf(fileName, int(ToolPresetType::UserDefined)) >= 0)
         return;
-    addComboBoxItem(fileName, m_manager ? m_manager->getPresetName(fileName) : fileName, ToolPresetType::UserDefined);
+    addComboBoxItem(fileName, m_manager ? m_manager->getPresetName(fileName) : fileName,
+                    ToolPresetType::UserDefined);
 }
 
 void ToolPresetWidget::onPresetRemoved(const QString &fileName)
@@ -350,8 +351,9 @@ void ToolPresetWidget::exportPreset()
     else
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 
-    QString path = QFileDialog::getSaveFileName(this, tr("Export to file…"), folder + QLatin1Char('/') + proposed,
-                                                filter, nullptr, QFileDialog::Options());
+    QString path =
+        QFileDialog::getSaveFileName(this, tr("Export to file…"), folder + QLatin1Char('/') + proposed,
+                                     filter, nullptr, QFileDialog::Options());
     if (path.isNull())
         return;
     if (!path.endsWith(QLatin1Char('.') + ext))
@@ -370,10 +372,11 @@ void ToolPresetWidget::importPreset()
     const QString ext = m_manager->getPresetFileExtension();
     QSettings settings;
     const QString start =
-        settings.value(settingsKey(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)).toString();
+        settings.value(settingsKey(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+            .toString();
     const QString path = QFileDialog::getOpenFileName(nullptr, tr("Import preset"), start,
-                                                      QStringLiteral("*.") + ext + QStringLiteral(" *.xml"), nullptr,
-                                                      QFileDialog::Options());
+                                                      QStringLiteral("*.") + ext + QStringLiteral(" *.xml"),
+                                                      nullptr, QFileDialog::Options());
     if (path.isEmpty())
         return;
     settings.setValue(settingsKey(), QFileInfo(path).canonicalFilePath());
@@ -411,8 +414,10 @@ void ToolPresetWidget::generateNewPresetName(const QStringList &taken, QString &
     for (const QStringList &group : builtInPresetGroups())
         builtIn = builtIn || group.contains(name);
     const QString text =
-        builtIn ? tr("A built-in preset with the name '%1' already exists. It will be saved as %2.").arg(name, candidate)
-                : tr("A preset with the name '%1' already exists. It will be saved as %2.").arg(name, candidate);
+        builtIn
+            ? tr("A built-in preset with the name '%1' already exists. It will be saved as %2.")
+                  .arg(name, candidate)
+            : tr("A preset with the name '%1' already exists. It will be saved as %2.").arg(name, candidate);
     QMessageBox box(QMessageBox::Information, tr("Info"), text, QMessageBox::Ok, this);
     box.exec();
     name = candidate;
@@ -480,18 +485,17 @@ void SaveToolPresetDialogForm::retranslateUi(QDialog *dialog)
 }
 
 SaveToolPresetDialog::SaveToolPresetDialog(const QList<QStringList> &builtInNames,
-                                           const QStringList &userDefinedNames, QWidget *parent, NameRule rule)
-    : QDialog(parent)
-    , m_ui(new SaveToolPresetDialogForm)
-    , m_builtInNames(builtInNames)
-    , m_userDefinedNames(userDefinedNames)
-    , m_rule(std::move(rule))
+                                           const QStringList &userDefinedNames, QWidget *parent,
+                                           NameRule rule)
+    : QDialog(parent), m_ui(new SaveToolPresetDialogForm), m_builtInNames(builtInNames),
+      m_userDefinedNames(userDefinedNames), m_rule(std::move(rule))
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     QFile css(Environment::isVorelle() ? QStringLiteral(":/Style/vorelle-dialog-styles.css")
                                        : QStringLiteral(":/Style/dialog-styles.css"));
-    setStyleSheet(css.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(css.readAll()) : QString());
+    setStyleSheet(css.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(css.readAll())
+                                                                  : QString());
     m_ui->presetNameLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->okButton, &QPushButton::clicked, this, &SaveToolPresetDialog::savePreset);
@@ -516,18 +520,20 @@ void SaveToolPresetDialog::savePreset()
         if (group.contains(name)) {
             QMessageBox box(
                 QMessageBox::Information, windowTitle(),
-                tr("A built-in preset with the name '%1' already exists. Please enter a different name.").arg(name),
+                tr("A built-in preset with the name '%1' already exists. Please enter a different name.")
+                    .arg(name),
                 QMessageBox::Ok, this);
             box.exec();
             return;
         }
     }
     if (m_userDefinedNames.contains(name)) {
-        QMessageBox box(QMessageBox::Question, windowTitle(),
-                        tr("A preset with the name '%1' already exists. Do you want to replace the existing preset "
-                           "with a new one?")
-                            .arg(name),
-                        QMessageBox::Yes | QMessageBox::No, this);
+        QMessageBox box(
+            QMessageBox::Question, windowTitle(),
+            tr("A preset with the name '%1' already exists. Do you want to replace the existing preset "
+               "with a new one?")
+                .arg(name),
+            QMessageBox::Yes | QMessageBox::No, this);
         if (box.exec() == QMessageBox::No)
             return;
     }

@@ -51,7 +51,7 @@ public:
     // Data roles of a preset row; separators carry neither.
     enum Role
     {
-        TypeRole = Qt::UserRole,     // int, ToolPresetType
+        TypeRole = Qt::UserRole,        // int, ToolPresetType
         FileNameRole = Qt::UserRole + 1 // the preset's file name as the manager knows it
     };
 

@@ -29,58 +29,59 @@ struct GT_IMAGE
 // Per-face settings of one apply. The kit fills the automatic values; levels are 0..255.
 struct _SFB_ENGINE_CFG
 {
-    int32_t smoothLevel;      // 0
-    int32_t smoothArea;       // 4
-    int32_t smoothType;       // 8
-    int32_t eyeEnhance;       // 12
-    int32_t teethWhitening;   // 16
-    int32_t skinToning;       // 20
-    int32_t skinToningArea;   // 24
-    int32_t skinToningType;   // 28
-    uint8_t skinToningColor[4]; // 32: R, G, B
-    int32_t eyeEnlarge;       // 36
-    int32_t shineRemoval;     // 40
-    int32_t faceSlim;         // 44
-    int32_t catchlight;       // 48
-    int32_t catchlightMode;   // 52
-    int32_t blush;            // 56
-    uint8_t blushColor[4];    // 60: R, G, B
-    int32_t mascara;          // 64
-    int32_t mascaraOption1;   // 68
-    int32_t mascaraOption2;   // 72
-    int32_t eyeshadow;        // 76
-    int32_t eyeshadowOption;  // 80
+    int32_t smoothLevel;         // 0
+    int32_t smoothArea;          // 4
+    int32_t smoothType;          // 8
+    int32_t eyeEnhance;          // 12
+    int32_t teethWhitening;      // 16
+    int32_t skinToning;          // 20
+    int32_t skinToningArea;      // 24
+    int32_t skinToningType;      // 28
+    uint8_t skinToningColor[4];  // 32: R, G, B
+    int32_t eyeEnlarge;          // 36
+    int32_t shineRemoval;        // 40
+    int32_t faceSlim;            // 44
+    int32_t catchlight;          // 48
+    int32_t catchlightMode;      // 52
+    int32_t blush;               // 56
+    uint8_t blushColor[4];       // 60: R, G, B
+    int32_t mascara;             // 64
+    int32_t mascaraOption1;      // 68
+    int32_t mascaraOption2;      // 72
+    int32_t eyeshadow;           // 76
+    int32_t eyeshadowOption;     // 80
     uint8_t eyeshadowColors[12]; // 84: three R, G, B triples
-    int32_t lipstick;         // 96
-    uint8_t lipstickColor[4]; // 100
-    int32_t eyeliner;         // 104
-    int32_t eyelinerOption;   // 108
-    int32_t lipliner;         // 112
-    uint8_t liplinerColor[4]; // 116
-    int32_t lipSharpen;       // 120
-    int32_t lipSharpenType;   // 124
-    int32_t darkCircles;      // 128
-    int32_t blemish;          // 132
+    int32_t lipstick;            // 96
+    uint8_t lipstickColor[4];    // 100
+    int32_t eyeliner;            // 104
+    int32_t eyelinerOption;      // 108
+    int32_t lipliner;            // 112
+    uint8_t liplinerColor[4];    // 116
+    int32_t lipSharpen;          // 120
+    int32_t lipSharpenType;      // 124
+    int32_t darkCircles;         // 128
+    int32_t blemish;             // 132
 };
 
 // Results of the kit's operations.
 constexpr int SFB_OK = 0;
-constexpr int SFB_NO_FACES = 97;     // detection found none; apply did nothing
+constexpr int SFB_NO_FACES = 97; // detection found none; apply did nothing
 constexpr int SFB_CANCELLED = 98;
-constexpr int SFB_ERROR_NULL = -4;   // SfbEngineCreate without an address
+constexpr int SFB_ERROR_NULL = -4; // SfbEngineCreate without an address
 
 class SfbEngine
 {
 public:
-    virtual void Destroy() = 0;                                                   // 0
-    virtual void FreeFaces(SFB_FACE *faces, int count) = 0;                       // 1
+    virtual void Destroy() = 0;                                                       // 0
+    virtual void FreeFaces(SFB_FACE *faces, int count) = 0;                           // 1
     virtual int DetectFaces(const GT_IMAGE *image, SFB_FACE **faces, int *count) = 0; // 2
-    virtual void reserved3() = 0;                                                 // 3
-    virtual int AnalyzeFaces(const GT_IMAGE *image, SFB_FACE *faces, int count) = 0; // 4
+    virtual void reserved3() = 0;                                                     // 3
+    virtual int AnalyzeFaces(const GT_IMAGE *image, SFB_FACE *faces, int count) = 0;  // 4
     virtual int GetFaceSettings(const GT_IMAGE *image, const SFB_FACE *faces, int count,
-                                _SFB_ENGINE_CFG *settings) = 0;                   // 5
+                                _SFB_ENGINE_CFG *settings) = 0; // 5
     // faces null and count 0: the whole image without face work.
-    virtual int Apply(GT_IMAGE *image, const SFB_FACE *faces, int count, const _SFB_ENGINE_CFG *settings) = 0; // 6
+    virtual int Apply(GT_IMAGE *image, const SFB_FACE *faces, int count,
+                      const _SFB_ENGINE_CFG *settings) = 0; // 6
     virtual void reserved7() = 0;
     virtual void reserved8() = 0;
     virtual void reserved9() = 0;
@@ -105,7 +106,8 @@ static_assert(sizeof(GT_IMAGE) == 80 && offsetof(GT_IMAGE, stride) == 12 && offs
 static_assert(sizeof(_SFB_ENGINE_CFG) == 136 && offsetof(_SFB_ENGINE_CFG, skinToningColor) == 32 &&
                   offsetof(_SFB_ENGINE_CFG, blushColor) == 60 &&
                   offsetof(_SFB_ENGINE_CFG, eyeshadowColors) == 84 &&
-                  offsetof(_SFB_ENGINE_CFG, lipstick) == 96 && offsetof(_SFB_ENGINE_CFG, lipstickColor) == 100 &&
+                  offsetof(_SFB_ENGINE_CFG, lipstick) == 96 &&
+                  offsetof(_SFB_ENGINE_CFG, lipstickColor) == 100 &&
                   offsetof(_SFB_ENGINE_CFG, liplinerColor) == 116 &&
                   offsetof(_SFB_ENGINE_CFG, lipSharpenType) == 124 &&
                   offsetof(_SFB_ENGINE_CFG, darkCircles) == 128 && offsetof(_SFB_ENGINE_CFG, blemish) == 132,

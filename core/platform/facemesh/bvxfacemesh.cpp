@@ -16,10 +16,12 @@ namespace facemesh {
 const std::array<int, 36> kOval{{10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
                                  397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
                                  172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109}};
-const std::array<int, 20> kLips{{61, 146, 91, 181, 84, 17, 314, 405, 321, 375, 291, 185, 40, 39, 37, 0, 267, 269,
-                                 270, 409}};
-const std::array<int, 16> kEyeA{{362, 382, 381, 380, 374, 373, 390, 249, 263, 466, 388, 387, 386, 385, 384, 398}};
-const std::array<int, 16> kEyeB{{33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246}};
+const std::array<int, 20> kLips{
+    {61, 146, 91, 181, 84, 17, 314, 405, 321, 375, 291, 185, 40, 39, 37, 0, 267, 269, 270, 409}};
+const std::array<int, 16> kEyeA{
+    {362, 382, 381, 380, 374, 373, 390, 249, 263, 466, 388, 387, 386, 385, 384, 398}};
+const std::array<int, 16> kEyeB{
+    {33, 7, 163, 144, 145, 153, 154, 155, 133, 173, 157, 158, 159, 160, 161, 246}};
 const std::array<int, 4> kIrisA{{474, 475, 476, 477}};
 const std::array<int, 4> kIrisB{{469, 470, 471, 472}};
 const std::array<int, 146> kBlendShapeInput{
@@ -65,7 +67,8 @@ FaceMeshPixelRect cropRect(const BVXFaceBox &box, int imageWidth, int imageHeigh
         return true;
     };
     FaceMeshPixelRect r;
-    if (!axis(box.x, box.width, imageWidth, &r.x, &r.width) || !axis(box.y, box.height, imageHeight, &r.y, &r.height))
+    if (!axis(box.x, box.width, imageWidth, &r.x, &r.width) ||
+        !axis(box.y, box.height, imageHeight, &r.y, &r.height))
         return FaceMeshPixelRect();
     return r;
 }
@@ -157,7 +160,10 @@ struct ModelOutputs
         return engine->run(input, width, height, stride, flagA, flagB, flagC, first.data(), second.data(),
                            third.data());
     }
-    void floats(float *out, std::size_t count) const { std::memcpy(out, second.data(), count * sizeof(float)); }
+    void floats(float *out, std::size_t count) const
+    {
+        std::memcpy(out, second.data(), count * sizeof(float));
+    }
 };
 
 // Angle of the line from (x1, y1) to (x2, y2) in degrees, 0 unless the second point lies more
@@ -228,7 +234,8 @@ Shift splitShift(double offset)
     return s;
 }
 
-template <int BPP> inline void blendPixel(unsigned char *out, const unsigned char *a, const unsigned char *b, int weight)
+template <int BPP>
+inline void blendPixel(unsigned char *out, const unsigned char *a, const unsigned char *b, int weight)
 {
     for (int c = 0; c < BPP; ++c)
         out[c] = static_cast<unsigned char>((a[c] * (256 - weight) + b[c] * weight + 128) >> 8);
@@ -237,7 +244,8 @@ template <int BPP> inline void blendPixel(unsigned char *out, const unsigned cha
 // Moves a line of n pixels by a shift into a line of m pixels: output pixel j takes the input
 // pixels j - whole and j - whole - 1, weighted by the fraction; background outside the input.
 template <int BPP>
-void shearLine(const unsigned char *in, int n, unsigned char *out, int m, Shift shift, const unsigned char *background)
+void shearLine(const unsigned char *in, int n, unsigned char *out, int m, Shift shift,
+               const unsigned char *background)
 {
     const int w = shift.weight;
     // Output pixels whose two sources are both inside the input.
@@ -263,7 +271,8 @@ void shearLine(const unsigned char *in, int n, unsigned char *out, int m, Shift 
             const uint16_t wa = uint16_t(256 - w);
             const uint16_t wb = uint16_t(w);
             for (std::size_t p = 0; p < bytes; ++p)
-                o[p] = static_cast<unsigned char>(uint16_t(uint16_t(a[p] * wa) + uint16_t(b[p] * wb) + 128) >> 8);
+                o[p] = static_cast<unsigned char>(uint16_t(uint16_t(a[p] * wa) + uint16_t(b[p] * wb) + 128) >>
+                                                  8);
         }
     }
     for (int j = last; j < m; ++j)
@@ -291,7 +300,8 @@ void shearColumns(const Buffer &in, Buffer &out, int firstRow, const std::vector
                     blendPixel<BPP>(o + column, in.row(k) + column, in.row(k - 1) + column, shift.weight);
                 } else {
                     const unsigned char *a = k >= 0 && k < in.height ? in.row(k) + column : background;
-                    const unsigned char *b = k - 1 >= 0 && k - 1 < in.height ? in.row(k - 1) + column : background;
+                    const unsigned char *b =
+                        k - 1 >= 0 && k - 1 < in.height ? in.row(k - 1) + column : background;
                     blendPixel<BPP>(o + column, a, b, shift.weight);
                 }
             }
@@ -409,13 +419,14 @@ bool detectBlazeFaceFD(IBVXAIEngine *detector, const FaceMeshImage &image, BVXFa
     const int canvasStride = inputSize * bpp;
     std::vector<unsigned char> canvas(std::size_t(canvasStride) * inputSize, 0);
     if (!scaleImage8(static_cast<const unsigned char *>(image.data), image.width, image.height, image.stride,
-                     canvas.data() + std::size_t(oy) * canvasStride + std::size_t(ox) * bpp, sw, sh, canvasStride,
-                     bpp == 4))
+                     canvas.data() + std::size_t(oy) * canvasStride + std::size_t(ox) * bpp, sw, sh,
+                     canvasStride, bpp == 4))
         return false;
     toModelOrder(image, canvas.data(), std::size_t(inputSize) * inputSize);
 
     ModelOutputs out;
-    const BVXAIResult result = out.run(detector, canvas.data(), inputSize, inputSize, canvasStride, 0, 1, bpp == 4);
+    const BVXAIResult result =
+        out.run(detector, canvas.data(), inputSize, inputSize, canvasStride, 0, 1, bpp == 4);
     if (!result.valid)
         return false;
     const int32_t *area = out.second.data();
@@ -483,7 +494,8 @@ bool detectBlendShape(IBVXAIEngine *engine, const std::vector<NormalizedLandmark
         input[2 * i + 1] = p.y;
     }
     ModelOutputs out;
-    const BVXAIResult result = out.run(engine, input.data(), int(facemesh::kBlendShapeInput.size()), 0, 0, 0, 0, 0);
+    const BVXAIResult result =
+        out.run(engine, input.data(), int(facemesh::kBlendShapeInput.size()), 0, 0, 0, 0, 0);
     if (!result.valid)
         return false;
     float values[facemesh::kBlendValueCount];
@@ -533,8 +545,8 @@ bool BVXFaceMesh::meshFace(const FaceMeshImage &image, const BVXFaceBox &box, IB
     }
 
     std::vector<unsigned char> modelInput(std::size_t(size) * size * bpp);
-    if (!scaleImage8(static_cast<const unsigned char *>(input.data), side, side, input.stride, modelInput.data(),
-                     size, size, size * bpp, bpp == 4))
+    if (!scaleImage8(static_cast<const unsigned char *>(input.data), side, side, input.stride,
+                     modelInput.data(), size, size, size * bpp, bpp == 4))
         return false;
     toModelOrder(image, modelInput.data(), std::size_t(size) * size);
     ModelOutputs result;
@@ -588,9 +600,9 @@ bool BVXFaceMesh::meshFaces(const FaceMeshImage &image, const std::vector<BVXFac
     return meshed;
 }
 
-bool BVXFaceMesh::detectFaceMesh(unsigned char *pixels, int width, int height, int stride, int reserved, int alpha,
-                                 int blueFirst, void *firstDetector, void *secondDetector, void *meshEngine,
-                                 void *blendShapeEngine, bool paddedInput)
+bool BVXFaceMesh::detectFaceMesh(unsigned char *pixels, int width, int height, int stride, int reserved,
+                                 int alpha, int blueFirst, void *firstDetector, void *secondDetector,
+                                 void *meshEngine, void *blendShapeEngine, bool paddedInput)
 {
     auto *first = static_cast<IBVXAIEngine *>(firstDetector);
     auto *second = static_cast<IBVXAIEngine *>(secondDetector);
@@ -608,7 +620,8 @@ bool BVXFaceMesh::detectFaceMesh(unsigned char *pixels, int width, int height, i
     m_faceBox = {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
 
     // The caller's pixels are only read; blue-first order is put right in the models' inputs.
-    const FaceMeshImage image{width, height, stride, blueFirst > 0 ? (bpp == 4 ? 5 : 0) : (bpp == 4 ? 2 : 1), pixels};
+    const FaceMeshImage image{width, height, stride, blueFirst > 0 ? (bpp == 4 ? 5 : 0) : (bpp == 4 ? 2 : 1),
+                              pixels};
 
     const int threshold = paddedInput ? 75 : 60;
     BVXFaceBox runningBest;
@@ -622,7 +635,8 @@ bool BVXFaceMesh::detectFaceMesh(unsigned char *pixels, int width, int height, i
     // The whole image with the first detector.
     BVXFaceBox wholeBest = runningBest;
     std::vector<BVXFaceBox> wholeFaces;
-    const bool wholeFound = detectBlazeFaceFD(first, image, &wholeBest, first->info(0).inputSize, 85, &wholeFaces);
+    const bool wholeFound =
+        detectBlazeFaceFD(first, image, &wholeBest, first->info(0).inputSize, 85, &wholeFaces);
     if (!wholeFaces.empty())
         runningBest = wholeBest;
 
@@ -646,7 +660,8 @@ bool BVXFaceMesh::detectFaceMesh(unsigned char *pixels, int width, int height, i
         }
     }
 
-    if (wholeFound && wholeBest.width * wholeBest.height > 0.04f && meshFaces(image, wholeFaces, 85, mesh, blend))
+    if (wholeFound && wholeBest.width * wholeBest.height > 0.04f &&
+        meshFaces(image, wholeFaces, 85, mesh, blend))
         return finish(true);
 
     // Search squares of a long image with the second detector: the first square and one that
@@ -666,8 +681,8 @@ bool BVXFaceMesh::detectFaceMesh(unsigned char *pixels, int width, int height, i
         part.y = std::clamp(part.y, 0, height - part.height);
         BVXFaceBox best;
         std::vector<BVXFaceBox> faces;
-        const bool passFound =
-            detectBlazeFaceFD(second, subImage(image, part), &best, second->info(0).inputSize, threshold, &faces);
+        const bool passFound = detectBlazeFaceFD(second, subImage(image, part), &best,
+                                                 second->info(0).inputSize, threshold, &faces);
         if (faces.empty())
             continue;
         found = found || passFound;
@@ -685,7 +700,8 @@ bool BVXFaceMesh::detectFaceMesh(unsigned char *pixels, int width, int height, i
     std::vector<BVXFaceBox> kept;
     for (const BVXFaceBox &f : joined) {
         const bool overlaps = std::any_of(kept.begin(), kept.end(), [&f](const BVXFaceBox &k) {
-            return facemesh::intersectionOverUnion(f.x, f.y, f.width, f.height, k.x, k.y, k.width, k.height) > 0.3f;
+            return facemesh::intersectionOverUnion(f.x, f.y, f.width, f.height, k.x, k.y, k.width, k.height) >
+                   0.3f;
         });
         if (!overlaps)
             kept.push_back(f);
@@ -772,10 +788,10 @@ bool BVXFaceMesh::fillFaceRectsFromLandmarks(int width, int height, const Landma
     record[facemesh::RecordEyePoint2] = roundToInt(bx);
     record[facemesh::RecordEyePoint2 + 1] = roundToInt(by);
     // atan2 keeps the quadrant: eye A left of eye B is a face turned past 90 degrees.
-    record[facemesh::RecordRoll] =
-        truncToInt(std::atan2(double(record[facemesh::RecordEyePoint1 + 1] - record[facemesh::RecordEyePoint2 + 1]),
-                              double(record[facemesh::RecordEyePoint1] - record[facemesh::RecordEyePoint2])) *
-                   kDegreesPerRadian);
+    record[facemesh::RecordRoll] = truncToInt(
+        std::atan2(double(record[facemesh::RecordEyePoint1 + 1] - record[facemesh::RecordEyePoint2 + 1]),
+                   double(record[facemesh::RecordEyePoint1] - record[facemesh::RecordEyePoint2])) *
+        kDegreesPerRadian);
 
     const int *oval = &record[facemesh::RecordOval];
     for (const FaceRecord &other : m_records) {

@@ -58,10 +58,10 @@ extern const std::array<int, 146> kBlendShapeInput;
 // Fields of a face record (ints, pixels).
 enum FaceRecordField
 {
-    RecordOval = 0,      // x, y, width, height
-    RecordEyeA = 4,      // x, y, width, height
-    RecordEyeB = 8,      // x, y, width, height
-    RecordLips = 12,     // x, y, width, height
+    RecordOval = 0,       // x, y, width, height
+    RecordEyeA = 4,       // x, y, width, height
+    RecordEyeB = 8,       // x, y, width, height
+    RecordLips = 12,      // x, y, width, height
     RecordEyePoint1 = 16, // x, y
     RecordEyePoint2 = 18, // x, y
     RecordRoll = 20,
@@ -140,7 +140,8 @@ public:
     const std::vector<FaceRecord> &faceRecords() const { return m_records; }
 
 private:
-    bool meshFace(const FaceMeshImage &image, const BVXFaceBox &box, IBVXAIEngine *meshEngine, Landmarks *out);
+    bool meshFace(const FaceMeshImage &image, const BVXFaceBox &box, IBVXAIEngine *meshEngine,
+                  Landmarks *out);
     bool meshFaces(const FaceMeshImage &image, const std::vector<BVXFaceBox> &faces, int minScore,
                    IBVXAIEngine *meshEngine, IBVXAIEngine *blendShapeEngine);
 

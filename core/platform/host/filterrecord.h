@@ -105,7 +105,7 @@ struct FilterRecord
     int32_t inputRate; // sampling rates, set to 1
     int32_t maskRate;
     FilterAdvanceStateProc advanceState; // non-zero result: failure
-    void *inData; // in rectangle, in planes; 16-bit samples run 0..32768
+    void *inData;                        // in rectangle, in planes; 16-bit samples run 0..32768
     int32_t inRowBytes;
     void *outData; // out rectangle, out planes
     int32_t outRowBytes;

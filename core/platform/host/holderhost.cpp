@@ -134,7 +134,8 @@ BrivexQuentaImageTransfer transferOver(uint8_t *data, const QImage &image)
 {
     const bool sixteen = image.depth() == 64;
     const int bytesPerPixel = 4 * (sixteen ? 2 : 1);
-    return {sixteen ? 1 : 0, image.width(), image.height(), int32_t(image.bytesPerLine()), bytesPerPixel, data};
+    return {sixteen ? 1 : 0, image.width(), image.height(), int32_t(image.bytesPerLine()),
+            bytesPerPixel,   data};
 }
 
 // The pipeline reports through the host's progress procedure; this forwarder keeps the reported
@@ -174,7 +175,8 @@ public:
 
 bool BVXPlatformMac::LoadImageFromPhotoshop(FilterRecord *filterRecord, ParametersBVStack *precalcOnlyFor,
                                             int previewSize, float *originalScaling, bool convertTo8bps,
-                                            const char *detectionImageFingerprint, IBVXAIEngine *aiEngineDynamic)
+                                            const char *detectionImageFingerprint,
+                                            IBVXAIEngine *aiEngineDynamic)
 {
     HostDocument doc;
     if (!hostDocument(filterRecord, &doc))
@@ -195,8 +197,9 @@ bool BVXPlatformMac::LoadImageFromPhotoshop(FilterRecord *filterRecord, Paramete
         }
         if (!advanceHost(filterRecord, doc, true, false))
             return false;
-        QImage full = BitmapUtils::scaledImageRep(imageFromHost(filterRecord, doc), 1,
-                                                  std::max(doc.width, doc.height), convertTo8bps ? 8 : doc.depth);
+        QImage full =
+            BitmapUtils::scaledImageRep(imageFromHost(filterRecord, doc), 1, std::max(doc.width, doc.height),
+                                        convertTo8bps ? 8 : doc.depth);
         if (full.isNull())
             return false;
         applyHostProfile(filterRecord, full);
@@ -248,8 +251,8 @@ bool BVXPlatformMac::ProcessImageForPhotoshop(FilterRecord *filterRecord, Parame
         if (!advanceHost(filterRecord, doc, true, false))
             return false;
         work = imageFromHost(filterRecord, doc);
-        const QImage preview = BitmapUtils::scaledImageRep(
-            work, 1, precalcDim < 1 ? kDefaultPreviewSize : precalcDim, 8);
+        const QImage preview =
+            BitmapUtils::scaledImageRep(work, 1, precalcDim < 1 ? kDefaultPreviewSize : precalcDim, 8);
         if (work.isNull() || preview.isNull())
             return false;
 
@@ -259,10 +262,10 @@ bool BVXPlatformMac::ProcessImageForPhotoshop(FilterRecord *filterRecord, Parame
         QImage previewPixels = preview;
         BrivexQuentaImageTransfer previewTransfer = transferOver(previewPixels.bits(), previewPixels);
         std::unique_ptr<PrecalcParams> precalc(new PrecalcParams(_platformImpl));
-        precalc->precalculateParams(&fullTransfer, &previewTransfer, nullptr, -1, "", false, nullptr,
-                                    layer0.doBV() && visible, layer0.noiseRemovalOn && visible,
-                                    layer0.redEyeOn && visible, layer0.doFB(), false, false, false, 0,
-                                    withParams->faces, withParams->faceCount, imageFingerprint, aiEngineDynamic);
+        precalc->precalculateParams(
+            &fullTransfer, &previewTransfer, nullptr, -1, "", false, nullptr, layer0.doBV() && visible,
+            layer0.noiseRemovalOn && visible, layer0.redEyeOn && visible, layer0.doFB(), false, false, false,
+            0, withParams->faces, withParams->faceCount, imageFingerprint, aiEngineDynamic);
         // The background masks belong to the analysis they were made from.
         _bgMaskManager.reset();
         _precalc = std::move(precalc);
@@ -300,15 +303,15 @@ bool BVXPlatformMac::ProcessImageForPhotoshop(FilterRecord *filterRecord, Parame
 
     fillLutContextsInParams(copy.get());
     const BrivexQuentaImageTransfer transfer = transferOver(work.bits(), work);
-    applyCorrectionToBufferStacked(transfer, nullptr, copy.get(), _precalc.get(), nullptr, -1, "", &forwarding, 1,
-                                   kHostProgressTotal, nullptr, nullptr);
+    applyCorrectionToBufferStacked(transfer, nullptr, copy.get(), _precalc.get(), nullptr, -1, "",
+                                   &forwarding, 1, kHostProgressTotal, nullptr, nullptr);
     copy.reset();
 
     if (!advanceHost(filterRecord, doc, false, true))
         return false;
     hostpixels::rgbaToHostRows(work.constBits(), transfer.stride, doc.depth,
-                               static_cast<uint8_t *>(filterRecord->outData), filterRecord->outRowBytes, kHostSamples,
-                               doc.width, doc.height);
+                               static_cast<uint8_t *>(filterRecord->outData), filterRecord->outRowBytes,
+                               kHostSamples, doc.width, doc.height);
     return true;
 }
 

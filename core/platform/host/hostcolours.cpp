@@ -34,8 +34,8 @@ bool hostColourLayout(QImage::Format format, int *bitsPerSample, int *samplesPer
     return true;
 }
 
-bool DisplayPixelsProcFn(FilterRecord *record, QImage &image, QImage &interleaved, HostPlanarBitmap &planar, int x,
-                         int y)
+bool DisplayPixelsProcFn(FilterRecord *record, QImage &image, QImage &interleaved, HostPlanarBitmap &planar,
+                         int x, int y)
 {
     if (!record || !record->displayPixels || image.isNull() || interleaved.isNull() ||
         interleaved.format() != image.format())
@@ -82,13 +82,15 @@ bool DisplayPixelsProcFn(FilterRecord *record, QImage &image, QImage &interleave
     map.colBytes = 1;
     map.planeBytes = int32_t(planeBytes);
     map.baseAddr = planar.planes.data();
-    FilterPlatformBitmap target{interleaved.bits(),        w, h, int32_t(interleaved.bytesPerLine()), int16_t(bits),
-                                int16_t(samples),           alpha};
+    FilterPlatformBitmap target{
+        interleaved.bits(), w,    h, int32_t(interleaved.bytesPerLine()), int16_t(bits),
+        int16_t(samples),   alpha};
     const FilterRect16 source = map.bounds;
     if (record->displayPixels(&map, &source, 0, 0, &target) != 0)
         return false;
     for (int r = 0; r < h; ++r)
-        std::memcpy(image.scanLine(y + r) + std::size_t(x) * bytesPerPixel, interleaved.constScanLine(r), rowLength);
+        std::memcpy(image.scanLine(y + r) + std::size_t(x) * bytesPerPixel, interleaved.constScanLine(r),
+                    rowLength);
     return true;
 }
 
@@ -100,7 +102,8 @@ bool ConvertToDeviceColorSpace32bitHost8(FilterRecord *record, QImage &bitmap)
         !hostColourLayout(bitmap.format(), &bits, &samples, &alpha) || bits != 8)
         return false;
     const void *acquired = nullptr;
-    if (record->sSPBasic->acquireSuite(kFilterColorSpaceSuiteName, kFilterColorSpaceSuiteVersion, &acquired) != 0 ||
+    if (record->sSPBasic->acquireSuite(kFilterColorSpaceSuiteName, kFilterColorSpaceSuiteVersion,
+                                       &acquired) != 0 ||
         !acquired)
         return false;
     const auto *suite = static_cast<const FilterColorSpaceSuite *>(acquired);

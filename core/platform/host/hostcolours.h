@@ -33,8 +33,8 @@ bool hostColourLayout(QImage::Format format, int *bitsPerSample, int *samplesPer
 // bytes of 16-bit ones) go into the planar scratch, the host draws them into the interleaved
 // scratch, whose rows then replace the tile's. Rows run top-down throughout. False, tile
 // unchanged, without the procedure, for an unusable layout or when the host reports an error.
-bool DisplayPixelsProcFn(FilterRecord *record, QImage &image, QImage &interleaved, HostPlanarBitmap &planar, int x,
-                         int y);
+bool DisplayPixelsProcFn(FilterRecord *record, QImage &image, QImage &interleaved, HostPlanarBitmap &planar,
+                         int x, int y);
 
 // Converts an 8-bit bitmap into the host's device colours with the colour-space suite, row by
 // row. False without the suite, for other depths, or when a row fails (later rows are left).

@@ -64,8 +64,8 @@ const auto compress = [](uint16_t v) { return compress16(v); };
 
 } // namespace
 
-void hostRowsToRgba(const uint8_t *host, int hostRowBytes, int samples, int depth, uint8_t *rgba, int rgbaRowBytes,
-                    int width, int height)
+void hostRowsToRgba(const uint8_t *host, int hostRowBytes, int samples, int depth, uint8_t *rgba,
+                    int rgbaRowBytes, int width, int height)
 {
     if (!host || !rgba || width <= 0 || height <= 0 || samples < 3)
         return;
@@ -75,8 +75,8 @@ void hostRowsToRgba(const uint8_t *host, int hostRowBytes, int samples, int dept
         toRgba<uint8_t>(host, hostRowBytes, samples, rgba, rgbaRowBytes, width, height, same8, 0xFF);
 }
 
-void rgbaToHostRows(const uint8_t *rgba, int rgbaRowBytes, int depth, uint8_t *host, int hostRowBytes, int samples,
-                    int width, int height)
+void rgbaToHostRows(const uint8_t *rgba, int rgbaRowBytes, int depth, uint8_t *host, int hostRowBytes,
+                    int samples, int width, int height)
 {
     if (!host || !rgba || width <= 0 || height <= 0 || samples < 3)
         return;

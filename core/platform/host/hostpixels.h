@@ -28,12 +28,12 @@ inline uint16_t compress16(uint16_t value)
 
 // width x height pixels of `samples` (3 or more) interleaved host samples of `depth` bits (8 or
 // 16) into RGBA rows of the same depth; the first three samples become red, green and blue.
-void hostRowsToRgba(const uint8_t *host, int hostRowBytes, int samples, int depth, uint8_t *rgba, int rgbaRowBytes,
-                    int width, int height);
+void hostRowsToRgba(const uint8_t *host, int hostRowBytes, int samples, int depth, uint8_t *rgba,
+                    int rgbaRowBytes, int width, int height);
 
 // The red, green and blue samples of RGBA rows of `depth` bits into the first three of `samples`
 // interleaved host samples per pixel; the host's other samples are left as they are.
-void rgbaToHostRows(const uint8_t *rgba, int rgbaRowBytes, int depth, uint8_t *host, int hostRowBytes, int samples,
-                    int width, int height);
+void rgbaToHostRows(const uint8_t *rgba, int rgbaRowBytes, int depth, uint8_t *host, int hostRowBytes,
+                    int samples, int width, int height);
 
 } // namespace hostpixels

@@ -31,8 +31,8 @@ bool allocBvxResized(const BVXIMAGE *source, BVXIMAGE *destination, int width, i
         return false;
     destination->data = nullptr;
     if (!source || !engine || !engine->BVX_Sharpen || !engine->BVX_Resize || !engine->BVX_CropToFill ||
-        !engine->BVX_CalcAutoSharpness || source->width <= 0 || source->height <= 0 || width <= 0 || height <= 0 ||
-        source->format < 0 || source->format >= BVXIMAGE_FORMAT_COUNT)
+        !engine->BVX_CalcAutoSharpness || source->width <= 0 || source->height <= 0 || width <= 0 ||
+        height <= 0 || source->format < 0 || source->format >= BVXIMAGE_FORMAT_COUNT)
         return false;
     BVXIMAGE region = *source;
     int w = width, h = height;

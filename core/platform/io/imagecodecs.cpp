@@ -13,19 +13,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csetjmp>
-#include <algorithm>
-#include <climits>
-#include <cmath>
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <lcms2.h>
 #include <libheif/heif.h>
 #include <png.h>
@@ -185,7 +185,8 @@ int jpegReductionFor(int width, int height, int maxDim)
     if (shorter < 1 || maxDim < 1)
         return 1;
     const double scale = std::min(1.0, std::max(double(maxDim) / longer, (maxDim / 2.0) / shorter));
-    const int needLonger = int(std::ceil(2 * longer * scale)), needShorter = int(std::ceil(2 * shorter * scale));
+    const int needLonger = int(std::ceil(2 * longer * scale)),
+              needShorter = int(std::ceil(2 * shorter * scale));
     int denom = 1;
     for (int d : {2, 4, 8})
         if ((longer + d - 1) / d >= needLonger && (shorter + d - 1) / d >= needShorter)
@@ -218,8 +219,10 @@ bool runJpegDecode(JpegDecodeState &s, const unsigned char *data, unsigned long 
     const bool reduced = reduceFor > 0;
     const J_COLOR_SPACE space = s.cinfo.jpeg_color_space;
     const bool grey = s.cinfo.num_components == 1 && space == JCS_GRAYSCALE;
-    const bool rgb = s.cinfo.num_components == 3 && space != JCS_GRAYSCALE && space != JCS_CMYK && space != JCS_YCCK;
-    const int denom = reduced ? jpegReductionFor(int(s.cinfo.image_width), int(s.cinfo.image_height), reduceFor) : 1;
+    const bool rgb =
+        s.cinfo.num_components == 3 && space != JCS_GRAYSCALE && space != JCS_CMYK && space != JCS_YCCK;
+    const int denom =
+        reduced ? jpegReductionFor(int(s.cinfo.image_width), int(s.cinfo.image_height), reduceFor) : 1;
     if (!(rgb || (reduced && grey)) || (reduced && denom == 1)) {
         jpeg_destroy_decompress(&s.cinfo);
         return true;
@@ -280,7 +283,8 @@ int countJpegScans(const QByteArray &data, int stopAfter)
             continue;
         ++scans;
         // Entropy-coded data ends at a marker other than a stuffed zero or a restart marker.
-        while (i + 1 < n && !(b[i] == 0xFF && b[i + 1] != 0 && b[i + 1] != 0xFF && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7)))
+        while (i + 1 < n &&
+               !(b[i] == 0xFF && b[i + 1] != 0 && b[i + 1] != 0xFF && (b[i + 1] < 0xD0 || b[i + 1] > 0xD7)))
             ++i;
     }
     return scans;
@@ -296,13 +300,33 @@ int tiffMessage(TIFF *, void *, const char *module, const char *fmt, va_list ap)
     return 1;
 }
 
-TIFF *openTiff(const QString &path, const char *mode)
+// Open options whose warnings and errors go to tiffMessage.
+TIFFOpenOptions *tiffOpenOptions()
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffMessage, nullptr);
+    return options;
+}
+
+TIFF *openTiff(const QString &path, const char *mode)
+{
+    TIFFOpenOptions *options = tiffOpenOptions();
     TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), mode, options);
     TIFFOpenOptionsFree(options);
+    return tif;
+}
+
+// The TIFF open on fd for reading; null (fd closed, *error set) when it is not a readable TIFF.
+TIFF *openTiffForReading(int fd, const QString &path, QString *error)
+{
+    TIFFOpenOptions *options = tiffOpenOptions();
+    TIFF *tif = TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        ::close(fd);
+        setError(error, QStringLiteral("not a readable TIFF"));
+    }
     return tif;
 }
 
@@ -311,16 +335,9 @@ Decoded decodeTiff(int fd, const QString &path, QString *error)
 {
     Decoded d;
     d.kind = FileKind::Tiff;
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffMessage, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffMessage, nullptr);
-    TIFF *tif = TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "r", options);
-    TIFFOpenOptionsFree(options);
-    if (!tif) {
-        ::close(fd);
-        setError(error, QStringLiteral("not a readable TIFF"));
+    TIFF *tif = openTiffForReading(fd, path, error);
+    if (!tif)
         return d;
-    }
     uint32_t w = 0, h = 0;
     uint16_t spp = 0, extraCount = 0;
     uint16_t *extra = nullptr;
@@ -341,8 +358,8 @@ Decoded decodeTiff(int fd, const QString &path, QString *error)
     QImage image(int(w), int(h), QImage::Format_RGBA8888);
     // Stop at the first strip or tile that cannot be read: a truncated file is an error, not rows
     // of garbage.
-    if (image.isNull() ||
-        !TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t *>(image.bits()), ORIENTATION_TOPLEFT, 1)) {
+    if (image.isNull() || !TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t *>(image.bits()),
+                                                     ORIENTATION_TOPLEFT, 1)) {
         TIFFClose(tif);
         setError(error, QStringLiteral("the TIFF image data is damaged or truncated"));
         return d;
@@ -360,11 +377,9 @@ class BoxReducer
 {
 public:
     BoxReducer(int width, int height, int factor)
-        : m_width(width)
-        , m_height(height)
-        , m_factor(factor)
-        , m_out((width + factor - 1) / factor, (height + factor - 1) / factor, QImage::Format_RGBA8888)
-        , m_sums(size_t(std::max(0, m_out.width())) * 5, 0)
+        : m_width(width), m_height(height), m_factor(factor),
+          m_out((width + factor - 1) / factor, (height + factor - 1) / factor, QImage::Format_RGBA8888),
+          m_sums(size_t(std::max(0, m_out.width())) * 5, 0)
     {
     }
     bool isNull() const { return m_out.isNull(); }
@@ -515,16 +530,9 @@ Decoded decodeTiffReduced(int fd, const QString &path, int maxDim, QString *erro
 {
     Decoded d;
     d.kind = FileKind::Tiff;
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffMessage, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffMessage, nullptr);
-    TIFF *tif = TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "r", options);
-    TIFFOpenOptionsFree(options);
-    if (!tif) {
-        ::close(fd);
-        setError(error, QStringLiteral("not a readable TIFF"));
+    TIFF *tif = openTiffForReading(fd, path, error);
+    if (!tif)
         return d;
-    }
     uint32_t w = 0, h = 0, rowsPerStrip = 0;
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -540,8 +548,8 @@ Decoded decodeTiffReduced(int fd, const QString &path, int maxDim, QString *erro
     char message[1024] = {};
     // Strips of at most 64 MB; tiles, other orientations and layouts the RGBA reader refuses are
     // left to the whole decode.
-    if (factor < 2 || TIFFIsTiled(tif) || orientation != ORIENTATION_TOPLEFT || !TIFFRGBAImageOK(tif, message) ||
-        uint64_t(w) * rowsPerStrip * 4 > (uint64_t(64) << 20)) {
+    if (factor < 2 || TIFFIsTiled(tif) || orientation != ORIENTATION_TOPLEFT ||
+        !TIFFRGBAImageOK(tif, message) || uint64_t(w) * rowsPerStrip * 4 > (uint64_t(64) << 20)) {
         TIFFClose(tif);
         return d;
     }
@@ -595,8 +603,8 @@ Decoded decodeHeic(const QByteArray &data, QString *error)
                     d.icc = icc;
             }
         }
-        if (heif_decode_image(handle, &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
-            heif_error_Ok) {
+        if (heif_decode_image(handle, &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+                .code == heif_error_Ok) {
             int stride = 0;
             const uint8_t *plane = heif_image_get_plane_readonly(img, heif_channel_interleaved, &stride);
             const int w = heif_image_get_width(img, heif_channel_interleaved);
@@ -625,7 +633,9 @@ bool bmpHoldsItsRows(const QByteArray &data)
     const auto *b = reinterpret_cast<const unsigned char *>(data.constData());
     const int64_t n = data.size();
     auto u16 = [b](int at) { return int64_t(b[at] | b[at + 1] << 8); };
-    auto u32 = [b](int at) { return int64_t(uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24)); };
+    auto u32 = [b](int at) {
+        return int64_t(uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24));
+    };
     if (n < 26)
         return false;
     const int64_t offset = u32(10), infoSize = u32(14);
@@ -791,7 +801,7 @@ QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QS
         return QImage();
     auto state = std::make_unique<JpegDecodeState>();
     const bool ok = runJpegDecode(*state, reinterpret_cast<const unsigned char *>(data.constData()),
-                                   static_cast<unsigned long>(data.size()), maxDim);
+                                  static_cast<unsigned long>(data.size()), maxDim);
     if (!ok)
         setError(error, QString::fromUtf8(state->err.message));
     if (!ok || !state->pixels)
@@ -990,7 +1000,8 @@ QImage toSRGBA8(const Decoded &decoded)
     if (out.isNull())
         return QImage();
     if (!decoded.icc.isEmpty() && iccIsRgb(decoded.icc) && !isSRGB(decoded.icc)) {
-        cmsHPROFILE from = cmsOpenProfileFromMem(decoded.icc.constData(), cmsUInt32Number(decoded.icc.size()));
+        cmsHPROFILE from =
+            cmsOpenProfileFromMem(decoded.icc.constData(), cmsUInt32Number(decoded.icc.size()));
         cmsHPROFILE to = cmsCreate_sRGBProfile();
         if (from && to)
             transformImage(out, from, to);
@@ -1015,7 +1026,8 @@ bool convertFromSRGB(QImage &image, const QByteArray &destinationIcc)
     if (isSRGB(destinationIcc))
         return true;
     cmsHPROFILE from = cmsCreate_sRGBProfile();
-    cmsHPROFILE to = cmsOpenProfileFromMem(destinationIcc.constData(), cmsUInt32Number(destinationIcc.size()));
+    cmsHPROFILE to =
+        cmsOpenProfileFromMem(destinationIcc.constData(), cmsUInt32Number(destinationIcc.size()));
     const bool ok = from && to && transformImage(image, from, to);
     if (from)
         cmsCloseProfile(from);
@@ -1109,7 +1121,8 @@ bool runJpegEncode(JpegEncodeState &s, const QImage &rgb, int quality, const QBy
     jpeg_set_quality(&s.cinfo, quality, TRUE);
     jpeg_start_compress(&s.cinfo, TRUE);
     if (!icc.isEmpty())
-        jpeg_write_icc_profile(&s.cinfo, reinterpret_cast<const JOCTET *>(icc.constData()), unsigned(icc.size()));
+        jpeg_write_icc_profile(&s.cinfo, reinterpret_cast<const JOCTET *>(icc.constData()),
+                               unsigned(icc.size()));
     while (s.cinfo.next_scanline < s.cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(s.cinfo.next_scanline)));
         jpeg_write_scanlines(&s.cinfo, &row, 1);
@@ -1134,8 +1147,8 @@ QByteArray encodeJpeg(const QImage &image, int quality, const QByteArray &icc, Q
             *error = QStringLiteral("no image");
         return QByteArray();
     }
-    const QImage rgb = jpegInputSpace(image.format()) != JCS_UNKNOWN ? image
-                                                                      : image.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb =
+        jpegInputSpace(image.format()) != JCS_UNKNOWN ? image : image.convertToFormat(QImage::Format_RGB888);
     auto state = std::make_unique<JpegEncodeState>();
     const bool ok = runJpegEncode(*state, rgb, qBound(1, quality, 100), icc);
     QByteArray bytes;

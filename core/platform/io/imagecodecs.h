@@ -36,7 +36,16 @@ bool withinPixelLimit(int64_t width, int64_t height, QString *error = nullptr);
 // where each page fault is expensive.
 unsigned char *allocPixels(size_t size);
 
-enum class FileKind { Unknown, Jpeg, Png, Tiff, Bmp, Gif, Heic };
+enum class FileKind
+{
+    Unknown,
+    Jpeg,
+    Png,
+    Tiff,
+    Bmp,
+    Gif,
+    Heic
+};
 
 // The kind of an image file found by its first bytes (never by its name).
 FileKind kindOfFile(const QString &path);
@@ -46,8 +55,8 @@ QString typeIdentifier(FileKind kind);
 
 struct Decoded
 {
-    QImage image;       // RGB888, RGBA8888 or RGBA64; null when the file could not be decoded
-    QByteArray icc;     // the embedded ICC profile, empty when none
+    QImage image;   // RGB888, RGBA8888 or RGBA64; null when the file could not be decoded
+    QByteArray icc; // the embedded ICC profile, empty when none
     FileKind kind = FileKind::Unknown;
     bool hasAlpha = false;
     bool byJpegTurbo = false; // decoded by the three-component libjpeg-turbo path

@@ -55,7 +55,8 @@ bool readHeicExif(const QString &path, Exiv2::ExifData &exif, QString *error)
     heif_context *ctx = heif_context_alloc();
     heif_image_handle *handle = nullptr;
     bool ok = false;
-    if (heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code == heif_error_Ok &&
+    if (heif_context_read_from_file(ctx, QFile::encodeName(path).constData(), nullptr).code ==
+            heif_error_Ok &&
         heif_context_get_primary_image_handle(ctx, &handle).code == heif_error_Ok) {
         ok = true;
         heif_item_id id = 0;
@@ -312,7 +313,8 @@ bool write(const QString &target, const QString &source, const OutputMetadata &o
                 continue;
             if (group == "Image" && isStructureTag(d))
                 continue;
-            if (out.merge && group == "Photo" && !exifKeysKeptOnMerge().contains(QString::fromStdString(d.tagName())))
+            if (out.merge && group == "Photo" &&
+                !exifKeysKeptOnMerge().contains(QString::fromStdString(d.tagName())))
                 continue;
             exif[d.key()] = d.value();
         }

@@ -48,7 +48,7 @@ struct OutputMetadata
     bool fixOrientation = false; // orientation 1 (else the source's orientation is kept)
     double dpiX = 72, dpiY = 72;
     int width = 0, height = 0;
-    bool sRGB = true;  // EXIF colour space 1, else 65535 (uncalibrated)
+    bool sRGB = true;   // EXIF colour space 1, else 65535 (uncalibrated)
     bool merge = false; // XMP merged (nine paths dropped), EXIF dictionary cut to the six kept keys
 };
 

@@ -64,8 +64,7 @@ qsizetype findPhotoshopSegment(const QByteArray &d)
     return -1;
 }
 
-template<typename T>
-T rd(const QByteArray &d, qsizetype p, bool le)
+template <typename T> T rd(const QByteArray &d, qsizetype p, bool le)
 {
     T v = 0;
     for (size_t i = 0; i < sizeof(T); ++i) {
@@ -75,8 +74,7 @@ T rd(const QByteArray &d, qsizetype p, bool le)
     return v;
 }
 
-template<typename T>
-void wr(char *out, T v, bool le)
+template <typename T> void wr(char *out, T v, bool le)
 {
     for (size_t i = 0; i < sizeof(T); ++i)
         out[le ? i : sizeof(T) - 1 - i] = char((v >> (8 * i)) & 0xFF);
@@ -90,7 +88,8 @@ bool writeBack(const QString &path, const QByteArray &bytes, QString *error)
     QString why;
     if (canonical.isEmpty() || !FileUtils::replaceFile(canonical, bytes, &why)) {
         if (error)
-            *error = QStringLiteral("write failed: %1: %2").arg(path, canonical.isEmpty() ? QStringLiteral("no such file") : why);
+            *error = QStringLiteral("write failed: %1: %2")
+                         .arg(path, canonical.isEmpty() ? QStringLiteral("no such file") : why);
         return false;
     }
     return true;
@@ -220,7 +219,8 @@ QByteArray setExifDates(const QByteArray &tiff, const QByteArray &dateTimeOrigin
     };
     addDate(36867, dateTimeOriginal);
     addDate(36868, dateTimeDigitized);
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
     const qsizetype newIfd = base + block.size();
     if (newIfd + 2 + 12 * qsizetype(entries.size()) + 4 > qsizetype(UINT32_MAX) || entries.size() > 0xFFFF)
         return tiff;
@@ -248,7 +248,8 @@ bool patchFile(const QString &path, std::initializer_list<const char *> extensio
                const std::function<QByteArray(const QByteArray &, bool *)> &repair, QString *error)
 {
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
-    if (std::none_of(extensions.begin(), extensions.end(), [&](const char *e) { return suffix == QLatin1String(e); }))
+    if (std::none_of(extensions.begin(), extensions.end(),
+                     [&](const char *e) { return suffix == QLatin1String(e); }))
         return true;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {

@@ -96,7 +96,8 @@ QImage smoothScaledOpaque(const QImage &rgba, int width, int height)
     const QImage view(rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine(),
                       QImage::Format_ARGB32_Premultiplied);
     QImage scaled = view.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull() || scaled.format() != QImage::Format_ARGB32_Premultiplied || !isOpaqueRgba8888(scaled))
+    if (scaled.isNull() || scaled.format() != QImage::Format_ARGB32_Premultiplied ||
+        !isOpaqueRgba8888(scaled))
         return QImage();
     scaled.reinterpretAsFormat(QImage::Format_RGBA8888);
     // The metadata Qt's scale carries over.
@@ -121,8 +122,9 @@ QImage::Format formatLike(const QImage &source, int bps)
     const bool alpha = source.hasAlphaChannel();
     if (bps == 16)
         return alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
-    return alpha ? QImage::Format_RGBA8888 : (source.format() == QImage::Format_RGB888 ? QImage::Format_RGB888
-                                                                                        : QImage::Format_RGBX8888);
+    return alpha
+               ? QImage::Format_RGBA8888
+               : (source.format() == QImage::Format_RGB888 ? QImage::Format_RGB888 : QImage::Format_RGBX8888);
 }
 
 // Bits per sample of output: 8 for depth 0, 16 for depth 1, else the bitmap's own.
@@ -138,7 +140,8 @@ QImage drawInto(const QImage &source, QSize size, QImage::Format format, const Q
     if (size.width() <= 0 || size.height() <= 0)
         return QImage();
     const bool sixteen = format == QImage::Format_RGBA64 || format == QImage::Format_RGBX64;
-    QImage canvas(size, sixteen ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
+    QImage canvas(size,
+                  sixteen ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
     if (canvas.isNull())
         return QImage();
     canvas.fill(source.hasAlphaChannel() ? Qt::transparent : Qt::black);
@@ -218,9 +221,10 @@ QImage BitmapUtils::sRGBA8FromCGImageRef(const ImageCodecs::Decoded &image)
     return ImageCodecs::toSRGBA8(image);
 }
 
-QImage BitmapUtils::sRGBA8imageFromFileName(const QString &path, int *iso, int *orientation, bool *flashNotFired,
-                                            QString *cameraModel, QString *lensModel, float *aperture,
-                                            float *focalLength, float *exposureCompensation, float *shutterSpeed)
+QImage BitmapUtils::sRGBA8imageFromFileName(const QString &path, int *iso, int *orientation,
+                                            bool *flashNotFired, QString *cameraModel, QString *lensModel,
+                                            float *aperture, float *focalLength, float *exposureCompensation,
+                                            float *shutterSpeed)
 {
     const ImageCodecs::FileKind kind = ImageCodecs::kindOfFile(path);
     if (kind == ImageCodecs::FileKind::Unknown) {
@@ -269,7 +273,8 @@ bool BitmapUtils::getExifOrientation(int *orientation, int *iso, const QString &
 
 // ---- scaled and re-oriented copies ----------------------------------------------------------------
 
-QImage BitmapUtils::scaledImageRep(const QImage &bitmap, int orientation, int maxDim, int bps, const QString &)
+QImage BitmapUtils::scaledImageRep(const QImage &bitmap, int orientation, int maxDim, int bps,
+                                   const QString &)
 {
     if (bitmap.isNull() || maxDim <= 0)
         return QImage();
@@ -291,7 +296,9 @@ QImage BitmapUtils::scaledImageRep(const QImage &bitmap, int orientation, int ma
         return QImage();
     if (turned.width() != outW || turned.height() != outH) {
         const QImage opaque = smoothScaledOpaque(turned, outW, outH);
-        turned = !opaque.isNull() ? opaque : turned.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        turned = !opaque.isNull()
+                     ? opaque
+                     : turned.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return turned.convertToFormat(rgbaFormat(bps));
 }
@@ -320,7 +327,8 @@ QImage BitmapUtils::CreateARGBBitmapContext(QSize size, const QColorSpace &space
         return QImage();
     }
     QImage image(bitmapData, size.width(), size.height(), bytesPerRow,
-                 bitsPerChannel == 16 ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied);
+                 bitsPerChannel == 16 ? QImage::Format_RGBA64_Premultiplied
+                                      : QImage::Format_RGBA8888_Premultiplied);
     image.setColorSpace(space);
     return image;
 }
@@ -393,11 +401,10 @@ void BitmapUtils::applyWatermark(const BVXImageTransfer *watermark, QImage &bitm
         return;
     const double markAspect = double(watermark->width) / watermark->height;
     const double bitmapAspect = double(bitmap.width()) / bitmap.height();
-    const int newWidth = markAspect > bitmapAspect
-                             ? bitmap.width() / 3
-                             : int(std::lround(bitmap.height() / 3.0 * markAspect));
-    std::unique_ptr<BVXImageTransfer, void (*)(BVXImageTransfer *)> mark(allocScaledTransfer(watermark, newWidth),
-                                                                         &BitmapUtils::deleteTransfer);
+    const int newWidth =
+        markAspect > bitmapAspect ? bitmap.width() / 3 : int(std::lround(bitmap.height() / 3.0 * markAspect));
+    std::unique_ptr<BVXImageTransfer, void (*)(BVXImageTransfer *)> mark(
+        allocScaledTransfer(watermark, newWidth), &BitmapUtils::deleteTransfer);
     if (!mark || mark->width > bitmap.width() || mark->height > bitmap.height())
         return;
     const bool sixteen = is16(bitmap);
@@ -461,7 +468,8 @@ QImage BitmapUtils::createScaledRotated45(const QImage &bitmap, const PlatformCr
     const double cw = double(c.crop_w()) * f, ch = double(c.crop_h()) * f;
     if (!(cw > 0) || !(ch > 0))
         return QImage();
-    const QSize outSize = save.getScaledSize(std::max(1, int(std::lround(W * cw))), std::max(1, int(std::lround(H * ch))));
+    const QSize outSize =
+        save.getScaledSize(std::max(1, int(std::lround(W * cw))), std::max(1, int(std::lround(H * ch))));
     if (outSize.isEmpty())
         return QImage();
     if (!c.needCropRotate() && !save.bResize)
@@ -473,7 +481,8 @@ QImage BitmapUtils::createScaledRotated45(const QImage &bitmap, const PlatformCr
     t.translate(-outW / 2, -outH / 2);
     const double tw = outW * bw / cw, th = outH * bh / ch;
     const QRectF target((outW - tw) / 2, (outH - th) / 2, tw, th);
-    const QRectF source(W * (c.crop_center_x() - bw / 2.0), H * (c.crop_center_y() - bh / 2.0), W * bw, H * bh);
+    const QRectF source(W * (c.crop_center_x() - bw / 2.0), H * (c.crop_center_y() - bh / 2.0), W * bw,
+                        H * bh);
     return drawInto(bitmap, outSize, bitmap.format(), t, target, source);
 }
 
@@ -507,7 +516,8 @@ QImage BitmapUtils::createCropRotatedBitmapImageRepBAK(const QImage &bitmap, con
     const bool swap = turns % 2 == 1;
     const double rw = swap ? H : W, rh = swap ? W : H; // size after the quarter turns
     const double cropW = rw * (swap ? c.crop_h() : c.crop_w()), cropH = rh * (swap ? c.crop_w() : c.crop_h());
-    const QSize outSize = save.getScaledSize(std::max(1, int(std::lround(cropW))), std::max(1, int(std::lround(cropH))));
+    const QSize outSize =
+        save.getScaledSize(std::max(1, int(std::lround(cropW))), std::max(1, int(std::lround(cropH))));
     if (outSize.isEmpty())
         return QImage();
     // One pass: about the crop centre, flips, then the whole rotation, then the scale to the output.
@@ -560,11 +570,12 @@ bool BitmapUtils::applyBVXSharpen(QImage &bitmap, int sharpen, bool autoSharp, c
     return bvxSharpen(&image, true, autoSharp, sharpen, engine, 1.0f, 0);
 }
 
-void BitmapUtils::applyBVXResizeAndSharp(QImage &bitmap, const SaveSettings &save, const BVXEngineEntries *engine)
+void BitmapUtils::applyBVXResizeAndSharp(QImage &bitmap, const SaveSettings &save,
+                                         const BVXEngineEntries *engine)
 {
     if (save.bResize && (save.iResizeMode == 6 || save.iResizeMode == 7)) {
-        const QImage resized =
-            createBVXResizedBitmap(bitmap, QSize(save.iCustomW, save.iCustomH), save.iResizeMode == 6, engine);
+        const QImage resized = createBVXResizedBitmap(bitmap, QSize(save.iCustomW, save.iCustomH),
+                                                      save.iResizeMode == 6, engine);
         if (resized.isNull())
             return;
         bitmap = resized;
@@ -577,9 +588,9 @@ void BitmapUtils::applyBVXResizeAndSharp(QImage &bitmap, const SaveSettings &sav
 
 bool BitmapUtils::isRaw(const QString &path)
 {
-    static const QStringList plain = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
-                                      QStringLiteral("tiff"), QStringLiteral("bmp"), QStringLiteral("png"),
-                                      QStringLiteral("gif"), QStringLiteral("heic")};
+    static const QStringList plain = {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("tif"),
+                                      QStringLiteral("tiff"), QStringLiteral("bmp"),  QStringLiteral("png"),
+                                      QStringLiteral("gif"),  QStringLiteral("heic")};
     return !plain.contains(QFileInfo(path).suffix().toLower());
 }
 

@@ -38,9 +38,10 @@ class BitmapUtils
 public:
     BitmapUtils() = delete;
 
-    static QImage sRGBA8imageFromFileName(const QString &path, int *iso, int *orientation, bool *flashNotFired,
-                                          QString *cameraModel, QString *lensModel, float *aperture,
-                                          float *focalLength, float *exposureCompensation, float *shutterSpeed);
+    static QImage sRGBA8imageFromFileName(const QString &path, int *iso, int *orientation,
+                                          bool *flashNotFired, QString *cameraModel, QString *lensModel,
+                                          float *aperture, float *focalLength, float *exposureCompensation,
+                                          float *shutterSpeed);
     static bool getExifOrientation(int *orientation, int *iso, const QString &path);
     static ImageCodecs::Decoded CreateCGImageFromPath(const QString &path);
     static QImage sRGBA8FromCGImageRef(const ImageCodecs::Decoded &image);
@@ -74,7 +75,8 @@ public:
     static QImage createBVXResizedBitmap(const QImage &bitmap, QSize size, bool fill,
                                          const BVXEngineEntries *engine);
     static bool applyBVXSharpen(QImage &bitmap, int sharpen, bool autoSharp, const BVXEngineEntries *engine);
-    static void applyBVXResizeAndSharp(QImage &bitmap, const SaveSettings &save, const BVXEngineEntries *engine);
+    static void applyBVXResizeAndSharp(QImage &bitmap, const SaveSettings &save,
+                                       const BVXEngineEntries *engine);
     static void fillBVXIMAGE(BVXIMAGE *image, QImage &bitmap);
 
     static bool isRaw(const QString &path);
@@ -84,13 +86,14 @@ public:
     // analysed on a preview (at most 1200 pixels, shorter side at least 600) by an analysis made
     // for the platform and released afterwards. 0 on success, -1 without parameters, bitmap or
     // platform, else the analysis' error (-1, -9, -10).
-    static int processFullScaleImage(QImage &bitmap, ParametersBVStack *params, int iso, const QString &cameraModel,
-                                     bool flashNotFired, PrecalcParams *precalc, BVXPlatformImpl *platform,
-                                     IBVXAIEngine *dynamicEngine);
-    static int processImageFromPath(const QString &sourcePath, const QString &outputPath, ParametersBVStack *params,
-                                    const SaveSettings &saveSettings, const PlatformCropSettings *cropSettings,
-                                    bool fixOrientation, const QString &exifComment,
-                                    const BVXImageTransfer *watermark, const BatchContext &context);
+    static int processFullScaleImage(QImage &bitmap, ParametersBVStack *params, int iso,
+                                     const QString &cameraModel, bool flashNotFired, PrecalcParams *precalc,
+                                     BVXPlatformImpl *platform, IBVXAIEngine *dynamicEngine);
+    static int processImageFromPath(const QString &sourcePath, const QString &outputPath,
+                                    ParametersBVStack *params, const SaveSettings &saveSettings,
+                                    const PlatformCropSettings *cropSettings, bool fixOrientation,
+                                    const QString &exifComment, const BVXImageTransfer *watermark,
+                                    const BatchContext &context);
 
     static bool patchJPEG_8BIM_IPTC(const QString &path);
     static bool patchTIFF_ExifDateTimes(const QString &path, const QString &dateTimeOriginal,

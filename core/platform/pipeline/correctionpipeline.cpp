@@ -93,16 +93,16 @@ bool applyLutGroup(BrivexQuentaImageTransfer *image, const LutEntry *entries, in
         // Nothing folded in (every strength 0): the accumulator is empty and changes nothing.
         if (accumulator->priv && accumulator->priv->lutsize != 0) {
             trace("lut-fold", count);
-            apply_lut_bvx_banded(accumulator, image->data, image->stride, image->width, image->height, has16, false,
-                                 alpha, Lut3dTetrahedral, 100);
+            apply_lut_bvx_banded(accumulator, image->data, image->stride, image->width, image->height, has16,
+                                 false, alpha, Lut3dTetrahedral, 100);
         }
     } else {
         for (int i = 0; i < count; ++i) {
             if (!entries[i].context || entries[i].strength < 1)
                 continue;
             trace("lut-pass", entries[i].strength);
-            apply_lut_bvx_banded(entries[i].context, image->data, image->stride, image->width, image->height, has16,
-                                 false, alpha, Lut3dTetrahedral, entries[i].strength);
+            apply_lut_bvx_banded(entries[i].context, image->data, image->stride, image->width, image->height,
+                                 has16, false, alpha, Lut3dTetrahedral, entries[i].strength);
         }
     }
     deleteLutContext(accumulator);
@@ -140,15 +140,16 @@ bool opacityNeedsCopy(int opacity)
 }
 
 std::unique_ptr<PrecalcParams> freshAnalysis(const BrivexQuentaImageTransfer &image, PrecalcParams *analysis,
-                                             FilterRecord *host, bool engineAnalysis, IBVXAIEngine *dynamicEngine)
+                                             FilterRecord *host, bool engineAnalysis,
+                                             IBVXAIEngine *dynamicEngine)
 {
     if (!analysis)
         return nullptr;
     std::unique_ptr<PrecalcParams> fresh(new (std::nothrow) PrecalcParams(analysis->platform()));
     if (!fresh)
         return nullptr;
-    fresh->precalculateParams(&image, &image, nullptr, -1, "", false, host, engineAnalysis, false, false, false,
-                              false, false, false, 0, nullptr, 0, "", dynamicEngine);
+    fresh->precalculateParams(&image, &image, nullptr, -1, "", false, host, engineAnalysis, false, false,
+                              false, false, false, false, 0, nullptr, 0, "", dynamicEngine);
     return fresh;
 }
 
@@ -171,13 +172,12 @@ void runFinishingCurves(BrivexQuentaImageTransfer *image, const ParametersBV &p)
     }
     const auto v = [](bool on, int value) { return on ? value : 0; };
     trace("finishing");
-    applyFinishingCurves(image->data, image->stride, image->width, image->height, is16(*image), 0,
-                         bvxHasAlpha(*image), v(record.bFinishExposure, record.iFinishExposure),
-                         v(record.bFinishContrast, record.iFinishContrast),
-                         v(record.bFinishShadows, record.iFinishShadows), v(record.bFinishBlacks, record.iFinishBlacks),
-                         v(record.bFinishWhites, record.iFinishWhites),
-                         v(record.bFinishHighlights, record.iFinishHighlights),
-                         v(record.bFinishPositiveContrast, record.iFinishPositiveContrast));
+    applyFinishingCurves(
+        image->data, image->stride, image->width, image->height, is16(*image), 0, bvxHasAlpha(*image),
+        v(record.bFinishExposure, record.iFinishExposure), v(record.bFinishContrast, record.iFinishContrast),
+        v(record.bFinishShadows, record.iFinishShadows), v(record.bFinishBlacks, record.iFinishBlacks),
+        v(record.bFinishWhites, record.iFinishWhites), v(record.bFinishHighlights, record.iFinishHighlights),
+        v(record.bFinishPositiveContrast, record.iFinishPositiveContrast));
 }
 
 LutEntry finishingPair(const ParametersBV &p, int value, int minusSlot, int plusSlot)
@@ -232,8 +232,8 @@ uint32_t packBackgroundColour(double c1, double c2, double c3)
 } // namespace correctionpipeline
 
 bool applyCorrectionToBuffer(BrivexQuentaImageTransfer image, const BrivexQuentaImageTransfer *source,
-                             ParametersBV *params, PrecalcParams *analysis, BVXDetector *detector, int, const char *,
-                             FilterRecord *hostRecord, int progressBase, int progressTotal,
+                             ParametersBV *params, PrecalcParams *analysis, BVXDetector *detector, int,
+                             const char *, FilterRecord *hostRecord, int progressBase, int progressTotal,
                              CorrectionProgressProc progress, void *userData)
 {
     if (!params)
@@ -308,8 +308,8 @@ bool applyCorrectionToBuffer(BrivexQuentaImageTransfer image, const BrivexQuenta
         bool done = false;
         if (delegate && chosen) {
             trace("delegate");
-            done = delegate->applyDynamic(image.data, has16, false, alpha, image.width, image.height, image.stride,
-                                          chosen->dynamicGlobal(), chosen->dynamicGrid(),
+            done = delegate->applyDynamic(image.data, has16, false, alpha, image.width, image.height,
+                                          image.stride, chosen->dynamicGlobal(), chosen->dynamicGrid(),
                                           reinterpret_cast<const int *>(chosen->dynamicWeights()), p.iDynamic,
                                           p.iDynamicWB);
         }
@@ -412,8 +412,10 @@ bool applyCorrectionToBuffer(BrivexQuentaImageTransfer image, const BrivexQuenta
     const LutEntry finishing[] = {
         finishingPair(p, p.iFinishSaturation, ParametersBV::LUT_FINISH_SATURATION_MINUS,
                       ParametersBV::LUT_FINISH_SATURATION_PLUS),
-        finishingPair(p, p.iFinishTemp, ParametersBV::LUT_FINISH_TEMP_MINUS, ParametersBV::LUT_FINISH_TEMP_PLUS),
-        finishingPair(p, p.iFinishTint, ParametersBV::LUT_FINISH_TINT_MINUS, ParametersBV::LUT_FINISH_TINT_PLUS),
+        finishingPair(p, p.iFinishTemp, ParametersBV::LUT_FINISH_TEMP_MINUS,
+                      ParametersBV::LUT_FINISH_TEMP_PLUS),
+        finishingPair(p, p.iFinishTint, ParametersBV::LUT_FINISH_TINT_MINUS,
+                      ParametersBV::LUT_FINISH_TINT_PLUS),
         finishingPair(p, p.iFinishVibrancy, ParametersBV::LUT_FINISH_VIBRANCE_MINUS,
                       ParametersBV::LUT_FINISH_VIBRANCE_PLUS),
     };
@@ -442,7 +444,10 @@ struct HeapCopy
         t.data = bytes.get();
         return true;
     }
-    void refill(const BrivexQuentaImageTransfer &from) { std::memcpy(bytes.get(), from.data, bufferBytes(t)); }
+    void refill(const BrivexQuentaImageTransfer &from)
+    {
+        std::memcpy(bytes.get(), from.data, bufferBytes(t));
+    }
 };
 
 bool usableCrop(const BVXCropSettings *crop)
@@ -466,11 +471,13 @@ void *layerMask(const BVXMask &mask, const BVXCropSettings *crop, int width, int
     if (!primitive)
         return nullptr;
     int unitWidth = 0, unitHeight = 0;
-    uint8_t *unit = allocUnitMask(&mask, primitive, aspect, scale, usedCrop, &unitWidth, &unitHeight, 1024, 2);
+    uint8_t *unit =
+        allocUnitMask(&mask, primitive, aspect, scale, usedCrop, &unitWidth, &unitHeight, 1024, 2);
     std::free(primitive);
     if (!unit)
         return nullptr;
-    void *full = allocFullMask(width, height, usedCrop, &mask, unit, unitWidth, unitHeight, stride, nullptr, true);
+    void *full =
+        allocFullMask(width, height, usedCrop, &mask, unit, unitWidth, unitHeight, stride, nullptr, true);
     std::free(unit);
     return full;
 }
@@ -487,8 +494,8 @@ void sharpenStep(BVXIMAGE *engineImage, const ParametersBV &layer0, const BVXEng
     }
     if (layer0.sharpenOn) {
         trace("sharpen");
-        entries.BVX_Sharpen(engineImage, int(std::floor(layer0.shrp_scal_1 * 100.0f)), layer0.iSharpenThreshold,
-                            layer0.fSharpenRadius);
+        entries.BVX_Sharpen(engineImage, int(std::floor(layer0.shrp_scal_1 * 100.0f)),
+                            layer0.iSharpenThreshold, layer0.fSharpenRadius);
     }
 }
 
@@ -549,8 +556,8 @@ void backgroundStep(BVXIMAGE *engineImage, PipelineContext *platform, PrecalcPar
         if (mask) {
             e.BVX_BGSyncApply(engineImage, mask->pixels.data(), platform->getBVX_Engine(), nullptr,
                               layer0.bgm_iExposure, layer0.bgm_iTolerance, layer0.bgm_iBG, layer0.bgm_iFG,
-                              double((target >> 16) & 0xFF), double((target >> 8) & 0xFF), double(target & 0xFF),
-                              c1, c2, c3);
+                              double((target >> 16) & 0xFF), double((target >> 8) & 0xFF),
+                              double(target & 0xFF), c1, c2, c3);
         }
     }
     e.BVX_ReleaseBGProfile(profile);
@@ -571,8 +578,9 @@ bool applyCorrectionToBufferStacked(BrivexQuentaImageTransfer image, const Brive
     if (stack->count <= 0 || !stack->layers)
         return false;
     const int n = stack->numStackRuns();
-    bool result = applyCorrectionToBuffer(image, source, &stack->layers[0], analysis, detector, unusedInt,
-                                          unusedText, hostRecord, progressBase, progressTotal, progress, userData);
+    bool result =
+        applyCorrectionToBuffer(image, source, &stack->layers[0], analysis, detector, unusedInt, unusedText,
+                                hostRecord, progressBase, progressTotal, progress, userData);
 
     HeapCopy copyA, copyB;
     if (n > 1)
@@ -627,8 +635,8 @@ bool applyCorrectionToBufferStacked(BrivexQuentaImageTransfer image, const Brive
 
     if (platform && image.data) {
         const ParametersBV &layer0 = stack->layers[0];
-        BVXIMAGE engineImage{image.width, image.height, image.stride, correctionpipeline::engineFormatOf(image),
-                             image.data};
+        BVXIMAGE engineImage{image.width, image.height, image.stride,
+                             correctionpipeline::engineFormatOf(image), image.data};
         sharpenStep(&engineImage, layer0, platform->engineEntries());
         backgroundStep(&engineImage, platform, analysis, layer0, image, detector);
     }
@@ -641,7 +649,8 @@ bool DoPortraitLight(BrivexQuentaImageTransfer *image, bool blueFirst, PrecalcPa
     if (strength <= 0 || !image || !analysis || !analysis->platform() || !isUsableImage(image))
         return true;
     // A snapshot: the landmarks may be replaced while this runs.
-    const std::shared_ptr<const std::vector<float>> block = analysis->platform()->detectionData().facemeshBlock();
+    const std::shared_ptr<const std::vector<float>> block =
+        analysis->platform()->detectionData().facemeshBlock();
     const int faceCount = block ? int(block->size() / DetectionData::kFloatsPerFace) : 0;
     if (faceCount < 1)
         return true;
@@ -663,20 +672,22 @@ bool DoPortraitLight(BrivexQuentaImageTransfer *image, bool blueFirst, PrecalcPa
         if (!primitive)
             continue;
         int unitWidth = 0, unitHeight = 0;
-        uint8_t *unit = allocUnitMask(&mask, primitive, aspect, scale, nullptr, &unitWidth, &unitHeight, 1024, 2);
+        uint8_t *unit =
+            allocUnitMask(&mask, primitive, aspect, scale, nullptr, &unitWidth, &unitHeight, 1024, 2);
         std::free(primitive);
         if (!unit)
             continue;
         int stride = 0;
-        auto *full = static_cast<uint8_t *>(
-            allocFullMask(width, height, nullptr, &mask, unit, unitWidth, unitHeight, &stride, nullptr, false));
+        auto *full = static_cast<uint8_t *>(allocFullMask(width, height, nullptr, &mask, unit, unitWidth,
+                                                          unitHeight, &stride, nullptr, false));
         std::free(unit);
         if (!full)
             continue;
         if (faceMask.empty()) {
             faceMask.resize(pixels);
             for (int y = 0; y < height; ++y)
-                std::memcpy(&faceMask[std::size_t(y) * width], full + std::size_t(y) * stride, std::size_t(width));
+                std::memcpy(&faceMask[std::size_t(y) * width], full + std::size_t(y) * stride,
+                            std::size_t(width));
         } else {
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
@@ -718,7 +729,8 @@ bool DoPortraitLight(BrivexQuentaImageTransfer *image, bool blueFirst, PrecalcPa
                 const float *landmarks = block->data() + std::size_t(j) * DetectionData::kFloatsPerFace;
                 for (int i = 0; i < 468; ++i) {
                     const int x0 = std::clamp(int(std::floor(landmarks[3 * i] * width - n)), 0, width - n);
-                    const int y0 = std::clamp(int(std::floor(landmarks[3 * i + 1] * height - n)), 0, height - n);
+                    const int y0 =
+                        std::clamp(int(std::floor(landmarks[3 * i + 1] * height - n)), 0, height - n);
                     for (int y = y0; y < y0 + n; ++y)
                         std::memset(&marks[std::size_t(y) * width + x0], 255, std::size_t(n));
                 }
@@ -736,8 +748,8 @@ bool DoPortraitLight(BrivexQuentaImageTransfer *image, bool blueFirst, PrecalcPa
 bool bvxSharpen(BVXIMAGE *image, bool enabled, bool automatic, int amount, PipelineContext *platform,
                 float radius, int threshold)
 {
-    return bvxSharpen(image, enabled, automatic, amount, platform ? &platform->engineEntries() : nullptr, radius,
-                      threshold);
+    return bvxSharpen(image, enabled, automatic, amount, platform ? &platform->engineEntries() : nullptr,
+                      radius, threshold);
 }
 
 bool allocBvxResized(const BVXIMAGE *source, BVXIMAGE *destination, int width, int height, bool fill,

@@ -30,9 +30,10 @@ typedef bool (*CorrectionProgressProc)(int step, int total, void *userData);
 // place the reported steps 1..6 within the caller's total. True when all steps ran, false when
 // the callback cancelled (the remaining steps are still reported).
 bool applyCorrectionToBuffer(BrivexQuentaImageTransfer image, const BrivexQuentaImageTransfer *source,
-                             ParametersBV *params, PrecalcParams *analysis, BVXDetector *detector, int unusedInt,
-                             const char *unusedText, FilterRecord *hostRecord, int progressBase,
-                             int progressTotal, CorrectionProgressProc progress, void *userData);
+                             ParametersBV *params, PrecalcParams *analysis, BVXDetector *detector,
+                             int unusedInt, const char *unusedText, FilterRecord *hostRecord,
+                             int progressBase, int progressTotal, CorrectionProgressProc progress,
+                             void *userData);
 
 // Corrects a layered stack. True for a skipped stack, else the result of the last layer corrected
 // (false without layers).

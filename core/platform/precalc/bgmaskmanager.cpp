@@ -117,7 +117,8 @@ bool BGMaskManager::calcFullLocked(const ParametersBV *params, const uint8_t *pi
         request.iMode = 4;
         // Readers keep the old mask until they let it go.
         m_full.reset();
-        if (fill(&image, m_platform->getBVX_Engine(), m_analysis->getBVXProfile(), mask->pixels.data(), &request) != 0)
+        if (fill(&image, m_platform->getBVX_Engine(), m_analysis->getBVXProfile(), mask->pixels.data(),
+                 &request) != 0)
             return false;
         m_full = std::move(mask);
         return true;
@@ -133,7 +134,8 @@ bool BGMaskManager::calcBGMask(const ParametersBV *params)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     // Another reader may have computed the same mask while this one waited.
-    if (m_hasParams && m_full && params->bgm_iMaskParam1 == m_maskParam1 && params->bgm_iMaskParam2 == m_maskParam2)
+    if (m_hasParams && m_full && params->bgm_iMaskParam1 == m_maskParam1 &&
+        params->bgm_iMaskParam2 == m_maskParam2)
         return true;
     m_hasParams = true;
     m_maskParam1 = params->bgm_iMaskParam1;
@@ -143,8 +145,8 @@ bool BGMaskManager::calcBGMask(const ParametersBV *params)
     if (m_platform->GetImage(&full, true, true) != 0 || !full.data[0])
         return false;
     int fullWidth = 0, fullHeight = 0;
-    m_platform->GetImageProperties(nullptr, nullptr, nullptr, &fullWidth, &fullHeight, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr);
+    m_platform->GetImageProperties(nullptr, nullptr, nullptr, &fullWidth, &fullHeight, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
     bool ok;
     if (full.width == fullWidth) {
         m_original.clear();

@@ -40,8 +40,8 @@ public:
     // Computes both masks from the holder's unedited images.
     bool calcBGMask(const ParametersBV *params);
     // Computes the full-size mask from the given pixels (bytes per pixel from 16-bit and alpha).
-    bool calcBGMaskFull(const ParametersBV *params, const uint8_t *pixels, int width, int height, int rowStride,
-                        bool is16, bool blueFirst, bool alpha);
+    bool calcBGMaskFull(const ParametersBV *params, const uint8_t *pixels, int width, int height,
+                        int rowStride, bool is16, bool blueFirst, bool alpha);
     // Nearest-neighbour resampling of a grey mask.
     static void resizeGreyMask(uint8_t *destination, const uint8_t *source, int width, int height,
                                int sourceWidth, int sourceHeight);
@@ -50,8 +50,8 @@ public:
     void releaseCopyOfOriginal();
 
 private:
-    bool calcFullLocked(const ParametersBV *params, const uint8_t *pixels, int width, int height, int rowStride,
-                        bool is16, bool blueFirst, bool alpha);
+    bool calcFullLocked(const ParametersBV *params, const uint8_t *pixels, int width, int height,
+                        int rowStride, bool is16, bool blueFirst, bool alpha);
 
     PipelineContext *m_platform;
     PrecalcParams *m_analysis;

@@ -151,8 +151,8 @@ void setBVV7Param(BVXPARAM *r, const ParametersBV *p)
     r->dp2_bEnable = i32(p->dp2_bEnable);
 }
 
-bool DoBrivexQuenta(const ParametersBV *params, BrivexQuentaImageTransfer *image, PrecalcParams *analysis, void *,
-                    bool readBack, int *value, bool blueFirst, bool)
+bool DoBrivexQuenta(const ParametersBV *params, BrivexQuentaImageTransfer *image, PrecalcParams *analysis,
+                    void *, bool readBack, int *value, bool blueFirst, bool)
 {
     if (!params || !analysis || !analysis->platform() || !isUsableImage(image))
         return false;
@@ -163,7 +163,8 @@ bool DoBrivexQuenta(const ParametersBV *params, BrivexQuentaImageTransfer *image
     BVXIMAGE engineImage{image->width, image->height, image->stride, getBVFmt(image, blueFirst), image->data};
     BVXPARAM record;
     setBVV7Param(&record, params);
-    if (e.BVX_Apply(&engineImage, analysis->platform()->getBVX_Engine(), profile, &record, nullptr, 100, nullptr) != 0)
+    if (e.BVX_Apply(&engineImage, analysis->platform()->getBVX_Engine(), profile, &record, nullptr, 100,
+                    nullptr) != 0)
         return false;
     if (readBack && value)
         *value = record.iStrength;
@@ -226,7 +227,8 @@ void BGR8from8(BVXImageTransfer *image)
     for (int y = 0; y < image->height; ++y) {
         uint8_t *row = image->data[0] + std::size_t(y) * std::size_t(image->stride);
         for (int x = 0; x < image->width; ++x)
-            std::swap(row[std::size_t(x) * image->bytesPerPixel], row[std::size_t(x) * image->bytesPerPixel + 2]);
+            std::swap(row[std::size_t(x) * image->bytesPerPixel],
+                      row[std::size_t(x) * image->bytesPerPixel + 2]);
     }
     image->isBGR = true;
 }
@@ -240,7 +242,8 @@ bool create24from16bitBVITR(BVXImageTransfer *destination, const BVXImageTransfe
     const int64_t rowBytes = int64_t(source->width) * 3;
     if (rowBytes > INT32_MAX)
         return false;
-    uint8_t *pixels = static_cast<uint8_t *>(std::malloc(std::size_t(rowBytes) * std::size_t(source->height)));
+    uint8_t *pixels =
+        static_cast<uint8_t *>(std::malloc(std::size_t(rowBytes) * std::size_t(source->height)));
     if (!pixels)
         return false;
     for (int y = 0; y < source->height; ++y) {
@@ -288,8 +291,8 @@ void get8From16(const uint16_t *source, uint8_t *destination, int width, int hei
     }
 }
 
-void blend8on16ifChanged(uint16_t *destination, const uint8_t *source, int width, int height, int sourceStride,
-                         int destinationStride)
+void blend8on16ifChanged(uint16_t *destination, const uint8_t *source, int width, int height,
+                         int sourceStride, int destinationStride)
 {
     if (!source || !destination || width <= 0 || height <= 0)
         return;
@@ -313,8 +316,8 @@ void deshuffle(const int32_t *source, int32_t *destination)
     // The model writes its 54 values as three planes of 18 (first, second, third component of
     // every entry); the record holds 18 entries of three components.
     static const int8_t table[PrecalcParams::kDynamicValues] = {
-        0, 18, 36, 1, 19, 37, 2, 20, 38, 3, 21, 39, 4, 22, 40, 5, 23, 41,
-        6, 24, 42, 7, 25, 43, 8, 26, 44, 9, 27, 45, 10, 28, 46, 11, 29, 47,
+        0,  18, 36, 1,  19, 37, 2,  20, 38, 3,  21, 39, 4,  22, 40, 5,  23, 41,
+        6,  24, 42, 7,  25, 43, 8,  26, 44, 9,  27, 45, 10, 28, 46, 11, 29, 47,
         12, 30, 48, 13, 31, 49, 14, 32, 50, 15, 33, 51, 16, 34, 52, 17, 35, 53,
     };
     if (!source || !destination || source == destination)
@@ -331,8 +334,8 @@ bool CombineLuts(AVFilterContext *accumulator, const AVFilterContext *other, int
 bool DoLUT(const AVFilterContext *context, BrivexQuentaImageTransfer *image, bool blueFirst, int strength)
 {
     if (context && isUsableImage(image))
-        apply_lut_bvx_banded(context, image->data, image->stride, image->width, image->height, image->is16Bit == 1,
-                             blueFirst, fourSamples(image), 2, strength);
+        apply_lut_bvx_banded(context, image->data, image->stride, image->width, image->height,
+                             image->is16Bit == 1, blueFirst, fourSamples(image), 2, strength);
     return true;
 }
 

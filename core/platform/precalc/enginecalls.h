@@ -51,8 +51,8 @@ void get8From16(const uint16_t *source, uint8_t *destination, int width, int hei
                 int sourceStride);
 // Replaces each of width x 3 16-bit samples per row by the 8-bit one << 8 where the high byte
 // changed. Strides in bytes.
-void blend8on16ifChanged(uint16_t *destination, const uint8_t *source, int width, int height, int sourceStride,
-                         int destinationStride);
+void blend8on16ifChanged(uint16_t *destination, const uint8_t *source, int width, int height,
+                         int sourceStride, int destinationStride);
 // out[i] = in[table[i]] over the 54 values of a dynamic-correction record.
 void deshuffle(const int32_t *source, int32_t *destination);
 

@@ -48,13 +48,14 @@ void PrecalcParams::emptyRedEyeLists()
     m_listsValid = false;
 }
 
-int PrecalcParams::precalculateParams(const BrivexQuentaImageTransfer *full, const BrivexQuentaImageTransfer *preview,
-                                      const BrivexQuentaImageTransfer *sfbImage, int iso, const char *cameraModel,
-                                      bool flashNotFired, FilterRecord *hostRecord, bool engineAnalysis,
-                                      bool noiseDetection, bool redEyeDetection, bool faceBeautification,
-                                      bool faceDetection, bool, bool blueFirst, int engineOption,
-                                      const BVX_FACE *faces, int faceCount, const char *fingerprint,
-                                      IBVXAIEngine *dynamicEngine)
+int PrecalcParams::precalculateParams(const BrivexQuentaImageTransfer *full,
+                                      const BrivexQuentaImageTransfer *preview,
+                                      const BrivexQuentaImageTransfer *sfbImage, int iso,
+                                      const char *cameraModel, bool flashNotFired, FilterRecord *hostRecord,
+                                      bool engineAnalysis, bool noiseDetection, bool redEyeDetection,
+                                      bool faceBeautification, bool faceDetection, bool, bool blueFirst,
+                                      int engineOption, const BVX_FACE *faces, int faceCount,
+                                      const char *fingerprint, IBVXAIEngine *dynamicEngine)
 {
     Q_UNUSED(sfbImage)
     // 1. Too small (or no image at all): nothing changes.
@@ -110,11 +111,12 @@ int PrecalcParams::precalculateParams(const BrivexQuentaImageTransfer *full, con
         m_cartoon.reset();
         const std::string model = m_cameraModel; // NUL-terminated copy
         BVXENGINE engine = m_platform->getBVX_Engine();
-        BVXPROFILE profile = e.BVX_Calc(&engineImage, nullptr, engine, mask, iso, model.c_str(), 0, 0,
-                                        engineOption, engine);
+        BVXPROFILE profile =
+            e.BVX_Calc(&engineImage, nullptr, engine, mask, iso, model.c_str(), 0, 0, engineOption, engine);
         int errorCode = 0;
         if (bvxProfileFailed(profile, &errorCode)) {
-            if (profile && !(profile->status & BVX_STATUS_NO_NOISE) && noiseDetection && e.BVX_IsNoiseDetected) {
+            if (profile && !(profile->status & BVX_STATUS_NO_NOISE) && noiseDetection &&
+                e.BVX_IsNoiseDetected) {
                 m_noise0 = e.BVX_IsNoiseDetected(profile, 0);
                 m_noise4 = e.BVX_IsNoiseDetected(profile, 4);
             }
@@ -155,13 +157,14 @@ int PrecalcParams::precalculateParams(const BrivexQuentaImageTransfer *full, con
         }
         if (e.BVX_GetCartoonDetectionDescriptors) {
             int count = 0;
-            e.BVX_GetCartoonDetectionDescriptors(profile, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
+            e.BVX_GetCartoonDetectionDescriptors(profile, nullptr, &count, nullptr, nullptr, nullptr,
+                                                 nullptr);
             if (count == kCartoonDescriptors) {
                 std::unique_ptr<float[]> descriptors(new float[kCartoonDescriptors]());
                 float threshold = 0, value = 0;
                 int monolith = 0, version = 0;
-                if (e.BVX_GetCartoonDetectionDescriptors(profile, descriptors.get(), &count, &threshold, &value,
-                                                         &monolith, &version) == 0) {
+                if (e.BVX_GetCartoonDetectionDescriptors(profile, descriptors.get(), &count, &threshold,
+                                                         &value, &monolith, &version) == 0) {
                     m_cartoon = std::move(descriptors);
                     m_cartoonThreshold = threshold;
                     m_cartoonValue = value;
@@ -189,7 +192,8 @@ int PrecalcParams::precalculateParams(const BrivexQuentaImageTransfer *full, con
         swapRBinBGRA16(&swapFull, blueFirst);
         if (small != full)
             swapRBinBGRA16(&swapPreview, blueFirst);
-        m_platform->fnReDetectAutoEx(&previewRe, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS, &m_reLists[0]);
+        m_platform->fnReDetectAutoEx(&previewRe, &extra, nullptr, nullptr, nullptr, RE_DETECT_FLAGS,
+                                     &m_reLists[0]);
         previewRe.width2 = small->width;
         previewRe.height2 = small->height;
         const int second = m_platform->fnReDetectAutoEx(&previewRe, &extra, nullptr, nullptr, nullptr,
@@ -281,7 +285,8 @@ bool PrecalcParams::compareToImageFingerprint(const char *text) const
     };
     unsigned w1, h1, w2, h2;
     unsigned long long a, b;
-    if (!parse(text, &w1, &h1, &a) || m_fingerprint.size() != 32 || !parse(m_fingerprint.c_str(), &w2, &h2, &b))
+    if (!parse(text, &w1, &h1, &a) || m_fingerprint.size() != 32 ||
+        !parse(m_fingerprint.c_str(), &w2, &h2, &b))
         return false;
     return w1 == w2 && h1 == h2 && std::bitset<64>(a ^ b).count() <= 2;
 }
@@ -344,9 +349,9 @@ void PrecalcParams::precalcDynamic(const BrivexQuentaImageTransfer *image, bool 
         height = int(h);
         stride = int(rowBytes);
     }
-    const BVXAIResult result = m_dynamicEngine->run(pixels, width, height, stride, is16, blueFirst, hasAlphaSample,
-                                                    m_dynamicGlobal.get(), m_dynamicGrid.get(),
-                                                    m_dynamicWeights.get());
+    const BVXAIResult result =
+        m_dynamicEngine->run(pixels, width, height, stride, is16, blueFirst, hasAlphaSample,
+                             m_dynamicGlobal.get(), m_dynamicGrid.get(), m_dynamicWeights.get());
     if (!result.valid) {
         freeDynamic();
         return;

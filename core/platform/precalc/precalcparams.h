@@ -37,10 +37,11 @@ public:
     // may be null; faces are records the caller already knows.
     int precalculateParams(const BrivexQuentaImageTransfer *full, const BrivexQuentaImageTransfer *preview,
                            const BrivexQuentaImageTransfer *sfbImage, int iso, const char *cameraModel,
-                           bool flashNotFired, FilterRecord *hostRecord, bool engineAnalysis, bool noiseDetection,
-                           bool redEyeDetection, bool faceBeautification, bool faceDetection, bool unused,
-                           bool blueFirst, int engineOption, const BVX_FACE *faces, int faceCount,
-                           const char *fingerprint, IBVXAIEngine *dynamicEngine);
+                           bool flashNotFired, FilterRecord *hostRecord, bool engineAnalysis,
+                           bool noiseDetection, bool redEyeDetection, bool faceBeautification,
+                           bool faceDetection, bool unused, bool blueFirst, int engineOption,
+                           const BVX_FACE *faces, int faceCount, const char *fingerprint,
+                           IBVXAIEngine *dynamicEngine);
 
     void calcImageFingerprint(const BrivexQuentaImageTransfer *image);
     bool compareToImageFingerprint(const char *text) const;

@@ -71,17 +71,15 @@ void correctDevelopment(const BVXImageTransfer &image, const BVXParams &embedded
     if (LutLibrary *luts = platform->lutLibrary())
         luts->fillLutContextsInParams(&stack);
     PrecalcParams analysis(platform);
-    const BrivexQuentaImageTransfer t{image.is16Bit, image.width, image.height, image.stride, image.bytesPerPixel,
-                                      image.data[0]};
+    const BrivexQuentaImageTransfer t{image.is16Bit, image.width,         image.height,
+                                      image.stride,  image.bytesPerPixel, image.data[0]};
     applyCorrectionToBuffer(t, nullptr, &stack.layers[0], &analysis, nullptr, -1, "", nullptr, 0, 10, nullptr,
                             nullptr);
 }
 
 } // namespace
 
-BVXRawEngine::BVXRawEngine(int type, void *libraryHandle)
-    : m_type(type)
-    , m_lib(libraryHandle)
+BVXRawEngine::BVXRawEngine(int type, void *libraryHandle) : m_type(type), m_lib(libraryHandle)
 {
     setToDefault(&m_last);
 }
@@ -336,7 +334,8 @@ bool BVXRawEngine::fillTransfer(int width, int height, int bits, const unsigned 
     if (widen) {
         const int bands = rowbands::bandCount(height);
         rowbands::run(bands, [&](int band) {
-            for (int y = rowbands::firstRow(height, band, bands), end = rowbands::firstRow(height, band + 1, bands);
+            for (int y = rowbands::firstRow(height, band, bands),
+                     end = rowbands::firstRow(height, band + 1, bands);
                  y < end; ++y) {
                 const unsigned char *s = pixels + size_t(y) * sourceStride;
                 unsigned char *d = buffer + size_t(y) * stride;
@@ -365,8 +364,8 @@ bool BVXRawEngine::fillTransfer(int width, int height, int bits, const unsigned 
     return true;
 }
 
-bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *transfer, BVXRAWParams *record,
-                                BVXPlatformImpl *platform, bool rgba)
+bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *transfer,
+                                BVXRAWParams *record, BVXPlatformImpl *platform, bool rgba)
 {
     if (m_type != BVXRAWENGINE_LIBRAW || !m_data || !transfer || !record)
         return false;
@@ -401,18 +400,22 @@ bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *
         }
         QImage rgb;
         if (processed(m_thumb)->type == LIBRAW_IMAGE_JPEG) {
-            const QByteArray bytes =
-                QByteArray::fromRawData(reinterpret_cast<const char *>(processed(m_thumb)->data), int(processed(m_thumb)->data_size));
+            const QByteArray bytes = QByteArray::fromRawData(
+                reinterpret_cast<const char *>(processed(m_thumb)->data), int(processed(m_thumb)->data_size));
             int components = 0;
             rgb = ImageCodecs::decodeJpegTurbo(bytes, nullptr, &components);
             if (rgb.isNull() && components != 3 && components != 0)
                 rgb = QImage::fromData(bytes, "JPEG");
         } else if (processed(m_thumb)->type == LIBRAW_IMAGE_BITMAP && processed(m_thumb)->bits == 8 &&
                    (processed(m_thumb)->colors == 3 || processed(m_thumb)->colors == 1)) {
-            const size_t needed = size_t(processed(m_thumb)->width) * processed(m_thumb)->height * processed(m_thumb)->colors;
-            if (needed <= processed(m_thumb)->data_size && processed(m_thumb)->width > 0 && processed(m_thumb)->height > 0) {
-                const QImage::Format f = processed(m_thumb)->colors == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8;
-                rgb = QImage(processed(m_thumb)->data, processed(m_thumb)->width, processed(m_thumb)->height, processed(m_thumb)->width * processed(m_thumb)->colors, f)
+            const size_t needed =
+                size_t(processed(m_thumb)->width) * processed(m_thumb)->height * processed(m_thumb)->colors;
+            if (needed <= processed(m_thumb)->data_size && processed(m_thumb)->width > 0 &&
+                processed(m_thumb)->height > 0) {
+                const QImage::Format f =
+                    processed(m_thumb)->colors == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8;
+                rgb = QImage(processed(m_thumb)->data, processed(m_thumb)->width, processed(m_thumb)->height,
+                             processed(m_thumb)->width * processed(m_thumb)->colors, f)
                           .copy();
             }
         }
@@ -424,13 +427,14 @@ bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *
         packed.reserve(rgb.width() * 3 * rgb.height());
         for (int y = 0; y < rgb.height(); ++y)
             packed.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
-        return fillTransfer(rgb.width(), rgb.height(), 8, reinterpret_cast<const unsigned char *>(packed.constData()),
+        return fillTransfer(rgb.width(), rgb.height(), 8,
+                            reinterpret_cast<const unsigned char *>(packed.constData()),
                             size_t(packed.size()), transfer);
     }
 
     const bool reuse = m_image && eff.exposure == m_last.bExposure &&
-                       (!eff.exposure || eff.fExposure == m_last.fExposure) && eff.gamma == m_last.iGammaMode &&
-                       eff.outputBits == m_last.iOutputBits;
+                       (!eff.exposure || eff.fExposure == m_last.fExposure) &&
+                       eff.gamma == m_last.iGammaMode && eff.outputBits == m_last.iOutputBits;
     if (!reuse) {
         auto unpack = reinterpret_cast<decltype(&libraw_unpack)>(entry("libraw_unpack"));
         auto process = reinterpret_cast<decltype(&libraw_dcraw_process)>(entry("libraw_dcraw_process"));
@@ -486,7 +490,8 @@ bool BVXRawEngine::deliverImage(int kind, int thumbnailLimit, BVXImageTransfer *
         if (auto freeImage = reinterpret_cast<decltype(&libraw_free_image)>(entry("libraw_free_image")))
             freeImage(data);
     }
-    if (!fillTransfer(processed(m_image)->width, processed(m_image)->height, processed(m_image)->bits, processed(m_image)->data, processed(m_image)->data_size, transfer, rgba))
+    if (!fillTransfer(processed(m_image)->width, processed(m_image)->height, processed(m_image)->bits,
+                      processed(m_image)->data, processed(m_image)->data_size, transfer, rgba))
         return false;
     m_last.bExposure = eff.exposure;
     m_last.fExposure = eff.exposure ? eff.fExposure : 0;

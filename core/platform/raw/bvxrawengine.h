@@ -38,7 +38,8 @@ public:
     // "make model" into a buffer of the given capacity; false without camera information.
     bool getCameraModelString(char *buffer, size_t capacity) const;
     // Camera ("make model") and lens texts; false for other engine types or before a file opened.
-    bool getRawProperties(char *cameraBuffer, size_t cameraCapacity, char *lensBuffer, size_t lensCapacity) const;
+    bool getRawProperties(char *cameraBuffer, size_t cameraCapacity, char *lensBuffer,
+                          size_t lensCapacity) const;
     bool needsRawConversion(const BVXRAWParams *record) const;
 
     // kind 1 or 2: a full development, corrected in place with the record's embedded parameters

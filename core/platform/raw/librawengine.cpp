@@ -13,10 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-LibRawEngine::LibRawEngine(const char *libraryPath)
-    : m_handle(initLibRaw(libraryPath))
-{
-}
+LibRawEngine::LibRawEngine(const char *libraryPath) : m_handle(initLibRaw(libraryPath)) {}
 
 LibRawEngine::~LibRawEngine()
 {
@@ -36,7 +33,8 @@ void *LibRawEngine::initLibRaw(const char *libraryPath)
         if (regular)
             ::close(fd);
     }
-    void *handle = libraryPath && regular ? dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE) : nullptr;
+    void *handle =
+        libraryPath && regular ? dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE) : nullptr;
     if (!handle) {
         std::printf("FAILED libpath=%s\n", libraryPath ? libraryPath : "");
         std::fflush(stdout);

@@ -61,7 +61,6 @@ inline int level(int on, int value)
     return on == 1 ? int(std::floor(value * 255.0 / 100.0)) : 0;
 }
 
-
 inline void rgbBytes(uint8_t *out, uint32_t colour)
 {
     out[0] = uint8_t(colour >> 16);
@@ -91,9 +90,7 @@ struct ScaledFaces
 
 void scaleFaces(const SFB_FACE *faces, int count, int side, int analysedSide, ScaledFaces *out)
 {
-    auto scale = [&](int32_t v) {
-        return analysedSide > 0 ? int32_t(int64_t(v) * side / analysedSide) : 0;
-    };
+    auto scale = [&](int32_t v) { return analysedSide > 0 ? int32_t(int64_t(v) * side / analysedSide) : 0; };
     out->faces.assign(faces, faces + count);
     out->landmarks.assign(std::size_t(count), {});
     for (int i = 0; i < count; ++i) {
@@ -137,7 +134,8 @@ SfbEngineCreate_t SFB_KitCreateEntry(const std::string &binDir)
     if (it != entries.end())
         return it->second;
     SfbEngineCreate_t entry = nullptr;
-    const QString path = EngineLoader::libraryPath(QString::fromStdString(binDir), QStringLiteral("libSFBEngine.so"));
+    const QString path =
+        EngineLoader::libraryPath(QString::fromStdString(binDir), QStringLiteral("libSFBEngine.so"));
     auto library = std::make_unique<DynamicLibrary>();
     if (!path.isEmpty() && QFileInfo::exists(path) && library->open(path)) {
         entry = reinterpret_cast<SfbEngineCreate_t>(library->resolve("SfbEngineCreate"));
@@ -146,7 +144,8 @@ SfbEngineCreate_t SFB_KitCreateEntry(const std::string &binDir)
         else
             qWarning().noquote() << library->errorString();
     } else {
-        qInfo().noquote() << "No face-beautification kit in" << QString::fromStdString(binDir) << library->errorString();
+        qInfo().noquote() << "No face-beautification kit in" << QString::fromStdString(binDir)
+                          << library->errorString();
     }
     entries[binDir] = entry;
     return entry;
@@ -289,7 +288,8 @@ GT_IMAGE SFB_AllocFullYUV(PrecalcParams *a, const BrivexQuentaImageTransfer *ima
     try {
         a->fullYUVBuffer.resize(bytes);
     } catch (const std::bad_alloc &) {
-        qWarning() << "No memory for the face-beautification image of" << image->width << "x" << image->height;
+        qWarning() << "No memory for the face-beautification image of" << image->width << "x"
+                   << image->height;
         return out;
     }
     SFB_RGB888toUYVY_420_P3(image, a->fullYUVBuffer.data(), blueFirst);
@@ -379,14 +379,16 @@ bool SFB_InitAnalyze_YUV(GT_IMAGE *yuv, bool readSettings, PrecalcParams *a, con
     }
     if (readSettings) {
         a->faceSettings.assign(std::size_t(a->kitFaceCount), _SFB_ENGINE_CFG{});
-        if (a->kitEngine->GetFaceSettings(yuv, a->kitFaces, a->kitFaceCount, a->faceSettings.data()) != SFB_OK)
+        if (a->kitEngine->GetFaceSettings(yuv, a->kitFaces, a->kitFaceCount, a->faceSettings.data()) !=
+            SFB_OK)
             a->faceSettings.clear();
     }
     return true;
 }
 
-bool SFB_InitAnalyze(const BrivexQuentaImageTransfer *image, const BrivexQuentaImageTransfer *, bool readSettings,
-                     bool blueFirst, bool, PrecalcParams *a, const BVX_FACE *faces, int count)
+bool SFB_InitAnalyze(const BrivexQuentaImageTransfer *image, const BrivexQuentaImageTransfer *,
+                     bool readSettings, bool blueFirst, bool, PrecalcParams *a, const BVX_FACE *faces,
+                     int count)
 {
     if (!a || !a->IsSFBEnabled())
         return false;
@@ -418,7 +420,8 @@ bool SFB_DetectFaces(PrecalcParams *a, const BrivexQuentaImageTransfer *image, b
     return result == SFB_OK || result == SFB_NO_FACES;
 }
 
-bool SFB_AnalyzeFaces(PrecalcParams *a, bool readSettings, const BrivexQuentaImageTransfer *image, bool blueFirst)
+bool SFB_AnalyzeFaces(PrecalcParams *a, bool readSettings, const BrivexQuentaImageTransfer *image,
+                      bool blueFirst)
 {
     if (!a)
         return false;
@@ -430,7 +433,8 @@ bool SFB_AnalyzeFaces(PrecalcParams *a, bool readSettings, const BrivexQuentaIma
     a->largestSide = std::max(a->fullYUV.width, a->fullYUV.height);
     if (readSettings) {
         std::vector<_SFB_ENGINE_CFG> settings(std::size_t(a->kitFaceCount), _SFB_ENGINE_CFG{});
-        if (a->kitEngine->GetFaceSettings(&a->fullYUV, a->kitFaces, a->kitFaceCount, settings.data()) != SFB_OK)
+        if (a->kitEngine->GetFaceSettings(&a->fullYUV, a->kitFaces, a->kitFaceCount, settings.data()) !=
+            SFB_OK)
             return false;
         a->faceSettings = std::move(settings);
     }
@@ -459,7 +463,9 @@ void SFB_WriteSettings(_SFB_ENGINE_CFG *r, const ParametersBV *p, bool relative)
 {
     if (!r || !p)
         return;
-    auto rel = [relative](int32_t *field, int value) { *field = relative ? SFB_RelativeLevel(value, *field) : value; };
+    auto rel = [relative](int32_t *field, int value) {
+        *field = relative ? SFB_RelativeLevel(value, *field) : value;
+    };
     rel(&r->smoothLevel, level(p->fbSmoothOn, p->fbSmooth));
     rel(&r->eyeEnhance, level(p->fbEyeEnhanceOn, p->fbEyeEnhance));
     rel(&r->teethWhitening, level(p->fbTeethOn, p->fbTeeth));
@@ -524,7 +530,8 @@ bool SFB_Process(const ParametersBV *params, BrivexQuentaImageTransfer *image, b
     const _SFB_ENGINE_CFG defaults = SFB_DefaultSettings(params);
     if (a->kitFaces && a->kitFaceCount > 0) {
         ScaledFaces scaled;
-        scaleFaces(a->kitFaces, a->kitFaceCount, std::max(image->width, image->height), a->largestSide, &scaled);
+        scaleFaces(a->kitFaces, a->kitFaceCount, std::max(image->width, image->height), a->largestSide,
+                   &scaled);
         for (int i = 0; i < a->kitFaceCount; ++i) {
             const bool own = perFaceSettings && i < int(a->faceSettings.size());
             _SFB_ENGINE_CFG record = own ? a->faceSettings[std::size_t(i)] : defaults;
@@ -558,7 +565,8 @@ bool SFB_dump_data(const char *folder, const char *name, const char *tag, const 
         return false;
     if (settings) {
         ReplacingFile config(stem + QStringLiteral(".config"));
-        if (!config.write(reinterpret_cast<const char *>(settings), qint64(sizeof *settings)) || !config.commit())
+        if (!config.write(reinterpret_cast<const char *>(settings), qint64(sizeof *settings)) ||
+            !config.commit())
             return false;
     }
     return true;

@@ -38,10 +38,11 @@ int main(int argc, char **argv)
          ParametersBV::stringFromGuid(guid) == stringFromGuid(guid);
     ok = ok && SaveSettings().getJPEGQuality() > 0;
 
-    QBVXPlatform platform("Vorelle Host", QStringLiteral(VORELLE_RUNTIME_DIR), QString::fromLocal8Bit(argv[2]),
-                          QString::fromLocal8Bit(argv[2]), QBVXPlatform::Modes());
-    ok = ok && platform.loadImageFromFile(QString::fromLocal8Bit(argv[1]), nullptr, 300, nullptr, nullptr, nullptr,
-                                          QList<BVX_FACE>()) == 0;
+    QBVXPlatform platform("Vorelle Host", QStringLiteral(VORELLE_RUNTIME_DIR),
+                          QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[2]),
+                          QBVXPlatform::Modes());
+    ok = ok && platform.loadImageFromFile(QString::fromLocal8Bit(argv[1]), nullptr, 300, nullptr, nullptr,
+                                          nullptr, QList<BVX_FACE>()) == 0;
     BVXDetector *detector = QBVXPlatform::defaultDetector();
     ok = ok && platform.applyCorrection(&params, detector, QBVXAIDetection(), false) == 0;
     delete detector;

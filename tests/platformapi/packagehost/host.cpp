@@ -226,14 +226,16 @@ int main(int argc, char **argv)
         return 3;
     {
         QImageReader fixture(jpeg);
-        check(fixture.read().colorSpace() == QColorSpace(QColorSpace::AdobeRgb), "the fixture carries its ICC");
+        check(fixture.read().colorSpace() == QColorSpace(QColorSpace::AdobeRgb),
+              "the fixture carries its ICC");
     }
     const QByteArray jpegPath = QFile::encodeName(jpeg), dngPath = QFile::encodeName(dng);
     void *raw = BvxPlatformRawInit(argv[2]);
     check(raw != nullptr, "LibRaw opens");
 
-    IBVXPlatform *p = BvxPlatformCreate("Vorelle Host", VORELLE_RUNTIME_DIR, QFile::encodeName(work).constData(),
-                                        QFile::encodeName(luts).constData(), false, 0);
+    IBVXPlatform *p =
+        BvxPlatformCreate("Vorelle Host", VORELLE_RUNTIME_DIR, QFile::encodeName(work).constData(),
+                          QFile::encodeName(luts).constData(), false, 0);
     int a = 0, b = 0;
     check(p->GetAutoSkintoneParameters(1, &a, &b) != nullptr, "the engine library is in the run-time folder");
 
@@ -253,7 +255,8 @@ int main(int argc, char **argv)
     BVXImageTransfer thumb{};
     int orientation = 0;
     check(p->CreateThumbnail(jpegPath.constData(), 160, &thumb, &orientation, raw) == 0, "thumbnail");
-    check(thumb.data[0] && thumb.height == 160 && thumb.width == 106 && orientation == 1, "upright thumbnail");
+    check(thumb.data[0] && thumb.height == 160 && thumb.width == 106 && orientation == 1,
+          "upright thumbnail");
     check(p->ReleaseThumbnail(&thumb) == 0 && !thumb.data[0], "thumbnail released");
     BVX_HISTOGRAM histogram{};
     check(p->GetHistogram(&histogram, nullptr, true, 0) == 0, "histogram");
@@ -298,9 +301,9 @@ int main(int argc, char **argv)
     crop.crop_h = 0.5f;
     const QString outJpeg = work + "/out/photo.jpg", outTiff = work + "/out/photo.tif";
     QDir().mkpath(work + "/out");
-    check(p->ProcessImageFromPath(jpegPath.constData(), QFile::encodeName(outJpeg).constData(), &look.stack, true,
-                                  &save, &crop, true, "Vorelle host", nullptr, nullptr, nullptr, 1, 2, raw, nullptr,
-                                  nullptr, nullptr) == 0,
+    check(p->ProcessImageFromPath(jpegPath.constData(), QFile::encodeName(outJpeg).constData(), &look.stack,
+                                  true, &save, &crop, true, "Vorelle host", nullptr, nullptr, nullptr, 1, 2,
+                                  raw, nullptr, nullptr, nullptr) == 0,
           "batch JPEG");
     {
         QImageReader reader(outJpeg);
@@ -315,9 +318,9 @@ int main(int argc, char **argv)
               "the JPEG keeps the EXIF");
     }
     save.depth = 1;
-    check(p->ProcessImageFromPath(jpegPath.constData(), QFile::encodeName(outTiff).constData(), &plain.stack, true,
-                                  &save, &crop, false, "Vorelle host", nullptr, nullptr, nullptr, 2, 2, raw, nullptr,
-                                  nullptr, nullptr) == 0,
+    check(p->ProcessImageFromPath(jpegPath.constData(), QFile::encodeName(outTiff).constData(), &plain.stack,
+                                  true, &save, &crop, false, "Vorelle host", nullptr, nullptr, nullptr, 2, 2,
+                                  raw, nullptr, nullptr, nullptr) == 0,
           "batch TIFF");
     {
         TiffFacts t;
@@ -326,32 +329,35 @@ int main(int argc, char **argv)
         check(t.bits == 16, "the TIFF has 16 bits per sample");
         check(t.iccBytes > 0 && t.exif && t.model == "Fixture Cam", "the TIFF keeps ICC and EXIF");
     }
-    check(p->ProcessImageFromPath(jpegPath.constData(), QFile::encodeName(work + "/missing/x.jpg").constData(),
-                                  &plain.stack, true, &save, &crop, true, "", nullptr, nullptr, nullptr, 1, 1, raw,
-                                  nullptr, nullptr, nullptr) == -1 &&
+    check(p->ProcessImageFromPath(jpegPath.constData(),
+                                  QFile::encodeName(work + "/missing/x.jpg").constData(), &plain.stack, true,
+                                  &save, &crop, true, "", nullptr, nullptr, nullptr, 1, 1, raw, nullptr,
+                                  nullptr, nullptr) == -1 &&
               !QFile::exists(work + "/missing/x.jpg"),
           "a failed write reports -1 and leaves no file");
 
     // The DNG: probed, developed through the batch output and loaded.
     char cameraText[1000] = {}, propertiesText[1000] = {};
-    check(BvxPlatformRawIsSupported(dngPath.constData(), cameraText, propertiesText, raw), "the DNG is supported");
+    check(BvxPlatformRawIsSupported(dngPath.constData(), cameraText, propertiesText, raw),
+          "the DNG is supported");
     const QString developed = work + "/out/raw.jpg";
     save = BVXSaveSettings{};
     crop = BVX::defaultCrop();
-    check(p->ProcessImageFromPath(dngPath.constData(), QFile::encodeName(developed).constData(), &plain.stack, true,
-                                  &save, &crop, true, "", nullptr, nullptr, nullptr, 1, 1, raw, nullptr, nullptr,
-                                  nullptr) == 0,
+    check(p->ProcessImageFromPath(dngPath.constData(), QFile::encodeName(developed).constData(), &plain.stack,
+                                  true, &save, &crop, true, "", nullptr, nullptr, nullptr, 1, 1, raw, nullptr,
+                                  nullptr, nullptr) == 0,
           "the DNG develops");
     const QImage developedImage(developed);
-    check(developedImage.width() == 64 && developedImage.height() == 48, "the development has the mosaic's size");
+    check(developedImage.width() == 64 && developedImage.height() == 48,
+          "the development has the mosaic's size");
     check(p->LoadImageFromPath(dngPath.constData(), nullptr, 1200, nullptr, raw, nullptr, nullptr) == 0,
           "the DNG loads");
     check(p->GetImageProperties(&isRaw, &camera, &lens, &width, &height, &iso, nullptr, nullptr, nullptr,
                                 nullptr) == 0 &&
               isRaw && width == 64 && height == 48,
           "the DNG's properties");
-    check(BvxPlatform3dLutIsSupported(QFile::encodeName(luts + "/Output/Looks/invert.cube").constData(), nullptr) ==
-              1,
+    check(BvxPlatform3dLutIsSupported(QFile::encodeName(luts + "/Output/Looks/invert.cube").constData(),
+                                      nullptr) == 1,
           "the look is a LUT");
 
     IBVXPlatform *copy = BvxPlatformCreateCopy(p, 1200, false, false);
