@@ -1214,6 +1214,20 @@ bool runPngWrite(PngWriteState &s, const QImage &img, bool alpha, const QByteArr
     return true;
 }
 
+// Ends a write into out: the file takes its name only when the encoder reported no error.
+bool commitEncoded(ReplacingFile &out, bool encoded, const char *format, QString *error)
+{
+    if (!encoded) {
+        setError(error, QStringLiteral("%1 encoding failed").arg(QLatin1String(format)));
+        return false;
+    }
+    if (!out.commit()) {
+        setError(error, out.errorString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writePng(const QImage &image, const QString &path, const QByteArray &icc, QString *error)
@@ -1235,17 +1249,7 @@ bool writePng(const QImage &image, const QString &path, const QByteArray &icc, Q
     // A buffered write that failed shows in the error flag, the flush or the close.
     ok = std::fflush(s.file) == 0 && !std::ferror(s.file) && ok;
     ok = (std::fclose(s.file) == 0) && ok;
-    if (!ok) {
-        if (error)
-            *error = QStringLiteral("PNG encoding failed");
-        return false;
-    }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    return commitEncoded(out, ok, "PNG", error);
 }
 
 bool writeTiff(const QImage &image, const QString &path, bool keepAlpha, const QByteArray &icc, double dpiX,
@@ -1292,17 +1296,7 @@ bool writeTiff(const QImage &image, const QString &path, bool keepAlpha, const Q
     }
     ok = TIFFFlush(tif) && ok;
     TIFFClose(tif);
-    if (!ok) {
-        if (error)
-            *error = QStringLiteral("TIFF encoding failed");
-        return false;
-    }
-    if (!out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    return commitEncoded(out, ok, "TIFF", error);
 }
 
 bool writeBmp(const QImage &image, const QString &path, QString *error)
