@@ -764,13 +764,14 @@ QString typeIdentifier(FileKind kind)
     return QString();
 }
 
-QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components, QString *error)
+namespace {
+
+// runJpegDecode() over data, its pixels handed to the image (RGBA whole, RGB reduced).
+QImage jpegImage(const QByteArray &data, int reduceFor, QByteArray *icc, int *components, QString *error)
 {
-    if (data.isEmpty())
-        return QImage();
     auto state = std::make_unique<JpegDecodeState>();
     const bool ok = runJpegDecode(*state, reinterpret_cast<const unsigned char *>(data.constData()),
-                                  static_cast<unsigned long>(data.size()));
+                                  static_cast<unsigned long>(data.size()), reduceFor);
     if (components)
         *components = state->components;
     if (!ok)
@@ -784,7 +785,17 @@ QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components,
     std::free(state->icc);
     const int w = int(state->cinfo.output_width), h = int(state->cinfo.output_height);
     unsigned char *pixels = state->pixels;
-    return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGBA8888, std::free, pixels);
+    return QImage(pixels, w, h, int(state->rowBytes),
+                  reduceFor > 0 ? QImage::Format_RGB888 : QImage::Format_RGBA8888, std::free, pixels);
+}
+
+} // namespace
+
+QImage decodeJpegTurbo(const QByteArray &data, QByteArray *icc, int *components, QString *error)
+{
+    if (data.isEmpty())
+        return QImage();
+    return jpegImage(data, 0, icc, components, error);
 }
 
 QImage decodeJpegTurbo(const QString &path, QByteArray *icc, int *components, QString *error)
@@ -799,21 +810,7 @@ QImage decodeJpegReduced(const QByteArray &data, int maxDim, QByteArray *icc, QS
 {
     if (maxDim < 1 || kindOfData(data.left(16)) != FileKind::Jpeg)
         return QImage();
-    auto state = std::make_unique<JpegDecodeState>();
-    const bool ok = runJpegDecode(*state, reinterpret_cast<const unsigned char *>(data.constData()),
-                                  static_cast<unsigned long>(data.size()), maxDim);
-    if (!ok)
-        setError(error, QString::fromUtf8(state->err.message));
-    if (!ok || !state->pixels)
-        return QImage();
-    if (icc) {
-        *icc = state->icc ? QByteArray(reinterpret_cast<const char *>(state->icc), int(state->iccLength))
-                          : QByteArray();
-    }
-    std::free(state->icc);
-    const int w = int(state->cinfo.output_width), h = int(state->cinfo.output_height);
-    unsigned char *pixels = state->pixels;
-    return QImage(pixels, w, h, int(state->rowBytes), QImage::Format_RGB888, std::free, pixels);
+    return jpegImage(data, maxDim, icc, nullptr, error);
 }
 
 Decoded decodeReduced(const QString &path, int maxDim, QString *error)
