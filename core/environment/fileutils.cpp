@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -376,6 +378,31 @@ bool FileUtils::replaceFile(const QString &path, const QByteArray &bytes, QStrin
 
 // ---- ReplacingFile -------------------------------------------------------------------------------
 
+namespace {
+
+// The temporary files of this process's ReplacingFiles that are neither committed nor cancelled.
+// A replacement of such a file (a writer handed its name) need not reach the disk on its own:
+// the commit that renames it into place flushes what then lies at its name.
+QMutex pendingMutex;
+QSet<QString> pendingTemps;
+
+void setPending(const QString &tempPath, bool pending)
+{
+    QMutexLocker lock(&pendingMutex);
+    if (pending)
+        pendingTemps.insert(tempPath);
+    else
+        pendingTemps.remove(tempPath);
+}
+
+bool isPending(const QString &path)
+{
+    QMutexLocker lock(&pendingMutex);
+    return pendingTemps.contains(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
 ReplacingFile::ReplacingFile(const QString &target, bool keepSuffix) : m_target(target)
 {
     if (target.isEmpty() || QFileInfo(target).fileName().isEmpty()) {
@@ -396,6 +423,7 @@ ReplacingFile::ReplacingFile(const QString &target, bool keepSuffix) : m_target(
             m_mode = ::fstat(fd, &st) == 0 ? unsigned(st.st_mode & 07777) : 0644u;
             m_fd = fd;
             m_tempPath = candidate;
+            setPending(candidate, true);
             return;
         }
         if (errno != EEXIST) {
@@ -451,12 +479,13 @@ bool ReplacingFile::commit()
         cancel();
         return false;
     }
+    const bool durable = !isPending(m_target);
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     int error = ok ? 0 : EINVAL;
     if (ok && (st.st_mode & 07777) != m_mode)
         ::fchmod(fd, m_mode);
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && durable && ::fsync(fd) != 0) {
         ok = false;
         error = errno;
     }
@@ -474,13 +503,15 @@ bool ReplacingFile::commit()
         ok = false;
         error = errno;
     }
+    setPending(m_tempPath, false);
+    m_tempPath.clear();
     if (!ok) {
         fail(QStringLiteral("cannot write %1").arg(m_target), error);
         ::unlink(temp.constData());
-        m_tempPath.clear();
         return false;
     }
-    m_tempPath.clear();
+    if (!durable)
+        return true;
     // The new name is made durable too; the file is in place whatever this gives.
     const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -499,6 +530,7 @@ void ReplacingFile::cancel()
     }
     if (!m_tempPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_tempPath).constData());
+        setPending(m_tempPath, false);
         m_tempPath.clear();
     }
 }

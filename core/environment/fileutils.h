@@ -69,7 +69,9 @@ public:
 // into a temporary file in the target's folder (a hidden name, created exclusively); commit()
 // checks that every write reached the file, flushes it to the disk and renames it over the
 // target's name. A link at that name is replaced itself, never followed, and the old file is
-// unchanged until the rename. Without a successful commit() the temporary file is removed.
+// unchanged until the rename. Without a successful commit() the temporary file is removed. A
+// ReplacingFile whose target is the pending temporary file of another one (a writer handed its
+// name) skips the flushes: the outer commit flushes what then lies at its name.
 class VORELLE_EXPORT ReplacingFile
 {
 public:
