@@ -271,7 +271,8 @@ private:
     // pixels (a host's display colours) with withPixels, else uninitialised. False without memory.
     bool ownCorrectedBuffer(Bitmap &corrected, const Bitmap &original, bool withPixels);
     static bool transferOf(const QImage &image, BVXImageTransfer *transfer);
-    BrivexQuentaImageTransfer precalcTransfer(const Bitmap &original) const;
+    // The engine's record of a bitmap, from its layout (empty without pixels).
+    BrivexQuentaImageTransfer engineTransfer(const Bitmap &bitmap) const;
     bool loadFullImage(const QString &path, void *rawLibHandle, BVXRAWParams *rawParams, QImage *full);
     std::shared_ptr<SerialQueue> precalcQueueRef() const;
     std::shared_ptr<SerialQueue> applyQueueRef() const;

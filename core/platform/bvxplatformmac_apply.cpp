@@ -105,13 +105,7 @@ bool BVXPlatformMac::applyCorrectionFor(ParametersBVStack *stack, BVXDetector *d
     if (applyProgressCallback(1, total, progress))
         return false;
 
-    BrivexQuentaImageTransfer image;
-    image.is16Bit = corrected.image.depth() == 64 ? 1 : 0;
-    image.width = corrected.image.width();
-    image.height = corrected.image.height();
-    image.stride = int(corrected.image.bytesPerLine());
-    image.bytesPerPixel = corrected.image.depth() / 8;
-    image.data = corrected.buffer.data();
+    BrivexQuentaImageTransfer image = engineTransfer(corrected);
     BrivexQuentaImageTransfer source = image;
     source.data = original.buffer.data();
     fillLutContextsInParams(stack);

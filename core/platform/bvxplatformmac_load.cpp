@@ -210,7 +210,7 @@ bool BVXPlatformMac::startPrecalc(const BVXPrecalcOptions &options)
     return true;
 }
 
-BrivexQuentaImageTransfer BVXPlatformMac::precalcTransfer(const Bitmap &original) const
+BrivexQuentaImageTransfer BVXPlatformMac::engineTransfer(const Bitmap &original) const
 {
     BrivexQuentaImageTransfer t{};
     if (original.buffer.empty() || original.image.isNull())
@@ -230,10 +230,10 @@ void BVXPlatformMac::doPrecalcPreview(const BVXPrecalcOptions *options)
     const BVXPrecalcOptions o = options ? *options : BVXPrecalcOptions();
     if (_destroyed)
         return;
-    BrivexQuentaImageTransfer preview = precalcTransfer(originalImage);
+    BrivexQuentaImageTransfer preview = engineTransfer(originalImage);
     if (!preview.data)
         return;
-    BrivexQuentaImageTransfer full = _bLowResPrecalc ? preview : precalcTransfer(originalImageFull);
+    BrivexQuentaImageTransfer full = _bLowResPrecalc ? preview : engineTransfer(originalImageFull);
     if (!full.data)
         full = preview;
     _bgMaskManager.reset();
